@@ -1,0 +1,32 @@
+// The narrow seam between the console's logic and the real terminal.
+//
+// The console's logic (cell memory, keys, line input) calls only these operations. The
+// terminal layer (ncursesw, raw input, signals) implements them for the program; the tests
+// link an in-memory implementation with a scripted keyboard instead.
+#pragma once
+
+#include <string_view>
+
+#include "keyboard.h"
+#include "screen.h"
+
+// Whether a decoded key is available without waiting.
+bool host_key_waiting();
+
+// Waits for the next decoded key. Acts on a pending signal (ends the program) while waiting.
+HostKey host_read_key();
+
+// Discards every key typed ahead, also bytes not yet decoded.
+void host_discard_keys();
+
+// Brings the terminal up to date with the console state: only what changed is sent.
+void host_present(const ConsoleState& state);
+
+// Writes bytes to the redirected standard output.
+void host_write_output(std::string_view bytes);
+
+// A short pause (the key wait before "Hit any key to return to system").
+void host_pause_ms(int milliseconds);
+
+// Gives the terminal back: leaves the alternate screen and restores its modes.
+void host_restore_terminal();

@@ -1,0 +1,51 @@
+// Turning the bytes a terminal sends into keys.
+//
+// A fixed table names the terminfo capabilities of the keys the PC keyboard has (kcuu1 is Up,
+// kNXT5 Ctrl-PgDn, ...); the terminal layer looks each up in the terminal's terminfo entry
+// and hands the strings found here. The standard xterm forms (CSI 1;m X, CSI n;m ~, SS3 X)
+// are understood besides, because many entries omit the modified keys their terminal sends.
+// ESC followed by a letter or digit is the Alt key; a lone ESC, once the escape delay has
+// passed, is the Esc key. Unknown and truncated sequences are dropped whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard.h"
+
+constexpr int ESCAPE_DELAY_MS = 25;
+
+// A terminfo key capability and the key it stands for.
+struct TerminfoKey {
+    const char* name;
+    HostKey key;
+};
+
+// Every key capability the decoder looks up, with its key.
+extern const std::vector<TerminfoKey> TERMINFO_KEYS;
+
+// A byte string a terminal sends and the key it means.
+struct KeySequence {
+    std::string bytes;
+    HostKey key;
+};
+
+struct KeyDecoder {
+    std::vector<KeySequence> sequences; // from terminfo; searched before the standard forms
+    bool utf8 = true;                   // typed characters arrive as UTF-8
+    std::string pending;                // bytes of a key not yet complete
+};
+
+// A decoder for the sequences found in a terminfo entry.
+KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, bool utf8);
+
+// Adds bytes and appends every key they complete; an incomplete key stays pending.
+void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<HostKey>& keys);
+
+// Whether bytes of an incomplete key are pending.
+bool has_pending(const KeyDecoder& decoder);
+
+// Resolves what is pending once the escape delay has passed with no more bytes: a lone ESC is
+// Esc (27), ESC and a letter or digit the Alt key, anything else is dropped.
+void expire_pending(KeyDecoder& decoder, std::vector<HostKey>& keys);

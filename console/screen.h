@@ -1,0 +1,96 @@
+// The 80 x 25 colour text screen as plain data, and every operation on it.
+//
+// Rows 1 to 25 from the top, columns 1 to 80 from the left; cell (r, c) is cells[(r-1)*80 +
+// (c-1)]. The text cursor may stand in column 81: the pending wrap after a character written
+// in column 80. Rows 1 to 24 are the text window that scrolls; row 25 never scrolls on a line
+// end. The cell memory is the truth; the terminal layer only shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_CELLS = SCREEN_ROWS * SCREEN_COLS;
+constexpr int TEXT_WINDOW_BOTTOM = 24;
+constexpr std::uint8_t NORMAL_ATTRIBUTE = 7;
+
+struct ScreenCell {
+    std::uint8_t code = 32;
+    std::uint8_t attribute = NORMAL_ATTRIBUTE;
+    bool operator==(const ScreenCell&) const = default;
+};
+
+enum class CursorShape { UNDERLINE, HALF_BLOCK };
+
+struct ConsoleState {
+    std::array<ScreenCell, SCREEN_CELLS> cells = {};
+    int cursor_row = 1; // text cursor, 1 to 25
+    int cursor_col = 1; // 1 to 81; 81 is the pending wrap
+    int foreground = 7; // 0 to 31; 16 to 31 are colours 0 to 15 with blink
+    int background = 0; // 0 to 15; bit 3 never reaches the attribute
+    std::uint8_t attribute = NORMAL_ATTRIBUTE;
+    bool cursor_visible = false;
+    CursorShape cursor_shape = CursorShape::UNDERLINE;
+    bool memory_selected = false;
+    bool set_up = false;
+    // The cursor was found on row 25 at start: the first screen operation scrolls first.
+    bool scroll_before_first_use = false;
+    // Standard output is not the terminal: printed text goes there, the screen to /dev/tty.
+    bool stdout_redirected = false;
+    // Counts the bells sounded (the terminal layer rings them when it presents).
+    int bells = 0;
+};
+
+// The one console state of the run.
+ConsoleState& console();
+
+// The console state as found at start: cursor where the terminal's cursor stands (row 25
+// becomes row 24 with a scroll before the first screen operation), colours 7 on 0.
+void start_console(int found_row, int found_col, bool stdout_redirected);
+
+// Establishes the 80 x 25 text screen: clears it to blanks in attribute 7, text cursor (1, 1),
+// visible cursor off.
+void setup_text_screen();
+
+// Makes the cell memory the target of direct cell stores.
+void select_screen_memory();
+
+// Writes code and attribute into a cell; no cursor moves, a pending wrap stays pending.
+void store_cell(int row, int col, int code, int attribute);
+
+// Every cell becomes a blank in the current attribute; text cursor to (1, 1).
+void clear_screen();
+
+// Text cursor to (row, col), visible cursor off (0) or on (1); a bad argument ends the program
+// with "Illegal function call".
+void place_cursor(int row, int col, int visible);
+
+// Stores the colours and recomputes the current attribute; background < 0 keeps the current
+// one. A foreground above 31 or a background above 15 is "Illegal function call".
+void set_colour(int foreground, int background = -1);
+
+// Writes text at the text cursor in the current attribute, with the fit check and the pending
+// wrap; no line end. To standard output instead when it is redirected.
+void print_text(std::string_view text);
+
+// print_text, then a line end.
+void print_line(std::string_view text);
+
+// Column 1 of the next row; on row 24 or 25 the text window scrolls and the row is 24.
+void line_end();
+
+// Scrolls rows 1 to 24 up by one row; row 24 becomes blanks in the current attribute.
+void scroll_text_window();
+
+// Writes text as a teletype: CR to column 1, LF one row down (scrolling all 25 rows at the
+// bottom), every other byte into the cell at the text cursor in the current attribute.
+void teletype_write(std::string_view text);
+
+// Sounds the bell.
+void sound_bell();
+
+// Gives the display back at the end of the program.
+void restore_screen();

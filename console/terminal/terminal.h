@@ -1,0 +1,19 @@
+// Start-up of the real terminal: the console flags, the terminal's modes and key strings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+
+// Notes whether standard input and output are terminals, opens the terminal (/dev/tty) with
+// ncursesw on the alternate screen, reads the key strings from terminfo, and puts the
+// console's end step and the emergency restore in place. A terminal that is present but
+// unusable (TERM unset or unknown, no cursor addressing) ends the program with "Error during
+// run-time initialization", the cause on standard error, before anything is drawn. Without
+// any terminal the program runs headless.
+void start_terminal();
+
+// The key strings of a terminfo entry for every capability in TERMINFO_KEYS; empty when the
+// entry is unknown.
+std::vector<KeySequence> terminfo_key_sequences(const std::string& terminal_name);

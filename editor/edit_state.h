@@ -1,0 +1,36 @@
+// The editor's state record and the page arithmetic.
+//
+// Page p shows file positions (p - 1) * 2000 + 1 to p * 2000; the cell at row r (1 to 25),
+// column c (1 to 80) shows position (p - 1) * 2000 + (r - 1) * 80 + c. All of it is exact
+// whole numbers; positions reach the data channel only as 32-bit signed numbers.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+constexpr int PAGE_BYTES = 2000;
+constexpr int EDIT_CHANNEL = 1;
+constexpr int BLUE = 1;
+constexpr int GREEN = 2;
+constexpr int GREY = 7;
+
+struct EditState {
+    std::string file_name;
+    std::int64_t page = 1;
+    int cursor_row = 1;
+    int cursor_col = 1;
+    std::int64_t known_length = 0;
+    std::string key_buffer; // the last KeyString, and the transfer buffer of reads and writes
+};
+
+// The one editor state of the run.
+EditState& edit_state();
+
+// The file position of a cell of a page.
+std::int64_t page_position(std::int64_t page, int row, int col);
+
+// A file position as the data channel takes it; beyond 32 bits the program ends with
+// "Overflow".
+std::int32_t channel_position(std::int64_t position,
+                              std::source_location site = std::source_location::current());

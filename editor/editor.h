@@ -1,0 +1,45 @@
+// The editor's operations: start-up, the editing loop, the page view, byte entry, block fill,
+// decimal code entry and the backup copy.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's entry point after the platform set-up: title screen, file name, backup copy,
+// open, first page, editing loop. Never returns.
+[[noreturn]] void start_editor();
+
+// Polls keys and runs the twelve key tests on each, until End. Never returns.
+[[noreturn]] void editing_loop();
+
+// Runs the key tests for the KeyString in key_buffer once (one pass of the loop).
+void dispatch_key();
+
+// Puts the editor's cursor on (1, 1), places the visible cursor there and shows the page.
+void restart_page();
+
+// Clears the screen and draws the current page from the file, stopping after known_length.
+void show_page();
+
+// Moves the visible cursor to (row, col), prints a "0" in colour and sets colour 7 back.
+void draw_marker(int row, int col, int colour);
+
+// Writes the one byte of key_buffer at the editor's cursor, echoes it and moves on.
+void enter_byte();
+
+// Fills all 2000 positions of the current page with the fill byte (0 or 255).
+void fill_page(int fill_byte);
+
+// Reads the digits typed after Alt-N and leaves the byte in key_buffer; out of range ends the
+// program ("Overflow", "Illegal function call").
+void read_decimal_code();
+
+// The number a text denotes: decimal with sign, point and exponent (E or D), or &H / &O.
+double decimal_value(std::string_view text);
+
+// The backup name of a file name: up to its first "." then ".BAK".
+std::string backup_name(std::string_view file_name);
+
+// Has the command interpreter copy the file to its backup name (not when the name holds an
+// operator character of the interpreter).
+void make_backup_copy(std::string_view file_name);

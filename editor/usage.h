@@ -1,0 +1,6 @@
+// The text of "quorvel --help".
+#pragma once
+
+#include <string>
+
+std::string usage_text();

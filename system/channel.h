@@ -1,0 +1,67 @@
+// The data file channel: binary access to a file by 1-based 32-bit byte positions.
+//
+// ChannelTable holds the open channels under numbers 1 to 255. Every read and write is one
+// positioned system call straight to the file (no cache), moving exactly as many bytes as
+// the caller's buffer holds; the buffer's length never changes. Reads at or past the end
+// give zero bytes; writes past the end lengthen the file. Every failure ends the program
+// through raise_failure with the message the failure tables give; nothing returns an error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "names.h"
+
+enum class ChannelAccess { READ_WRITE, WRITE_ONLY, READ_ONLY };
+
+struct DataChannel {
+    std::uint8_t number = 0;
+    int handle = -1;
+    ChannelAccess access = ChannelAccess::READ_WRITE;
+    std::int32_t offset = 0;
+    bool is_device = false;
+    std::uint32_t device_bytes_written = 0;
+};
+
+struct ChannelTable {
+    std::array<std::optional<DataChannel>, 256> channels; // index = channel number; 0 unused
+    NameContext names = {};                               // drive and directory for names
+};
+
+constexpr std::int32_t LARGEST_LENGTH = 2147483647;
+
+// The one channel table of the run.
+ChannelTable& channel_table();
+
+// Puts close_all_channels into the closing end-step list and takes the name context.
+void setup_channels();
+
+// Opens an existing file or creates an empty one under a channel number.
+void open_binary(std::string_view name, int number,
+                 std::source_location site = std::source_location::current());
+
+// The file's current length (at most 2,147,483,647), or a device channel's bytes written.
+std::int32_t file_length(int number, std::source_location site = std::source_location::current());
+
+// Fills the whole buffer from position on; bytes past the end of the file become 0.
+void read_at(int number, std::int32_t position, std::string& buffer,
+             std::source_location site = std::source_location::current());
+
+// Writes the whole buffer at position; a short write closes the channel and fails with
+// "Disk full".
+void write_at(int number, std::int32_t position, const std::string& buffer,
+              std::source_location site = std::source_location::current());
+
+// Closes a channel; a number that is not open is ignored.
+void close_channel(int number, std::source_location site = std::source_location::current());
+
+// Closes every open channel.
+void close_all_channels();
+
+// The failure number for an errno of a transfer or close on a file or a device channel.
+FailureCode transfer_failure(int error_number, bool is_device);

@@ -1,0 +1,46 @@
+// File name checks and the host path of a checked name.
+//
+// A name is tested against the PC name rules and completed to its canonical form: drive
+// letter, ":", "\", the absolute path, components of at most 8 + "." + 3 characters, letters
+// in upper case, at most 129 characters. The canonical form only decides which names fail;
+// the file actually opened is the host path: the name as typed after the checks, "\" and "/"
+// both separators, "." and ".." resolved, blanks at the end of a component dropped, and
+// components that do not exist exactly matched case-insensitively. Drive C: is "/".
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t CANONICAL_NAME_LIMIT = 129;
+
+// The platform's current drive and the current directory of each drive, behind a seam so
+// that tests can set drive C: with directory \A\B.
+struct NameContext {
+    char current_drive = 'C';
+    // Current directory of the current drive in PC form, without the drive: "\" at the root,
+    // otherwise "\A\B" (no separator at the end).
+    std::string current_directory = "\\";
+    // The host directory that stands for that current directory (for host paths).
+    std::string host_directory = "/";
+};
+
+// The context of this process: drive C:, the working directory in PC form.
+NameContext host_name_context();
+
+// The current directory of a drive in PC form, or nothing when there is no such drive.
+std::optional<std::string> drive_directory(const NameContext& context, char drive);
+
+// Tests a name (not empty) and returns its canonical form; a broken rule ends the program
+// with "Bad file name", a drive without a current directory with "Device unavailable".
+std::string normalize_file_name(std::string_view name, const NameContext& context,
+                                std::source_location site = std::source_location::current());
+
+// The host path for a name that passed the checks (see the file comment). Never fails: a
+// path that does not exist comes back as written, for the open to report.
+std::string host_path(std::string_view name, const NameContext& context);
+
+// Finds the entry of a directory that matches a component: the exact name first, else the
+// byte-wise smallest entry that equals it ignoring letter case; nothing when none does.
+std::optional<std::string> match_entry(const std::string& directory, const std::string& entry);

@@ -1,0 +1,58 @@
+// The in-memory terminal: scripted keys in, presented screens and output bytes recorded.
+#include "memory_host.h"
+
+MemoryHost& memory_host() {
+    static MemoryHost host;
+    return host;
+}
+
+void type_text(std::string_view text) {
+    for (unsigned char byte : text) {
+        memory_host().keys.push_back({HostKeyKind::CHARACTER, byte});
+    }
+}
+
+void type_scan(std::uint8_t scan) { memory_host().keys.push_back({HostKeyKind::SCAN, scan}); }
+
+void type_key(HostKey key) { memory_host().keys.push_back(key); }
+
+std::string screen_row(int row) {
+    std::string text;
+    for (int col = 1; col <= SCREEN_COLS; ++col) {
+        text += static_cast<char>(console().cells[(row - 1) * SCREEN_COLS + (col - 1)].code);
+    }
+    return text;
+}
+
+int cell_attribute(int row, int col) {
+    return console().cells[(row - 1) * SCREEN_COLS + (col - 1)].attribute;
+}
+
+bool host_key_waiting() { return !memory_host().keys.empty(); }
+
+HostKey host_read_key() {
+    MemoryHost& host = memory_host();
+    if (host.keys.empty()) {
+        return {HostKeyKind::END_OF_INPUT, 0};
+    }
+    HostKey key = host.keys.front();
+    host.keys.pop_front();
+    ++host.keys_read;
+    return key;
+}
+
+void host_discard_keys() {
+    memory_host().keys.clear();
+    ++memory_host().discards;
+}
+
+void host_present(const ConsoleState& state) {
+    ++memory_host().presents;
+    memory_host().last_presented = state;
+}
+
+void host_write_output(std::string_view bytes) { memory_host().output.append(bytes); }
+
+void host_pause_ms(int milliseconds) { memory_host().pauses.push_back(milliseconds); }
+
+void host_restore_terminal() { memory_host().restored = true; }

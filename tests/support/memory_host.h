@@ -1,0 +1,40 @@
+// An in-memory terminal for tests: a scripted keyboard and a record of what was presented.
+//
+// Keys are taken from the front of `keys`; when none are left the keyboard reports the end
+// of input, which ends the program normally (as redirected standard input does).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/host.h"
+
+struct MemoryHost {
+    std::deque<HostKey> keys;
+    std::string output;             // bytes written to the redirected standard output
+    int presents = 0;               // how often the screen was brought up to date
+    int discards = 0;               // how often typed-ahead keys were discarded
+    std::vector<int> pauses;        // the pauses asked for, in milliseconds
+    bool restored = false;          // the terminal was given back
+    ConsoleState last_presented;    // the console state at the last present
+    int keys_read = 0;              // keys taken by host_read_key
+};
+
+MemoryHost& memory_host();
+
+// Adds one character key per byte of text.
+void type_text(std::string_view text);
+
+// Adds a recognised key without a character.
+void type_scan(std::uint8_t scan);
+
+// Adds any decoded key.
+void type_key(HostKey key);
+
+// The text of a screen row as its character codes (80 bytes).
+std::string screen_row(int row);
+
+// The attribute of a cell.
+int cell_attribute(int row, int col);

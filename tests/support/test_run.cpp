@@ -1,0 +1,65 @@
+// Running code that ends the program inside a test, and temporary directories for files.
+#include "test_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "console/end_step.h"
+#include "console/screen.h"
+#include "memory_host.h"
+#include "system/channel.h"
+
+namespace {
+
+[[noreturn]] void throw_exit(int status) { throw ProgramExit{status, termination().code}; }
+
+} // namespace
+
+void reset_program_state() {
+    close_all_channels();
+    termination() = Termination{};
+    termination().exit_process = throw_exit;
+    console() = ConsoleState{};
+    memory_host() = MemoryHost{};
+    setup_channels();
+    install_console_end_step();
+}
+
+ProgramExit run_until_exit(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ProgramExit& exit) {
+        return exit;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return ProgramExit{-1, 0};
+}
+
+TempDir::TempDir() {
+    std::random_device random;
+    path = std::filesystem::temp_directory_path() /
+           ("quorvel-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
