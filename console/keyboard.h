@@ -64,5 +64,9 @@ bool is_key_waiting();
 // key is waiting. The end of redirected input ends the program normally.
 HostKey next_key();
 
+// next_key without the end: the end of input comes back as END_OF_INPUT (for the line input,
+// which ends the program differently then).
+HostKey wait_host_key();
+
 // Discards every key typed ahead.
 void discard_keys();

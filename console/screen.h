@@ -89,6 +89,10 @@ void scroll_text_window();
 // bottom), every other byte into the cell at the text cursor in the current attribute.
 void teletype_write(std::string_view text);
 
+// The end of the command interpreter's output written through teletype_write: when it left
+// the text cursor on row 25, below the text window, one line end brings it back into it.
+void finish_command_output();
+
 // Sounds the bell.
 void sound_bell();
 

@@ -24,6 +24,9 @@ void show_page();
 // Moves the visible cursor to (row, col), prints a "0" in colour and sets colour 7 back.
 void draw_marker(int row, int col, int colour);
 
+// Draws a byte into its cell: 1 to 254 stored in attribute 7, 0 and 255 as markers.
+void draw_byte(int row, int col, int code);
+
 // Writes the one byte of key_buffer at the editor's cursor, echoes it and moves on.
 void enter_byte();
 

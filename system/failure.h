@@ -86,6 +86,13 @@ struct Termination {
     // The console's teletype writer: text at the visible cursor, CR to column 1, LF one row
     // down, scrolling all 25 rows at the bottom. Without it, report text goes to fd 1.
     void (*write_teletype)(std::string_view text) = nullptr;
+    // Discards the keys typed ahead (the keyboard's, for the break report).
+    void (*discard_keys)() = nullptr;
+    // Writes bytes to standard output when it is redirected. Without it, to fd 1.
+    void (*write_redirected)(std::string_view bytes) = nullptr;
+    // Writes the report once more after the terminal was given back, so that it stays in the
+    // terminal's scrollback (filled by the terminal layer when standard output is a terminal).
+    void (*write_after_restore)(std::string_view bytes) = nullptr;
     // Ends the process. Tests put a function here that throws instead.
     void (*exit_process)(int status) = nullptr;
     // The console flags, set once at start-up.
@@ -93,6 +100,7 @@ struct Termination {
     bool stdout_redirected = false;
     // Whether the program is already ending, its termination code, and the report written.
     bool ending = false;
+    int passes = 0; // how often termination has started, a failure while ending restarts it
     FailureCode code = 0;
     std::string report;
 };
@@ -110,8 +118,8 @@ std::string call_site_text(const std::source_location& site);
 // part (codes below 9800h only), line break.
 std::string failure_report(FailureCode code, const std::source_location& site);
 
-// Writes text where reports go: to standard output when it is redirected, otherwise through
-// the console's teletype writer (fd 1 when there is none).
+// Writes text where reports go: to standard output when it is redirected (write_redirected),
+// otherwise through the console's teletype writer (fd 1 when there is none).
 void write_console_text(std::string_view text);
 
 // Writes the failure report for code and ends the program. Never returns.
@@ -141,6 +149,10 @@ void install_signal_handlers();
 
 // The signal noted by a handler and not yet acted on, 0 when none.
 int pending_signal();
+
+// A descriptor that becomes readable when a signal has been noted, so that a wait for keys
+// can include it in its poll; -1 before install_signal_handlers.
+int signal_wakeup_fd();
 
 // The terminal's own emergency restore, safe to call from a signal handler (filled by the
 // terminal layer; writes precomputed bytes and the saved terminal modes).

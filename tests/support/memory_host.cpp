@@ -1,9 +1,19 @@
 // The in-memory terminal: scripted keys in, presented screens and output bytes recorded.
 #include "memory_host.h"
 
+#include "console/end_step.h"
+#include "test_run.h"
+
 MemoryHost& memory_host() {
     static MemoryHost host;
     return host;
+}
+
+void reset_program_state() {
+    reset_system_state();
+    console() = ConsoleState{};
+    memory_host() = MemoryHost{};
+    install_console_end_step();
 }
 
 void type_text(std::string_view text) {

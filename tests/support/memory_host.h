@@ -24,6 +24,10 @@ struct MemoryHost {
 
 MemoryHost& memory_host();
 
+// Resets the system state, the console state and the in-memory terminal for a new run; the
+// console's end step and teletype writer are installed as at start-up.
+void reset_program_state();
+
 // Adds one character key per byte of text.
 void type_text(std::string_view text);
 

@@ -7,9 +7,6 @@
 #include <random>
 #include <sstream>
 
-#include "console/end_step.h"
-#include "console/screen.h"
-#include "memory_host.h"
 #include "system/channel.h"
 
 namespace {
@@ -18,14 +15,11 @@ namespace {
 
 } // namespace
 
-void reset_program_state() {
+void reset_system_state() {
     close_all_channels();
     termination() = Termination{};
     termination().exit_process = throw_exit;
-    console() = ConsoleState{};
-    memory_host() = MemoryHost{};
     setup_channels();
-    install_console_end_step();
 }
 
 ProgramExit run_until_exit(const std::function<void()>& body) {

@@ -15,9 +15,9 @@ struct ProgramExit {
     FailureCode code;
 };
 
-// Resets termination, console, channel table and the in-memory terminal for a new run; the
-// console end step and teletype writer are installed as at start-up.
-void reset_program_state();
+// Resets the termination and the channel table for a new run (every channel closed), with
+// the process exit replaced by a throw of ProgramExit.
+void reset_system_state();
 
 // Runs a function that is expected to end the program and returns how it ended. A function
 // that returns normally fails the current test.

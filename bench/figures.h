@@ -1,0 +1,70 @@
+// The raw figures the benchmark collects for each program, before they become medians.
+//
+// Times are in seconds, sizes in bytes, memory in KiB. Per-key figures hold one sample per
+// key over all runs; per-run figures one sample per run. A burst that did not complete (its
+// page never came, or no byte came) is counted in `incomplete` and not used as a sample.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+constexpr int BIG_FILES = 2;
+constexpr long long GIB = 1LL << 30;
+constexpr std::array<long long, BIG_FILES> BIG_FILE_SIZES = {GIB, 3 * GIB};
+
+struct TerminalFigures {
+    std::vector<double> page_bytes;
+    std::vector<double> page_seconds;
+    std::vector<double> floor_bytes;
+    std::vector<double> floor_ratio;
+    std::vector<double> typeahead_seconds;
+    std::vector<double> typeahead_bytes;
+    std::vector<double> typed_bytes;
+    std::vector<double> typed_seconds;
+    std::vector<double> open_1g_seconds;
+    std::vector<double> open_1g_kib;
+    std::vector<double> open_3g_seconds;
+    std::vector<double> open_3g_kib;
+    int incomplete = 0;
+};
+
+struct TraceFigures {
+    std::vector<double> reads_per_page;
+    std::vector<double> calls_per_page;
+    std::vector<double> writes_per_byte;
+    std::vector<double> calls_per_byte;
+    std::vector<double> instructions_per_page;
+};
+
+struct CopyFigures {
+    std::vector<double> editor_seconds;
+    std::vector<double> cp_seconds;
+    bool editor_copies_correct = true;
+    long long sparse_source_bytes = -1;
+    long long sparse_editor_bytes = -1;
+    long long sparse_cp_bytes = -1;
+    bool editor_sparse_correct = true;
+};
+
+struct ProgramFigures {
+    std::string name;
+    bool present = false;
+    long page_bytes = 0;
+    TerminalFigures terminal;
+    TraceFigures trace;
+};
+
+// Everything one benchmark run produced, with what is needed to describe it.
+struct BenchResults {
+    std::vector<ProgramFigures> programs;
+    CopyFigures copy;
+    bool copy_measured = false;
+    bool trace_measured = false;
+    std::array<std::string, BIG_FILES> big_file_names;
+    int runs = 0;
+    int presses = 0;
+    int typed = 0;
+    std::vector<std::string> about;
+    std::vector<std::string> notes;
+};

@@ -1,0 +1,234 @@
+// quorvel-bench: measures quorvel against hexedit and dhex and prints the table.
+//
+// Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--runs N] [--presses N] [--typed N]
+//        [--trace-runs N] [--trace-keys N] [--folder DIR] [--out FILE] [--skip-copy]
+//        [--skip-trace] [--keep]
+// Each run measures every program in turn, the order rotating from run to run; the files live
+// in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "about.h"
+#include "copy_runs.h"
+#include "programs.h"
+#include "report.h"
+#include "terminal_runs.h"
+#include "test_files.h"
+#include "trace_runs.h"
+
+namespace {
+
+constexpr std::size_t PAGE_FILE_BYTES = 1 << 20;
+constexpr long long NEEDED_FREE_BYTES = 4 * GIB;
+
+struct Options {
+    std::string editor = QUORVEL_BENCH_EDITOR;
+    std::string command;
+    int runs = 5;
+    int presses = 200;
+    int typed = 50;
+    int trace_runs = 3;
+    int trace_keys = 20;
+    std::string folder;
+    std::string out;
+    bool copy = true;
+    bool trace = true;
+    bool keep = false;
+};
+
+bool is_executable(const std::string& path) {
+    return !path.empty() && access(path.c_str(), X_OK) == 0;
+}
+
+// Reads the options; false (after a message) when one is not understood.
+bool read_options(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        bool has_value = i + 1 < argc;
+        int* number = option == "--runs"         ? &options.runs
+                      : option == "--presses"    ? &options.presses
+                      : option == "--typed"      ? &options.typed
+                      : option == "--trace-runs" ? &options.trace_runs
+                      : option == "--trace-keys" ? &options.trace_keys
+                                                 : nullptr;
+        std::string* text = option == "--quorvel"   ? &options.editor
+                            : option == "--command" ? &options.command
+                            : option == "--folder"  ? &options.folder
+                            : option == "--out"     ? &options.out
+                                                    : nullptr;
+        if (option == "--skip-copy") {
+            options.copy = false;
+        } else if (option == "--skip-trace") {
+            options.trace = false;
+        } else if (option == "--keep") {
+            options.keep = true;
+        } else if (number != nullptr && has_value) {
+            *number = std::max(1, std::atoi(argv[++i]));
+        } else if (text != nullptr && has_value) {
+            *text = argv[++i];
+        } else {
+            std::cerr << "quorvel-bench: unknown option or missing value: " << option << "\n";
+            return false;
+        }
+    }
+    if (options.command.empty()) {
+        std::size_t slash = options.editor.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : options.editor.substr(0, slash);
+        options.command = folder + "/quorvel-command";
+    }
+    if (options.folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        options.folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    }
+    return true;
+}
+
+// Writes the page file and the sparse large files; false when one cannot be written.
+bool make_terminal_files(BenchContext& context) {
+    std::string folder = context.folder + "/";
+    context.page_file = "RND.DAT";
+    context.typing_file = "TYPE.DAT";
+    context.page_data = random_bytes(PAGE_FILE_BYTES, 1);
+    context.big_files = {"BIG1.DAT", "BIG3.DAT"};
+    context.big_data = random_bytes(PAGE_FILE_BYTES, 2);
+    bool written = write_whole_file(folder + context.page_file, context.page_data);
+    for (int file = 0; file < BIG_FILES; ++file) {
+        written = written && write_sparse_file(folder + context.big_files[file],
+                                               BIG_FILE_SIZES[file], context.big_data, {0});
+    }
+    return written;
+}
+
+void progress(const std::string& text) { std::cerr << "quorvel-bench: " << text << std::endl; }
+
+void run_terminal_measures(const std::vector<Program>& programs, const BenchContext& context,
+                           const Options& options, BenchResults& results) {
+    for (int run = 0; run < options.runs; ++run) {
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
+            if (!results.programs[index].present) {
+                continue;
+            }
+            progress("run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
+                     ": " + programs[index].name);
+            measure_terminal_run(programs[index], context, results.programs[index].terminal);
+        }
+    }
+}
+
+void run_copy_measures(const BenchContext& context, const Options& options,
+                       BenchResults& results) {
+    CopyContext copy{context.folder, options.command, "/usr/bin/cp", context.environment,
+                     "COPY1G.DAT", "SPARSE.DAT"};
+    if (!is_executable(options.command)) {
+        results.notes.push_back("measurement 5 left out: no " + options.command);
+        return;
+    }
+    if (free_bytes(context.folder) < NEEDED_FREE_BYTES || !make_copy_sources(copy, GIB)) {
+        results.notes.push_back("measurement 5 left out: not enough free disk space in " +
+                                options.folder);
+        return;
+    }
+    for (int run = 0; run < options.runs; ++run) {
+        progress("copy run " + std::to_string(run + 1) + "/" + std::to_string(options.runs));
+        measure_copy_run(copy, run, results.copy);
+    }
+    results.copy_measured = true;
+}
+
+void run_trace_measures(const std::vector<Program>& programs, const BenchContext& context,
+                        const Options& options, BenchResults& results) {
+    TraceTools tools{is_executable("/usr/bin/strace") ? "/usr/bin/strace" : "",
+                     is_executable("/usr/bin/valgrind") ? "/usr/bin/valgrind" : ""};
+    if (tools.strace.empty() || tools.valgrind.empty()) {
+        results.notes.push_back("measurement 6 is partial: strace or valgrind is missing");
+    }
+    for (int run = 0; run < options.trace_runs; ++run) {
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
+            if (!results.programs[index].present) {
+                continue;
+            }
+            progress("trace run " + std::to_string(run + 1) + "/" +
+                     std::to_string(options.trace_runs) + ": " + programs[index].name);
+            measure_trace_run(programs[index], context, tools, options.trace_keys,
+                              results.programs[index].trace);
+        }
+    }
+    results.trace_measured = true;
+}
+
+void start_results(const std::vector<Program>& programs, const Options& options,
+                   BenchResults& results) {
+    results.runs = options.runs;
+    results.presses = options.presses;
+    results.typed = options.typed;
+    for (const Program& program : programs) {
+        ProgramFigures figures;
+        figures.name = program.name;
+        figures.present = is_executable(program.path);
+        figures.page_bytes = program.page_bytes;
+        if (!figures.present) {
+            results.notes.push_back(program.name + " is missing (" + program.path +
+                                    "): its figures are left out");
+        }
+        results.programs.push_back(figures);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!read_options(argc, argv, options)) {
+        return 2;
+    }
+    BenchContext context;
+    context.keys = terminal_keys();
+    context.presses = options.presses;
+    context.typed = options.typed;
+    context.folder = make_work_folder(options.folder);
+    if (context.folder.empty() || context.keys.page_down.empty()) {
+        std::cerr << "quorvel-bench: cannot make a folder in " << options.folder
+                  << " or read the keys of " << BENCH_TERM << "\n";
+        return 1;
+    }
+    std::string home = context.folder + "/home";
+    mkdir(home.c_str(), 0755);
+    write_dhex_keys(home);
+    context.environment = bench_environment(home, "/bin/true");
+    std::vector<Program> programs = bench_programs(options.editor, context.keys);
+    BenchResults results;
+    start_results(programs, options, results);
+    if (!make_terminal_files(context)) {
+        std::cerr << "quorvel-bench: cannot write the files in " << context.folder << "\n";
+        return 1;
+    }
+    run_terminal_measures(programs, context, options, results);
+    if (options.copy) {
+        run_copy_measures(context, options, results);
+    }
+    if (options.trace) {
+        run_trace_measures(programs, context, options, results);
+    }
+    results.about = describe_run(programs, options.runs, options.presses, options.typed,
+                                 options.trace_runs, options.trace_keys);
+    std::string report = report_markdown(results);
+    std::cout << report;
+    if (!options.out.empty()) {
+        std::ofstream(options.out) << report;
+    }
+    if (!options.keep) {
+        remove_folder(context.folder);
+    }
+    return 0;
+}

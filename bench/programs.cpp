@@ -1,0 +1,174 @@
+// The program table, the shared environment, dhex's key file and the page expectations.
+//
+// hexedit at 80 x 25 shows 24 rows of 16 bytes from row 1, each row starting with its offset
+// as 8 upper-case hex digits; dhex shows 23 rows of 16 bytes from row 2, the offset right-
+// aligned in 8 columns; the editor shows 2000 bytes, one per cell.
+#include "programs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "page_floor.h"
+
+// term.h defines macros with common names; it comes last and only here.
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+struct PeerLayout {
+    Layout layout;
+    int first_row;
+    int rows;
+    int bytes_per_row;
+    const char* offset_format;
+};
+
+constexpr std::array<PeerLayout, 2> PEER_LAYOUTS = {{
+    {Layout::HEXEDIT, 0, 24, 16, "%08X"},
+    {Layout::DHEX, 1, 23, 16, "%8X"},
+}};
+
+constexpr long EDITOR_PAGE_BYTES = 2000;
+
+const PeerLayout& peer_layout(Layout layout) {
+    return layout == Layout::HEXEDIT ? PEER_LAYOUTS[0] : PEER_LAYOUTS[1];
+}
+
+std::string capability(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+        return {};
+    }
+    return value;
+}
+
+// The first executable of this name on PATH; empty when there is none.
+std::string find_in_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end - start);
+        std::string candidate = folder + "/" + name;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+std::u32string ascii_text(const char* text) {
+    std::u32string result;
+    for (const char* c = text; *c != '\0'; ++c) {
+        result += static_cast<char32_t>(static_cast<unsigned char>(*c));
+    }
+    return result;
+}
+
+std::u32string offset_text(const char* format, long offset) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned long>(offset));
+    return ascii_text(text);
+}
+
+std::string hex_bytes(const std::string& keys) {
+    std::string text;
+    char pair[4];
+    for (char c : keys) {
+        std::snprintf(pair, sizeof pair, text.empty() ? "%02x" : " %02x",
+                      static_cast<unsigned char>(c));
+        text += pair;
+    }
+    return text;
+}
+
+} // namespace
+
+TerminalKeys terminal_keys() {
+    int error = 0;
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    setupterm(BENCH_TERM, null_fd, &error);
+    TerminalKeys keys{capability("knp"), capability("kend"), capability("kf10")};
+    close(null_fd);
+    return keys;
+}
+
+std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys) {
+    const std::string& pgdn = keys.page_down;
+    Program quorvel{"quorvel", editor, Layout::EDITOR, true, EDITOR_PAGE_BYTES, pgdn, "", {keys.end}};
+    Program hexedit{"hexedit", find_in_path("hexedit"), Layout::HEXEDIT, false, 0, pgdn, "\t",
+                    {"\x03"}};
+    Program dhex{"dhex", find_in_path("dhex"), Layout::DHEX, false, 0, pgdn, "\t", {keys.f10, "n"}};
+    for (Program* peer : {&hexedit, &dhex}) {
+        const PeerLayout& layout = peer_layout(peer->layout);
+        peer->page_bytes = static_cast<long>(layout.rows) * layout.bytes_per_row;
+    }
+    return {quorvel, hexedit, dhex};
+}
+
+std::vector<std::string> bench_environment(const std::string& home, const std::string& comspec) {
+    return {"PATH=/usr/bin:/bin",       "HOME=" + home,   std::string("TERM=") + BENCH_TERM,
+            "LANG=C.UTF-8",             "LC_ALL=C.UTF-8", "COMSPEC=" + comspec};
+}
+
+void write_dhex_keys(const std::string& home) {
+    static constexpr std::array<std::array<const char*, 2>, 18> NAMED = {{
+        {"KEYF1", "kf1"},       {"KEYF2", "kf2"},         {"KEYF3", "kf3"},
+        {"KEYF4", "kf4"},       {"KEYF5", "kf5"},         {"KEYF6", "kf6"},
+        {"KEYF7", "kf7"},       {"KEYF8", "kf8"},         {"KEYF9", "kf9"},
+        {"KEYF10", "kf10"},     {"KEYBACKSPACE", "kbs"},  {"KEYDEL", "kdch1"},
+        {"KEYUP", "kcuu1"},     {"KEYDOWN", "kcud1"},     {"KEYRIGHT", "kcuf1"},
+        {"KEYLEFT", "kcub1"},   {"KEYPGUP", "kpp"},       {"KEYPGDOWN", "knp"},
+    }};
+    terminal_keys();
+    std::ofstream file(home + "/.dhexrc");
+    file << "KEYESC:1b\nKEYENTER:0d\nKEYTAB:09\n";
+    for (const auto& [key, name] : NAMED) {
+        file << key << ':' << hex_bytes(capability(name)) << '\n';
+    }
+    file << "KEYHOME:" << hex_bytes(capability("khome")) << '\n';
+    file << "KEYEND:" << hex_bytes(capability("kend")) << '\n';
+}
+
+std::vector<ExpectedText> page_expectation(const Program& program,
+                                           std::span<const std::uint8_t> data, long page) {
+    std::vector<ExpectedText> expect;
+    if (program.layout == Layout::EDITOR) {
+        long start = page * EDITOR_PAGE_BYTES;
+        for (int row = 0; row < MODEL_ROWS; ++row) {
+            ExpectedText line{row, 0, {}};
+            for (int col = 0; col < MODEL_COLS; ++col) {
+                auto index = static_cast<std::size_t>(start + row * MODEL_COLS + col);
+                if (index < data.size()) {
+                    line.text += page_cell_char(data[index]);
+                }
+            }
+            expect.push_back(line);
+        }
+        return expect;
+    }
+    const PeerLayout& layout = peer_layout(program.layout);
+    long first = page * program.page_bytes;
+    long last = first + static_cast<long>(layout.rows - 1) * layout.bytes_per_row;
+    expect.push_back({layout.first_row, 0, offset_text(layout.offset_format, first)});
+    expect.push_back(
+        {layout.first_row + layout.rows - 1, 0, offset_text(layout.offset_format, last)});
+    return expect;
+}
+
+double page_match_fraction(const Program& program) {
+    return program.layout == Layout::EDITOR ? 0.98 : 1.0;
+}
+
+std::vector<ExpectedText> title_expectation() { return {{0, 0, ascii_text(" *** QUORVEL")}}; }

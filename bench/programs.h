@@ -1,0 +1,65 @@
+// The programs under measurement: quorvel and its peers, hexedit and dhex.
+//
+// Each is described by a plain record: how to start it on a file, the keys that end it, the
+// keys that put it into typing mode, and where its page stands on the 80 x 25 screen, so that
+// a measurement can wait until page k (0-based: the page after k PgDn) is really shown.
+// Keys are taken from the terminfo entry of the terminal the benchmark plays.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+constexpr const char* BENCH_TERM = "xterm-256color";
+
+enum class Layout { EDITOR, HEXEDIT, DHEX };
+
+struct Program {
+    std::string name;
+    std::string path;
+    Layout layout = Layout::EDITOR;
+    bool has_title_screen = false;
+    long page_bytes = 0;
+    std::string page_down;
+    std::string typing_prelude;
+    std::vector<std::string> quit_keys;
+};
+
+// The key strings of the benchmark's terminal.
+struct TerminalKeys {
+    std::string page_down;
+    std::string end;
+    std::string f10;
+};
+
+TerminalKeys terminal_keys();
+
+// The three programs; `editor` and the peers' paths as found. A path is empty when the
+// program is missing.
+std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys);
+
+// The environment every program runs with (the same for all): the terminal, a UTF-8 locale,
+// a home of the benchmark's own and the command interpreter that the editor's backup uses.
+std::vector<std::string> bench_environment(const std::string& home, const std::string& comspec);
+
+// Writes the key table that dhex asks for on its first run into `home`.
+void write_dhex_keys(const std::string& home);
+
+// What stands on the screen when page k of a file whose bytes begin with `data` is shown.
+// For the editor it is every cell of the page that `data` covers; for the peers the offsets
+// of the first and last row of the page.
+std::vector<ExpectedText> page_expectation(const Program& program,
+                                           std::span<const std::uint8_t> data, long page);
+
+// The share of the expected characters that must match: a little less than all for the editor,
+// so that one glyph drawn differently does not stall the wait; all for the peers' offsets.
+double page_match_fraction(const Program& program);
+
+// What the editor's title screen shows once it waits for its key.
+std::vector<ExpectedText> title_expectation();
+
+// The key that leaves the editor's title screen.
+constexpr const char* TITLE_KEY = "\r";

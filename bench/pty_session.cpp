@@ -1,0 +1,210 @@
+// Running a program in a pseudo-terminal and reading its output in bursts.
+//
+// The master side is non-blocking; every read is timed when it returns, so a burst's time is
+// the time of the read that brought its last byte. Replies of the terminal model (cursor
+// position, device attributes) go back at once, as a terminal would answer.
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+// A vector of pointers into the strings, ended by a null pointer, for execve.
+std::vector<char*> c_strings(const std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (const std::string& word : words) {
+        pointers.push_back(const_cast<char*>(word.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Reads what is there now; the number of bytes, 0 when nothing waits, -1 at hang-up.
+long read_available(Session& session) {
+    std::array<char, 65536> buffer;
+    long total = 0;
+    for (;;) {
+        ssize_t got = read(session.master, buffer.data(), buffer.size());
+        if (got > 0) {
+            feed_screen(session.screen, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            total += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN) {
+            break;
+        }
+        session.hung_up = true;
+        break;
+    }
+    if (!session.screen.replies.empty()) {
+        write_all(session.master, session.screen.replies);
+        session.screen.replies.clear();
+    }
+    session.total_bytes += total;
+    return total == 0 && session.hung_up ? -1 : total;
+}
+
+int milliseconds_left(Clock::time_point now, Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<int>(std::max<long long>(0, left) + 1);
+}
+
+bool reap(Session& session, int options) {
+    if (session.exited) {
+        return true;
+    }
+    int status = 0;
+    if (wait4(session.pid, &status, options, &session.usage) == session.pid) {
+        session.exited = true;
+    }
+    return session.exited;
+}
+
+} // namespace
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+Session start_session(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& cwd) {
+    Session session;
+    winsize size{};
+    size.ws_row = MODEL_ROWS;
+    size.ws_col = MODEL_COLS;
+    std::vector<char*> args = c_strings(argv);
+    std::vector<char*> environment = c_strings(env);
+    pid_t pid = forkpty(&session.master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        execve(args[0], args.data(), environment.data());
+        _exit(127);
+    }
+    session.pid = pid;
+    if (pid > 0) {
+        fcntl(session.master, F_SETFL, fcntl(session.master, F_GETFL) | O_NONBLOCK);
+        fcntl(session.master, F_SETFD, FD_CLOEXEC);
+    }
+    return session;
+}
+
+void send_keys(Session& session, std::string_view keys) { write_all(session.master, keys); }
+
+double expected_fraction(const ScreenModel& screen, const std::vector<ExpectedText>& expect) {
+    long total = 0;
+    long matching = 0;
+    for (const ExpectedText& text : expect) {
+        for (std::size_t i = 0; i < text.text.size(); ++i) {
+            int col = text.col + static_cast<int>(i);
+            total += 1;
+            matching += col < MODEL_COLS && cell_at(screen, text.row, col) == text.text[i];
+        }
+    }
+    return total == 0 ? 1.0 : static_cast<double>(matching) / static_cast<double>(total);
+}
+
+Burst read_burst(Session& session, Clock::time_point since, const WaitRule& rule) {
+    Burst burst;
+    Clock::time_point last = since;
+    Clock::time_point deadline = since + std::chrono::milliseconds(rule.timeout_ms);
+    bool shown = expected_fraction(session.screen, rule.expect) >= rule.min_fraction;
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        bool ready = shown && burst.bytes >= rule.min_bytes;
+        Clock::time_point quiet_at = last + std::chrono::milliseconds(rule.idle_ms);
+        if ((ready && now >= quiet_at) || now >= deadline || session.hung_up) {
+            burst.complete = ready;
+            break;
+        }
+        pollfd watch{session.master, POLLIN, 0};
+        int wait_ms = milliseconds_left(now, ready ? std::min(quiet_at, deadline) : deadline);
+        if (poll(&watch, 1, std::min(wait_ms, rule.idle_ms)) <= 0) {
+            continue;
+        }
+        long got = read_available(session);
+        if (got > 0) {
+            last = Clock::now();
+            burst.bytes += got;
+            shown = shown || expected_fraction(session.screen, rule.expect) >= rule.min_fraction;
+        }
+    }
+    burst.seconds = seconds_between(since, last);
+    return burst;
+}
+
+long peak_memory_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+void end_session(Session& session, const std::vector<std::string>& quit_keys, int grace_ms) {
+    if (session.pid <= 0) {
+        return;
+    }
+    WaitRule drain;
+    drain.min_bytes = 0;
+    drain.idle_ms = 100;
+    drain.timeout_ms = grace_ms;
+    for (const std::string& keys : quit_keys) {
+        if (reap(session, WNOHANG) || session.hung_up) {
+            break;
+        }
+        send_keys(session, keys);
+        read_burst(session, Clock::now(), drain);
+    }
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(grace_ms);
+    while (!reap(session, WNOHANG) && Clock::now() < deadline) {
+        if (session.hung_up) {
+            usleep(10000);
+        } else {
+            read_burst(session, Clock::now(), drain);
+        }
+    }
+    if (!reap(session, WNOHANG)) {
+        kill(session.pid, SIGTERM);
+        usleep(200000);
+    }
+    if (!reap(session, WNOHANG)) {
+        kill(session.pid, SIGKILL);
+    }
+    reap(session, 0);
+    close(session.master);
+    session.master = -1;
+}

@@ -1,0 +1,77 @@
+// One program run in a pseudo-terminal of 80 x 25 that the benchmark plays.
+//
+// The benchmark writes keys to the master side and reads every byte the program writes, at
+// once (non-blocking, poll), counting the bytes and feeding them to the terminal model. Times
+// are on the monotonic clock; a burst's time runs from a given start (the key) to the moment
+// its last byte was read.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen_model.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct Session {
+    pid_t pid = -1;
+    int master = -1;
+    ScreenModel screen;
+    long total_bytes = 0;
+    bool hung_up = false;
+    bool exited = false;
+    rusage usage{};
+};
+
+// A text that must stand on the screen at a place (0-based row and column).
+struct ExpectedText {
+    int row = 0;
+    int col = 0;
+    std::u32string text;
+};
+
+// When a burst of output counts as complete: the expected texts are on the screen (at least
+// `min_fraction` of their characters), at least `min_bytes` arrived, and nothing more came
+// for `idle_ms` after the last byte. `timeout_ms` bounds the wait.
+struct WaitRule {
+    std::vector<ExpectedText> expect;
+    double min_fraction = 1.0;
+    long min_bytes = 1;
+    int idle_ms = 30;
+    int timeout_ms = 10000;
+};
+
+struct Burst {
+    long bytes = 0;
+    double seconds = 0;
+    bool complete = false;
+};
+
+// Starts a program (argv[0] a path) in a new pseudo-terminal of 80 x 25 with exactly this
+// environment, in the folder `cwd`. Returns a session whose pid is -1 when forkpty fails.
+Session start_session(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& cwd);
+
+// Writes keys to the program's terminal in one write.
+void send_keys(Session& session, std::string_view keys);
+
+// Reads the program's output until the rule says the burst is complete or the time is up;
+// `since` is the moment the burst's time counts from.
+Burst read_burst(Session& session, Clock::time_point since, const WaitRule& rule);
+
+// The share of the expected characters that stand on the screen.
+double expected_fraction(const ScreenModel& screen, const std::vector<ExpectedText>& expect);
+
+// The peak resident memory of a running process (VmHWM) in KiB; -1 when unknown.
+long peak_memory_kib(pid_t pid);
+
+// Sends each quit key in turn until the program ends, then ends it by signal if it is still
+// running after `grace_ms`, and collects its status and resource use.
+void end_session(Session& session, const std::vector<std::string>& quit_keys, int grace_ms);
+
+double seconds_between(Clock::time_point from, Clock::time_point to);

@@ -1,0 +1,271 @@
+// Medians, the figure table, the copy table and the target verdicts, as Markdown.
+//
+// Every figure is the median of its samples over all runs. quorvel's ratio to a peer is
+// quorvel's median divided by the peer's; below 1 means quorvel has less of it.
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double NOT_MEASURED = std::numeric_limits<double>::quiet_NaN();
+
+struct Row {
+    const char* section;
+    const char* label;
+    double Summary::*value;
+    int digits;
+};
+
+constexpr Row ROWS[] = {
+    {"1", "PgDn: terminal bytes per page", &Summary::page_bytes, 0},
+    {"1", "PgDn: file bytes shown per page", &Summary::shown_bytes, 0},
+    {"1", "PgDn: terminal bytes per file byte shown", &Summary::bytes_per_shown, 3},
+    {"1", "PgDn: key to last byte of the redraw (ms)", &Summary::page_ms, 3},
+    {"1", "PgDn: floor of the page (bytes)", &Summary::floor_bytes, 0},
+    {"1", "PgDn: terminal bytes / floor", &Summary::floor_ratio, 3},
+    {"2", "PgDn typed ahead: key to last byte of the final page (ms)", &Summary::typeahead_ms, 2},
+    {"2", "PgDn typed ahead: terminal bytes", &Summary::typeahead_bytes, 0},
+    {"2", "PgDn typed ahead: full redraws sent", &Summary::full_redraws, 2},
+    {"3", "typed byte: terminal bytes", &Summary::typed_bytes, 0},
+    {"3", "typed byte: key to echo (ms)", &Summary::typed_ms, 3},
+    {"4", "1 GiB file: to the first page (ms)", &Summary::open_1g_ms, 2},
+    {"4", "1 GiB file: peak resident memory (KiB)", &Summary::open_1g_kib, 0},
+    {"4", "3 GiB file: to the first page (ms)", &Summary::open_3g_ms, 2},
+    {"4", "3 GiB file: peak resident memory (KiB)", &Summary::open_3g_kib, 0},
+    {"6", "file reads per page view", &Summary::reads_per_page, 2},
+    {"6", "file system calls per page view", &Summary::calls_per_page, 2},
+    {"6", "file writes per typed byte", &Summary::writes_per_byte, 2},
+    {"6", "file system calls per typed byte", &Summary::calls_per_byte, 2},
+    {"6", "instructions per page view (callgrind)", &Summary::instructions_per_page, 0},
+    {"", "bursts that did not complete (not used)", &Summary::incomplete, 0},
+};
+
+std::string number(double value, int digits) {
+    if (std::isnan(value) || std::isinf(value)) {
+        return "-";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+double ratio(double value, double other) {
+    return other == 0 || std::isnan(other) ? NOT_MEASURED : value / other;
+}
+
+// The smallest figure among the peers that have it.
+double best_peer(const std::vector<Summary>& summaries, double Summary::*value) {
+    double best = NOT_MEASURED;
+    for (std::size_t i = 1; i < summaries.size(); ++i) {
+        double figure = summaries[i].*value;
+        if (summaries[i].present && !std::isnan(figure) && !(figure >= best)) {
+            best = figure;
+        }
+    }
+    return best;
+}
+
+const Summary* find_summary(const std::vector<Summary>& summaries, const std::string& name) {
+    for (const Summary& summary : summaries) {
+        if (summary.name == name && summary.present) {
+            return &summary;
+        }
+    }
+    return nullptr;
+}
+
+Verdict at_most(const std::string& target, double value, double bound) {
+    return {target, value, bound, !std::isnan(value) && !std::isnan(bound) && value <= bound};
+}
+
+Verdict exactly_one(const std::string& target, double value) {
+    return {target, value, 1.0, !std::isnan(value) && std::fabs(value - 1.0) < 0.05};
+}
+
+void judge_opening(const std::vector<Summary>& summaries, std::vector<Verdict>& verdicts) {
+    const Summary& editor = summaries[0];
+    const Summary* hexedit = find_summary(summaries, "hexedit");
+    double ms_1g = hexedit != nullptr ? hexedit->open_1g_ms : NOT_MEASURED;
+    double ms_3g = hexedit != nullptr ? hexedit->open_3g_ms : NOT_MEASURED;
+    double kib_1g = hexedit != nullptr ? 1.25 * hexedit->open_1g_kib : NOT_MEASURED;
+    double kib_3g = hexedit != nullptr ? 1.25 * hexedit->open_3g_kib : NOT_MEASURED;
+    verdicts.push_back(at_most("4: 1 GiB first page (ms) <= hexedit's", editor.open_1g_ms, ms_1g));
+    verdicts.push_back(at_most("4: 3 GiB first page (ms) <= hexedit's", editor.open_3g_ms, ms_3g));
+    verdicts.push_back(
+        at_most("4: 1 GiB peak memory (KiB) <= 1.25 x hexedit's", editor.open_1g_kib, kib_1g));
+    verdicts.push_back(
+        at_most("4: 3 GiB peak memory (KiB) <= 1.25 x hexedit's", editor.open_3g_kib, kib_3g));
+}
+
+void judge_copy(const CopyFigures& copy, std::vector<Verdict>& verdicts) {
+    double editor = median(copy.editor_seconds);
+    double cp = median(copy.cp_seconds);
+    if (!copy.editor_copies_correct) {
+        editor = NOT_MEASURED;
+    }
+    verdicts.push_back(at_most("5: backup copy of 1 GiB (s) <= 1.1 x cp", editor, 1.1 * cp));
+    double kept = copy.editor_sparse_correct ? static_cast<double>(copy.sparse_editor_bytes)
+                                             : NOT_MEASURED;
+    verdicts.push_back(at_most("5: sparse copy allocates (bytes) <= the source",
+                               kept, static_cast<double>(copy.sparse_source_bytes)));
+}
+
+void table_header(std::string& text, const std::vector<Summary>& summaries) {
+    text += "| | figure |";
+    std::string rule = "|---|---|";
+    for (const Summary& summary : summaries) {
+        text += " " + summary.name + " |";
+        rule += "---:|";
+    }
+    for (std::size_t i = 1; i < summaries.size(); ++i) {
+        text += " quorvel / " + summaries[i].name + " |";
+        rule += "---:|";
+    }
+    text += "\n" + rule + "\n";
+}
+
+std::string figure_table(const std::vector<Summary>& summaries) {
+    std::string text;
+    table_header(text, summaries);
+    for (const Row& row : ROWS) {
+        text += std::string("| ") + row.section + " | " + row.label + " |";
+        for (const Summary& summary : summaries) {
+            double value = summary.present ? summary.*row.value : NOT_MEASURED;
+            text += " " + number(value, row.digits) + " |";
+        }
+        for (std::size_t i = 1; i < summaries.size(); ++i) {
+            double value = summaries[0].*row.value;
+            double peer = summaries[i].present ? summaries[i].*row.value : NOT_MEASURED;
+            text += " " + number(ratio(value, peer), 3) + " |";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string copy_table(const CopyFigures& copy) {
+    double editor = median(copy.editor_seconds);
+    double cp = median(copy.cp_seconds);
+    double source = static_cast<double>(copy.sparse_source_bytes);
+    double editor_sparse = static_cast<double>(copy.sparse_editor_bytes);
+    double cp_sparse = static_cast<double>(copy.sparse_cp_bytes);
+    std::string text = "| | figure | quorvel-command | cp | quorvel-command / cp |\n"
+                       "|---|---|---:|---:|---:|\n";
+    text += "| 5 | copy of a 1 GiB file of random data (s) | " + number(editor, 3) + " | " +
+            number(cp, 3) + " | " + number(ratio(editor, cp), 3) + " |\n";
+    text += "| 5 | sparse 1 GiB file (source allocates " + number(source, 0) +
+            " bytes): the copy allocates (bytes) | " + number(editor_sparse, 0) + " | " +
+            number(cp_sparse, 0) + " | " + number(ratio(editor_sparse, cp_sparse), 3) + " |\n";
+    text += std::string("| 5 | copies identical to the source | ") +
+            (copy.editor_copies_correct && copy.editor_sparse_correct ? "yes" : "NO") +
+            " | yes | |\n";
+    return text;
+}
+
+std::string verdict_table(const std::vector<Verdict>& verdicts) {
+    std::string text = "| target | quorvel | bound | met |\n|---|---:|---:|---|\n";
+    for (const Verdict& verdict : verdicts) {
+        text += "| " + verdict.target + " | " + number(verdict.value, 3) + " | " +
+                number(verdict.bound, 3) + " | " + (verdict.met ? "yes" : "**no**") + " |\n";
+    }
+    return text;
+}
+
+} // namespace
+
+double median(std::vector<double> samples) {
+    if (samples.empty()) {
+        return NOT_MEASURED;
+    }
+    std::sort(samples.begin(), samples.end());
+    std::size_t middle = samples.size() / 2;
+    return samples.size() % 2 == 1 ? samples[middle]
+                                   : (samples[middle - 1] + samples[middle]) / 2;
+}
+
+Summary summarise(const ProgramFigures& figures) {
+    const TerminalFigures& terminal = figures.terminal;
+    const TraceFigures& trace = figures.trace;
+    Summary summary;
+    summary.name = figures.name;
+    summary.present = figures.present;
+    summary.page_bytes = median(terminal.page_bytes);
+    summary.shown_bytes = static_cast<double>(figures.page_bytes);
+    summary.bytes_per_shown = summary.page_bytes / summary.shown_bytes;
+    summary.page_ms = 1000 * median(terminal.page_seconds);
+    summary.floor_bytes = median(terminal.floor_bytes);
+    summary.floor_ratio = median(terminal.floor_ratio);
+    summary.typeahead_ms = 1000 * median(terminal.typeahead_seconds);
+    summary.typeahead_bytes = median(terminal.typeahead_bytes);
+    summary.full_redraws = summary.typeahead_bytes / summary.page_bytes;
+    summary.typed_bytes = median(terminal.typed_bytes);
+    summary.typed_ms = 1000 * median(terminal.typed_seconds);
+    summary.open_1g_ms = 1000 * median(terminal.open_1g_seconds);
+    summary.open_1g_kib = median(terminal.open_1g_kib);
+    summary.open_3g_ms = 1000 * median(terminal.open_3g_seconds);
+    summary.open_3g_kib = median(terminal.open_3g_kib);
+    summary.reads_per_page = median(trace.reads_per_page);
+    summary.calls_per_page = median(trace.calls_per_page);
+    summary.writes_per_byte = median(trace.writes_per_byte);
+    summary.calls_per_byte = median(trace.calls_per_byte);
+    summary.instructions_per_page = median(trace.instructions_per_page);
+    summary.incomplete = terminal.incomplete;
+    return summary;
+}
+
+std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
+                                   const BenchResults& results) {
+    const Summary& editor = summaries[0];
+    std::vector<Verdict> verdicts;
+    verdicts.push_back(at_most("1: PgDn bytes / floor <= 1.2", editor.floor_ratio, 1.2));
+    verdicts.push_back(at_most("1: bytes per file byte shown <= 0.5 x the best peer's",
+                               editor.bytes_per_shown,
+                               0.5 * best_peer(summaries, &Summary::bytes_per_shown)));
+    verdicts.push_back(at_most("1: key to last byte (ms) <= the best peer's", editor.page_ms,
+                               best_peer(summaries, &Summary::page_ms)));
+    verdicts.push_back(at_most("2: full redraws for the typed-ahead PgDn <= 2",
+                               editor.full_redraws, 2));
+    verdicts.push_back(at_most("2: time to the final page (ms) <= 0.2 x the best peer's",
+                               editor.typeahead_ms,
+                               0.2 * best_peer(summaries, &Summary::typeahead_ms)));
+    verdicts.push_back(at_most("3: terminal bytes per typed byte <= 32", editor.typed_bytes, 32));
+    verdicts.push_back(at_most("3: echo time (ms) <= the best peer's", editor.typed_ms,
+                               best_peer(summaries, &Summary::typed_ms)));
+    judge_opening(summaries, verdicts);
+    if (results.copy_measured) {
+        judge_copy(results.copy, verdicts);
+    }
+    if (results.trace_measured) {
+        verdicts.push_back(exactly_one("6: file reads per page view = 1", editor.reads_per_page));
+        verdicts.push_back(
+            exactly_one("6: file writes per typed byte = 1", editor.writes_per_byte));
+    }
+    return verdicts;
+}
+
+std::string report_markdown(const BenchResults& results) {
+    std::vector<Summary> summaries;
+    for (const ProgramFigures& figures : results.programs) {
+        summaries.push_back(summarise(figures));
+    }
+    std::string text;
+    for (const std::string& line : results.about) {
+        text += line + "\n";
+    }
+    text += "\n" + figure_table(summaries);
+    if (results.copy_measured) {
+        text += "\n" + copy_table(results.copy);
+    }
+    text += "\n" + verdict_table(judge_targets(summaries, results));
+    if (!results.notes.empty()) {
+        text += "\n";
+        for (const std::string& note : results.notes) {
+            text += "- " + note + "\n";
+        }
+    }
+    return text;
+}

@@ -1,0 +1,58 @@
+// Turning the collected samples into medians, the table and the verdict on each target.
+//
+// The table is Markdown: one row per figure, one column per program, then quorvel's figure as
+// a ratio to each peer's. Times are shown in milliseconds, memory in KiB. A figure that could
+// not be measured shows as "-".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "figures.h"
+
+// The median of the samples; NaN when there are none.
+double median(std::vector<double> samples);
+
+// One program's figures as medians.
+struct Summary {
+    std::string name;
+    bool present = false;
+    double page_bytes = 0;
+    double shown_bytes = 0;
+    double bytes_per_shown = 0;
+    double page_ms = 0;
+    double floor_bytes = 0;
+    double floor_ratio = 0;
+    double typeahead_ms = 0;
+    double typeahead_bytes = 0;
+    double full_redraws = 0;
+    double typed_bytes = 0;
+    double typed_ms = 0;
+    double open_1g_ms = 0;
+    double open_1g_kib = 0;
+    double open_3g_ms = 0;
+    double open_3g_kib = 0;
+    double reads_per_page = 0;
+    double calls_per_page = 0;
+    double writes_per_byte = 0;
+    double calls_per_byte = 0;
+    double instructions_per_page = 0;
+    double incomplete = 0;
+};
+
+Summary summarise(const ProgramFigures& figures);
+
+// A target, quorvel's figure and the bound it must stay at or below.
+struct Verdict {
+    std::string target;
+    double value = 0;
+    double bound = 0;
+    bool met = false;
+};
+
+// The verdict on every target; the first summary is quorvel's, the others the peers'.
+std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
+                                   const BenchResults& results);
+
+// The whole report: what was run where, the table, the copy figures and the verdicts.
+std::string report_markdown(const BenchResults& results);

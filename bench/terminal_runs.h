@@ -1,0 +1,62 @@
+// Measurements 1 to 4: page changes, typed-ahead page changes, a typed byte and opening a
+// large file, each in a fresh run of the program in the benchmark's terminal.
+//
+// A key's time runs from the write of the key to the last byte of the output it caused: the
+// output counts as complete once the expected page (or, for a typed byte, any output) is on
+// the screen and nothing more came for the pace's idle gap.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "programs.h"
+#include "pty_session.h"
+
+// How long to wait: the idle gap that ends a burst and the longest wait for one.
+struct Pace {
+    int idle_ms = 30;
+    int start_idle_ms = 100;
+    int timeout_ms = 5000;
+};
+
+constexpr Pace NATIVE_PACE{30, 100, 5000};
+
+// What the runs share: the folder, the environment, the keys and the files with their bytes.
+struct BenchContext {
+    std::string folder;
+    std::vector<std::string> environment;
+    TerminalKeys keys;
+    std::string page_file;
+    std::string typing_file;
+    std::vector<std::uint8_t> page_data;
+    std::array<std::string, BIG_FILES> big_files;
+    std::vector<std::uint8_t> big_data;
+    int presses = 200;
+    int typed = 50;
+};
+
+// Starts a program on a file of the folder, behind `wrapper` (a tracer) when one is given.
+Session start_on_file(const Program& program, const BenchContext& context,
+                      const std::string& file, const std::vector<std::string>& wrapper);
+
+// Waits until the first page is shown; for the editor that is after its title screen and the
+// key that leaves it, and the burst's time runs from that key, else from `started`.
+Burst reach_first_page(Session& session, const Program& program,
+                       std::span<const std::uint8_t> data, Clock::time_point started,
+                       const Pace& pace);
+
+// Presses PgDn `count` times, each after the page before it is complete.
+std::vector<Burst> press_page_down(Session& session, const Program& program,
+                                   std::span<const std::uint8_t> data, int count,
+                                   const Pace& pace);
+
+// Puts the program into typing mode, then types `count` bytes "A", one at a time.
+std::vector<Burst> type_bytes(Session& session, const Program& program, int count,
+                              const Pace& pace);
+
+// One run of measurements 1 to 4 for a program, adding its samples to `figures`.
+void measure_terminal_run(const Program& program, const BenchContext& context,
+                          TerminalFigures& figures);

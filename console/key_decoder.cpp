@@ -1,0 +1,439 @@
+// Turning the bytes a terminal sends into keys: terminfo strings first, then standard forms.
+//
+// Bytes collect in `pending`; each step takes the longest key at the front. A step is either
+// complete (a length and a key, possibly a dropped key) or incomplete: the front is a proper
+// prefix of something longer, and the bytes wait for more input or for the escape delay to
+// pass (expire_pending), after which a lone ESC is Esc and a truncated sequence is dropped.
+// Modifier numbers in the xterm forms: 1 none, 2 Shift, 3 Alt, 5 Ctrl; other mixes have no
+// PC key. Shift with a cursor or page key is that key, as the PC's grey keys report it.
+#include "key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "cp437.h"
+
+namespace {
+
+constexpr char ESC = '\x1b';
+constexpr std::size_t LONGEST_SEQUENCE = 32;  // longer control sequences are garbage
+constexpr std::size_t MOUSE_REPORT_BYTES = 6; // ESC [ M and three raw bytes
+
+HostKey scan(std::uint8_t code) {
+    return {HostKeyKind::SCAN, code};
+}
+HostKey character(std::uint8_t code) {
+    return {HostKeyKind::CHARACTER, code};
+}
+constexpr HostKey DROPPED_KEY{HostKeyKind::DROPPED, 0};
+
+// One decoding step: a key of `length` bytes, or (incomplete) a prefix waiting for more.
+struct Step {
+    bool complete = false;
+    std::size_t length = 0;
+    HostKey key = DROPPED_KEY;
+};
+
+constexpr Step INCOMPLETE{};
+Step complete(std::size_t length, HostKey key) {
+    return {true, length, key};
+}
+Step dropped(std::size_t length) {
+    return {true, length, DROPPED_KEY};
+}
+
+// What a truncated front becomes: dropped once the delay has passed, else it waits.
+Step truncated(std::string_view bytes, bool expiring) {
+    return expiring ? dropped(bytes.size()) : INCOMPLETE;
+}
+
+// The scan codes of a key alone and with each modifier; 0 where the PC has no such key.
+struct ModifiedKey {
+    std::uint8_t plain = 0, shift = 0, alt = 0, ctrl = 0;
+};
+
+constexpr ModifiedKey UP_KEY{72, 72, 0, 0};
+constexpr ModifiedKey DOWN_KEY{80, 80, 0, 0};
+constexpr ModifiedKey LEFT_KEY{75, 75, 0, 115};
+constexpr ModifiedKey RIGHT_KEY{77, 77, 0, 116};
+constexpr ModifiedKey HOME_KEY{71, 71, 0, 119};
+constexpr ModifiedKey END_KEY{79, 79, 0, 117};
+constexpr ModifiedKey PGUP_KEY{73, 73, 0, 132};
+constexpr ModifiedKey PGDN_KEY{81, 81, 0, 118};
+constexpr ModifiedKey INS_KEY{82, 82, 0, 0};
+constexpr ModifiedKey DEL_KEY{83, 83, 0, 0};
+constexpr ModifiedKey F11_KEY{133, 135, 139, 137};
+constexpr ModifiedKey F12_KEY{134, 136, 140, 138};
+
+// F1 to F10 (number 1 to 10) with Shift, Alt and Ctrl.
+constexpr ModifiedKey function_key(int number) {
+    const auto offset = static_cast<std::uint8_t>(number - 1);
+    return {static_cast<std::uint8_t>(59 + offset), static_cast<std::uint8_t>(84 + offset),
+            static_cast<std::uint8_t>(104 + offset), static_cast<std::uint8_t>(94 + offset)};
+}
+
+// CSI n ~ by its number n; an empty entry is no key.
+constexpr std::array<ModifiedKey, 25> TILDE_KEYS = {
+    ModifiedKey{},   HOME_KEY,         INS_KEY,         DEL_KEY,         END_KEY,
+    PGUP_KEY,        PGDN_KEY,         HOME_KEY,        END_KEY,         ModifiedKey{},
+    ModifiedKey{},   function_key(1),  function_key(2), function_key(3), function_key(4),
+    function_key(5), ModifiedKey{},    function_key(6), function_key(7), function_key(8),
+    function_key(9), function_key(10), ModifiedKey{},   F11_KEY,         F12_KEY,
+};
+
+// The key of a final letter of CSI 1;m X or SS3 X.
+std::optional<ModifiedKey> letter_key(char final_byte) {
+    switch (final_byte) {
+    case 'A':
+        return UP_KEY;
+    case 'B':
+        return DOWN_KEY;
+    case 'C':
+        return RIGHT_KEY;
+    case 'D':
+        return LEFT_KEY;
+    case 'H':
+        return HOME_KEY;
+    case 'F':
+        return END_KEY;
+    case 'P':
+        return function_key(1);
+    case 'Q':
+        return function_key(2);
+    case 'R':
+        return function_key(3);
+    case 'S':
+        return function_key(4);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The key for a modifier number; dropped where the PC has no such combination.
+HostKey with_modifier(ModifiedKey key, int modifier) {
+    std::uint8_t code = 0;
+    switch (modifier) {
+    case 1:
+        code = key.plain;
+        break;
+    case 2:
+        code = key.shift;
+        break;
+    case 3:
+        code = key.alt;
+        break;
+    case 5:
+        code = key.ctrl;
+        break;
+    default:
+        break;
+    }
+    return code == 0 ? DROPPED_KEY : scan(code);
+}
+
+// Alt with a letter (a to z) by the PC's scan codes.
+constexpr std::array<std::uint8_t, 26> ALT_LETTERS = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                      31, 20, 22, 47, 17, 45, 21, 44};
+
+// The Alt key for ESC followed by a letter, digit, '-' or '='; nothing for other bytes.
+std::optional<HostKey> alt_key(char byte) {
+    if (byte >= 'a' && byte <= 'z') {
+        return scan(ALT_LETTERS[static_cast<std::size_t>(byte - 'a')]);
+    }
+    if (byte >= 'A' && byte <= 'Z') {
+        return scan(ALT_LETTERS[static_cast<std::size_t>(byte - 'A')]);
+    }
+    if (byte >= '1' && byte <= '9') {
+        return scan(static_cast<std::uint8_t>(120 + (byte - '1')));
+    }
+    if (byte == '0') {
+        return scan(129);
+    }
+    if (byte == '-') {
+        return scan(130);
+    }
+    if (byte == '=') {
+        return scan(131);
+    }
+    return std::nullopt;
+}
+
+// The numbers of a parameter string "n;m"; nothing when it holds anything but digits and ';'.
+std::optional<std::array<int, 2>> parameters(std::string_view text) {
+    std::array<int, 2> numbers = {-1, -1};
+    std::size_t index = 0;
+    for (char byte : text) {
+        if (byte == ';') {
+            if (++index == numbers.size()) {
+                return std::nullopt;
+            }
+        } else if (byte >= '0' && byte <= '9') {
+            numbers[index] = std::min(9999, std::max(0, numbers[index]) * 10 + (byte - '0'));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return numbers;
+}
+
+// The key of a complete CSI sequence with its parameter text and final byte.
+HostKey csi_key(std::string_view parameter_text, char final_byte) {
+    const auto numbers = parameters(parameter_text);
+    if (!numbers) {
+        return DROPPED_KEY;
+    }
+    const int first = (*numbers)[0];
+    const int modifier = (*numbers)[1] < 0 ? 1 : (*numbers)[1];
+    if (final_byte == '~') {
+        if (first < 0 || first >= static_cast<int>(TILDE_KEYS.size())) {
+            return DROPPED_KEY;
+        }
+        return with_modifier(TILDE_KEYS[static_cast<std::size_t>(first)], modifier);
+    }
+    if (final_byte == 'Z') {
+        return parameter_text.empty() ? scan(SCAN_SHIFT_TAB) : DROPPED_KEY;
+    }
+    const auto key = letter_key(final_byte);
+    if (!key || (first != -1 && first != 1)) {
+        return DROPPED_KEY;
+    }
+    return with_modifier(*key, modifier);
+}
+
+// ESC [ ...: the Linux console's ESC [ [ A..E, the old mouse report, or a CSI sequence.
+Step decode_csi(std::string_view bytes, bool expiring) {
+    if (bytes.size() < 3) {
+        return truncated(bytes, expiring);
+    }
+    if (bytes[2] == '[') {
+        if (bytes.size() < 4) {
+            return truncated(bytes, expiring);
+        }
+        if (bytes[3] >= 'A' && bytes[3] <= 'E') {
+            return complete(4, with_modifier(function_key(bytes[3] - 'A' + 1), 1));
+        }
+        return dropped(bytes[3] >= 0x40 && bytes[3] <= 0x7e ? 4 : 3);
+    }
+    if (bytes[2] == 'M') {
+        return bytes.size() >= MOUSE_REPORT_BYTES ? dropped(MOUSE_REPORT_BYTES)
+                                                  : truncated(bytes, expiring);
+    }
+    std::size_t end = 2;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f) {
+        ++end;
+    }
+    if (end == bytes.size()) {
+        return end >= LONGEST_SEQUENCE ? dropped(end) : truncated(bytes, expiring);
+    }
+    if (bytes[end] < 0x40 || bytes[end] > 0x7e) {
+        return dropped(end); // broken off by a byte that cannot be part of it
+    }
+    return complete(end + 1, csi_key(bytes.substr(2, end - 2), bytes[end]));
+}
+
+// The key of SS3 (ESC O) with an optional modifier digit and a final byte.
+HostKey ss3_key(int modifier, char final_byte) {
+    if (const auto key = letter_key(final_byte)) {
+        return with_modifier(*key, modifier);
+    }
+    if (modifier != 1) {
+        return DROPPED_KEY;
+    }
+    // The numeric keypad in application mode types what its keys show.
+    constexpr std::string_view KEYPAD_FINALS = "pqrstuvwxyjklmnoMX";
+    constexpr std::string_view KEYPAD_CHARACTERS = "0123456789*+,-./\r=";
+    const auto found = KEYPAD_FINALS.find(final_byte);
+    if (found == std::string_view::npos) {
+        return DROPPED_KEY;
+    }
+    return character(static_cast<std::uint8_t>(KEYPAD_CHARACTERS[found]));
+}
+
+// ESC O ...: an SS3 key; alone after the delay, or before a byte that ends no SS3, Alt-O.
+Step decode_ss3(std::string_view bytes, bool expiring) {
+    std::size_t end = 2;
+    int modifier = 0;
+    while (end < bytes.size() && end < 4 && bytes[end] >= '0' && bytes[end] <= '9') {
+        modifier = modifier * 10 + (bytes[end] - '0');
+        ++end;
+    }
+    if (end == bytes.size()) {
+        if (end == 2 && expiring) {
+            return complete(2, *alt_key('O'));
+        }
+        return truncated(bytes, expiring);
+    }
+    if (bytes[end] < 0x40 || bytes[end] > 0x7e) {
+        return end == 2 ? complete(2, *alt_key('O')) : dropped(end);
+    }
+    return complete(end + 1, ss3_key(end == 2 ? 1 : modifier, bytes[end]));
+}
+
+Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring);
+
+// ESC and what follows: a control sequence, an Alt key, or (ESC ESC, ESC DEL ...) nothing.
+Step decode_escape(const KeyDecoder& decoder, std::string_view bytes, bool expiring) {
+    if (bytes.size() == 1) {
+        return expiring ? complete(1, character(27)) : INCOMPLETE;
+    }
+    const char second = bytes[1];
+    if (second == '[') {
+        return decode_csi(bytes, expiring);
+    }
+    if (second == 'O') {
+        return decode_ss3(bytes, expiring);
+    }
+    if (const auto key = alt_key(second)) {
+        return complete(2, *key);
+    }
+    const bool wraps_a_key = second == ESC || static_cast<unsigned char>(second) >= 0x80;
+    if (!wraps_a_key || (bytes.size() > 2 && bytes[2] == ESC)) {
+        return dropped(2);
+    }
+    // Alt with Esc, with a cursor key or with a typed non-ASCII character: the whole key goes.
+    const Step inner = next_step(decoder, bytes.substr(1), expiring);
+    return inner.complete ? dropped(1 + inner.length) : INCOMPLETE;
+}
+
+// A UTF-8 character as its code page 437 code; invalid bytes and missing glyphs are dropped.
+Step decode_utf8(std::string_view bytes, bool expiring) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t more = 0;
+    char32_t value = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        more = 1, value = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        more = 2, value = lead & 0x0f;
+        low = lead == 0xe0 ? 0xa0 : 0x80, high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        more = 3, value = lead & 0x07;
+        low = lead == 0xf0 ? 0x90 : 0x80, high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return dropped(1);
+    }
+    for (std::size_t index = 1; index <= more; ++index) {
+        if (index == bytes.size()) {
+            return truncated(bytes, expiring);
+        }
+        const auto byte = static_cast<unsigned char>(bytes[index]);
+        if (byte < (index == 1 ? low : 0x80) || byte > (index == 1 ? high : 0xbf)) {
+            return dropped(index);
+        }
+        value = (value << 6) | (byte & 0x3f);
+    }
+    const auto code = cp437_code(value);
+    return code ? complete(more + 1, character(*code)) : dropped(more + 1);
+}
+
+// The longest terminfo string at the front; incomplete while the front could still grow into
+// a longer one; nothing when none applies.
+std::optional<Step> match_terminfo(const KeyDecoder& decoder, std::string_view bytes,
+                                   bool expiring) {
+    const KeySequence* best = nullptr;
+    for (const KeySequence& sequence : decoder.sequences) {
+        if (!expiring && sequence.bytes.size() > bytes.size() &&
+            sequence.bytes.starts_with(bytes)) {
+            return INCOMPLETE;
+        }
+        if (bytes.starts_with(sequence.bytes) &&
+            (best == nullptr || sequence.bytes.size() > best->bytes.size())) {
+            best = &sequence;
+        }
+    }
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return complete(best->bytes.size(), best->key);
+}
+
+// The key at the front of bytes (never empty).
+Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring) {
+    if (const auto step = match_terminfo(decoder, bytes, expiring)) {
+        return *step;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if (byte == static_cast<unsigned char>(ESC)) {
+        return decode_escape(decoder, bytes, expiring);
+    }
+    if (byte == 0) {
+        return complete(1, scan(3)); // Ctrl-2
+    }
+    if (byte < 0x80 || !decoder.utf8) {
+        return complete(1, character(byte));
+    }
+    return decode_utf8(bytes, expiring);
+}
+
+// Takes every key the pending bytes complete; when expiring, every step completes.
+void take_keys(KeyDecoder& decoder, std::vector<HostKey>& keys, bool expiring) {
+    const std::string_view bytes = decoder.pending;
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const Step step = next_step(decoder, bytes.substr(used), expiring);
+        if (!step.complete) {
+            break;
+        }
+        keys.push_back(step.key);
+        used += step.length;
+    }
+    decoder.pending.erase(0, used);
+}
+
+} // namespace
+
+// clang-format off
+const std::vector<TerminfoKey> TERMINFO_KEYS = {
+    {"kcuu1", scan(72)},  {"kcud1", scan(80)},  {"kcub1", scan(75)},  {"kcuf1", scan(77)},
+    {"khome", scan(71)},  {"kend", scan(79)},   {"kpp", scan(73)},    {"knp", scan(81)},
+    {"kich1", scan(82)},  {"kdch1", scan(83)},  {"kcbt", scan(15)},   {"kbs", character(8)},
+    {"kent", character(13)},
+    // Shift with the grey cursor and page keys: the PC reports the key itself.
+    {"kri", scan(72)},    {"kind", scan(80)},   {"kLFT", scan(75)},   {"kRIT", scan(77)},
+    {"kHOM", scan(71)},   {"kEND", scan(79)},   {"kPRV", scan(73)},   {"kNXT", scan(81)},
+    {"kIC", scan(82)},    {"kDC", scan(83)},
+    {"kf1", scan(59)},    {"kf2", scan(60)},    {"kf3", scan(61)},    {"kf4", scan(62)},
+    {"kf5", scan(63)},    {"kf6", scan(64)},    {"kf7", scan(65)},    {"kf8", scan(66)},
+    {"kf9", scan(67)},    {"kf10", scan(68)},   {"kf11", scan(133)},  {"kf12", scan(134)},
+    {"kf13", scan(84)},   {"kf14", scan(85)},   {"kf15", scan(86)},   {"kf16", scan(87)},
+    {"kf17", scan(88)},   {"kf18", scan(89)},   {"kf19", scan(90)},   {"kf20", scan(91)},
+    {"kf21", scan(92)},   {"kf22", scan(93)},   {"kf23", scan(135)},  {"kf24", scan(136)},
+    {"kf25", scan(94)},   {"kf26", scan(95)},   {"kf27", scan(96)},   {"kf28", scan(97)},
+    {"kf29", scan(98)},   {"kf30", scan(99)},   {"kf31", scan(100)},  {"kf32", scan(101)},
+    {"kf33", scan(102)},  {"kf34", scan(103)},  {"kf35", scan(137)},  {"kf36", scan(138)},
+    {"kf49", scan(104)},  {"kf50", scan(105)},  {"kf51", scan(106)},  {"kf52", scan(107)},
+    {"kf53", scan(108)},  {"kf54", scan(109)},  {"kf55", scan(110)},  {"kf56", scan(111)},
+    {"kf57", scan(112)},  {"kf58", scan(113)},  {"kf59", scan(139)},  {"kf60", scan(140)},
+    // Extended capabilities: Ctrl (modifier 5) with the cursor and page keys.
+    {"kLFT5", scan(115)}, {"kRIT5", scan(116)}, {"kHOM5", scan(119)}, {"kEND5", scan(117)},
+    {"kPRV5", scan(132)}, {"kNXT5", scan(118)},
+};
+// clang-format on
+
+KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, bool utf8) {
+    KeyDecoder decoder;
+    // A key string that is empty or a single printable character would swallow typing.
+    std::erase_if(sequences, [](const KeySequence& sequence) {
+        return sequence.bytes.empty() || (sequence.bytes.size() == 1 && sequence.bytes[0] >= 0x20 &&
+                                          sequence.bytes[0] < 0x7f);
+    });
+    decoder.sequences = std::move(sequences);
+    decoder.utf8 = utf8;
+    return decoder;
+}
+
+void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<HostKey>& keys) {
+    decoder.pending.append(bytes);
+    take_keys(decoder, keys, false);
+}
+
+bool has_pending(const KeyDecoder& decoder) {
+    return !decoder.pending.empty();
+}
+
+void expire_pending(KeyDecoder& decoder, std::vector<HostKey>& keys) {
+    take_keys(decoder, keys, true);
+}

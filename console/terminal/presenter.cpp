@@ -1,0 +1,268 @@
+// The presenter: the console's cell memory shown on the terminal through ncursesw.
+//
+// The 80 x 25 cells go to the top left of the terminal, cell (r, c) to line r - 1, column
+// c - 1. A copy of what was last shown decides which cells are sent: a present writes only
+// changed cells into curses, then one doupdate sends them. PC colours become colour pairs
+// made when first needed; the glyphs are code page 437 in Unicode, or ASCII without UTF-8.
+// A terminal under 80 x 25 shows a one-line notice instead, until it is large enough again.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cwchar>
+#include <string>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include "console/cp437.h"
+#include "console/host.h"
+#include "console/terminal/terminal_internal.h"
+#include "system/failure.h"
+
+namespace {
+
+constexpr const char* SIZE_NOTICE = "quorvel needs a terminal of at least 80 x 25";
+constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
+constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
+
+// The curses colour of each of the eight PC base colours (black, blue, green, cyan, red,
+// magenta, brown, light grey).
+constexpr std::array<short, 8> CURSES_COLOURS = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                 COLOR_YELLOW, COLOR_WHITE};
+
+struct Presenter {
+    bool active = false;
+    bool colours = false;        // the terminal has colours
+    bool bright_colours = false; // colours 8 to 15 exist; else bright is bold
+    std::array<wchar_t, 256> glyphs = {};
+    std::array<short, 128> pairs = {}; // by background * 16 + foreground; 0 not yet made
+    short next_pair = 1;
+    std::array<ScreenCell, SCREEN_CELLS> shown = {};
+    bool shown_valid = false; // false: every cell is sent at the next present
+    bool too_small = false;
+    int bells = 0;           // bells already rung
+    int cursor_mode = -1;    // the curs_set value last sent
+    int cursor_shape = -1;   // the DECSCUSR shape last sent
+    std::string set_shape;   // terminfo Ss, empty when the shape cannot be set
+    std::string reset_shape; // terminfo Se
+};
+
+Presenter presenter;
+
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+        return {};
+    }
+    return value;
+}
+
+// The glyph shown for each code: its code page 437 character where the locale can show it in
+// one column, else its ASCII substitute.
+void choose_glyphs(bool utf8) {
+    for (int code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        const char32_t glyph = cp437_glyph(byte);
+        wchar_t shown = static_cast<wchar_t>(ascii_glyph(byte));
+        if (utf8 && glyph == U'\u00A0') {
+            shown = L' '; // the no-break space of code 255 is shown as the blank it is
+        } else if (utf8 && wcwidth(static_cast<wchar_t>(glyph)) == 1) {
+            shown = static_cast<wchar_t>(glyph);
+        }
+        presenter.glyphs[static_cast<std::size_t>(code)] = shown;
+    }
+}
+
+// The colour pair of a foreground (0 to 15) on a background (0 to 7), made when first used;
+// pair 0 (the terminal's default colours) when the terminal has run out of pairs.
+short colour_pair(int foreground, int background) {
+    short& pair = presenter.pairs[static_cast<std::size_t>(background * 16 + foreground)];
+    if (pair == 0 && presenter.next_pair < COLOR_PAIRS) {
+        short curses_foreground = CURSES_COLOURS[static_cast<std::size_t>(foreground & 7)];
+        if (foreground >= 8 && presenter.bright_colours) {
+            curses_foreground = static_cast<short>(curses_foreground + 8);
+        }
+        init_pair(presenter.next_pair, curses_foreground,
+                  CURSES_COLOURS[static_cast<std::size_t>(background)]);
+        pair = presenter.next_pair++;
+    }
+    return pair;
+}
+
+// The curses attributes of a PC attribute byte. Without colours, blue text (the 0 marker) is
+// underlined and green text (the 255 marker) bold, so that 0, 48 and 255 stay apart.
+attr_t cell_attributes(std::uint8_t attribute, short& pair) {
+    const int foreground = attribute & 0x0f;
+    const int background = (attribute >> 4) & 0x07;
+    attr_t attributes = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+    pair = 0;
+    if (presenter.colours) {
+        pair = colour_pair(foreground, background);
+        if (foreground >= 8 && !presenter.bright_colours) {
+            attributes |= A_BOLD;
+        }
+        return attributes;
+    }
+    if (background != 0) {
+        attributes |= A_REVERSE;
+    }
+    if ((foreground & 7) == 1) {
+        attributes |= A_UNDERLINE;
+    }
+    if ((foreground & 7) == 2 || foreground >= 8) {
+        attributes |= A_BOLD;
+    }
+    return attributes;
+}
+
+void draw_cell(int index, ScreenCell cell) {
+    short pair = 0;
+    const attr_t attributes = cell_attributes(cell.attribute, pair);
+    const wchar_t text[2] = {presenter.glyphs[cell.code], L'\0'};
+    cchar_t shown;
+    setcchar(&shown, text, attributes, pair, nullptr);
+    // Copying the cell in leaves the curses cursor alone and never wraps or scrolls.
+    mvwadd_wchnstr(stdscr, index / SCREEN_COLS, index % SCREEN_COLS, &shown, 1);
+}
+
+// Sends the cells that differ from what is shown; true when any did.
+bool draw_changed_cells(const ConsoleState& state) {
+    bool changed = false;
+    for (int index = 0; index < SCREEN_CELLS; ++index) {
+        const ScreenCell cell = state.cells[static_cast<std::size_t>(index)];
+        ScreenCell& shown = presenter.shown[static_cast<std::size_t>(index)];
+        if (!presenter.shown_valid || cell != shown) {
+            draw_cell(index, cell);
+            shown = cell;
+            changed = true;
+        }
+    }
+    presenter.shown_valid = true;
+    return changed;
+}
+
+// Shows, hides, shapes and places the terminal's cursor; true when anything was sent.
+bool place_terminal_cursor(const ConsoleState& state) {
+    const bool block = state.cursor_shape == CursorShape::HALF_BLOCK;
+    bool changed = false;
+    if (!presenter.set_shape.empty()) {
+        const int shape = block ? CURSOR_BLOCK : CURSOR_UNDERLINE;
+        if (state.cursor_visible && shape != presenter.cursor_shape) {
+            putp(tiparm(presenter.set_shape.c_str(), shape));
+            presenter.cursor_shape = shape;
+            changed = true;
+        }
+    }
+    int mode = 0;
+    if (state.cursor_visible) {
+        mode = block && presenter.set_shape.empty() ? 2 : 1;
+    }
+    if (mode != presenter.cursor_mode) {
+        curs_set(mode);
+        presenter.cursor_mode = mode;
+        changed = true;
+    }
+    // The pending wrap (column 81) keeps the cursor on column 80, as the PC shows it.
+    const int column = std::min(state.cursor_col, SCREEN_COLS);
+    int line = 0, col = 0;
+    getyx(stdscr, line, col);
+    if (line != state.cursor_row - 1 || col != column - 1) {
+        wmove(stdscr, state.cursor_row - 1, column - 1);
+        changed = true;
+    }
+    return changed;
+}
+
+void show_size_notice() {
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, SIZE_NOTICE, COLS);
+    curs_set(0);
+    presenter.cursor_mode = 0;
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+} // namespace
+
+void start_presenter(bool utf8) {
+    presenter.colours = has_colors();
+    if (presenter.colours) {
+        start_color();
+        presenter.bright_colours = COLORS >= 16;
+    }
+    choose_glyphs(utf8);
+    presenter.set_shape = capability("Ss");
+    presenter.reset_shape = capability("Se");
+    presenter.active = true;
+    present_after_resize();
+}
+
+void present_after_resize() {
+    if (!presenter.active) {
+        return;
+    }
+    struct winsize size = {};
+    if (ioctl(terminal_state().tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    presenter.too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+    // The terminal may have moved or dropped what it showed: everything is sent again.
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    presenter.shown_valid = false;
+    presenter.cursor_mode = -1;
+    if (presenter.too_small) {
+        show_size_notice();
+    } else {
+        present_console();
+    }
+}
+
+void present_console() {
+    host_present(console());
+}
+
+void host_present(const ConsoleState& state) {
+    if (!presenter.active) {
+        terminal_state().screen_idle = true;
+        return;
+    }
+    bool changed = false;
+    if (!presenter.too_small) {
+        changed = draw_changed_cells(state);
+        changed = place_terminal_cursor(state) || changed;
+    }
+    if (state.bells != presenter.bells) {
+        beep();
+        presenter.bells = state.bells;
+        changed = true;
+    }
+    if (changed) {
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    terminal_state().screen_idle = !changed;
+}
+
+void host_restore_terminal() {
+    if (!presenter.active) {
+        return;
+    }
+    presenter.active = false;
+    if (!presenter.reset_shape.empty()) {
+        putp(presenter.reset_shape.c_str());
+    }
+    curs_set(1);
+    const std::string keypad_off = capability("rmkx");
+    if (!keypad_off.empty()) {
+        putp(keypad_off.c_str());
+    }
+    endwin();
+    if (emergency_terminal_restore != nullptr) {
+        emergency_terminal_restore = nullptr; // the terminal is given back already
+    }
+}

@@ -1,0 +1,183 @@
+// Keys from the terminal: raw bytes read with poll and read, decoded into a queue of keys.
+//
+// From a terminal the bytes go through the key decoder; a prefix that could still become a
+// longer key waits for ESCAPE_DELAY_MS after its last byte, then is resolved. From
+// redirected standard input every byte is a key of that code and the end is END_OF_INPUT.
+// Each wait also wakes for a resize (the screen is shown again, no key results) and for a
+// signal noted by the handlers, which ends the program.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "console/host.h"
+#include "console/terminal/terminal.h"
+#include "console/terminal/terminal_internal.h"
+#include "system/failure.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a check for keys may wait once the screen is up to date and nothing came, so that
+// a caller polling in a loop does not keep a processor busy; any input ends it at once.
+constexpr int IDLE_WAIT_MS = 10;
+constexpr std::size_t READ_BYTES = 4096;
+
+void act_on_signal() {
+    if (const int signal_number = pending_signal(); signal_number != 0) {
+        terminate_by_signal(signal_number);
+    }
+}
+
+// Milliseconds until the pending prefix is due to be resolved; -1 when nothing is pending.
+int escape_wait_ms(const TerminalState& state) {
+    if (!has_pending(state.decoder)) {
+        return -1;
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.pending_since);
+    return std::max(0, ESCAPE_DELAY_MS - static_cast<int>(waited.count()));
+}
+
+void expire_if_due(TerminalState& state) {
+    if (escape_wait_ms(state) == 0) {
+        std::vector<HostKey> keys;
+        expire_pending(state.decoder, keys);
+        state.keys.insert(state.keys.end(), keys.begin(), keys.end());
+    }
+}
+
+// Takes in what one read gives. A terminal that reads as ended has hung up, which ends the
+// program as its SIGHUP would; redirected input that ends gives END_OF_INPUT.
+void take_input(TerminalState& state) {
+    char buffer[READ_BYTES];
+    const ssize_t count = read(state.input_fd, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (count <= 0) {
+        if (!state.input_is_bytes) {
+            terminate_by_signal(SIGHUP);
+        }
+        state.input_ended = true;
+        return;
+    }
+    const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+    if (state.input_is_bytes) {
+        for (const unsigned char byte : bytes) {
+            state.keys.push_back({HostKeyKind::CHARACTER, byte});
+        }
+        return;
+    }
+    std::vector<HostKey> keys;
+    decode_keys(state.decoder, bytes, keys);
+    state.keys.insert(state.keys.end(), keys.begin(), keys.end());
+    if (has_pending(state.decoder)) {
+        state.pending_since = Clock::now();
+    }
+}
+
+void drain(int fd) {
+    char buffer[64];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Waits up to timeout_ms (-1: without limit) for input, a resize or a signal, and handles
+// what came: input is read and decoded, a resize shows the screen again.
+void wait_for_input(TerminalState& state, int timeout_ms) {
+    act_on_signal();
+    struct pollfd watched[3] = {
+        {state.input_ended ? -1 : state.input_fd, POLLIN, 0},
+        {state.resize_fd, POLLIN, 0},
+        {signal_wakeup_fd(), POLLIN, 0},
+    };
+    const int ready = poll(watched, 3, timeout_ms);
+    act_on_signal();
+    if (ready <= 0) {
+        return;
+    }
+    if (watched[1].revents != 0) {
+        drain(state.resize_fd);
+        present_after_resize();
+    }
+    if (watched[0].revents != 0) {
+        take_input(state);
+    }
+}
+
+HostKey take_key(TerminalState& state) {
+    const HostKey key = state.keys.front();
+    state.keys.pop_front();
+    state.screen_idle = false;
+    return key;
+}
+
+} // namespace
+
+void start_input(const std::string& terminal_name, bool utf8, bool stdin_redirected) {
+    TerminalState& state = terminal_state();
+    state.input_is_bytes = stdin_redirected;
+    state.input_fd = state.tty_fd >= 0 && !stdin_redirected ? state.tty_fd : STDIN_FILENO;
+    state.decoder = make_key_decoder(terminfo_key_sequences(terminal_name), utf8);
+}
+
+bool host_key_waiting() {
+    TerminalState& state = terminal_state();
+    if (!state.keys.empty() || state.input_ended) {
+        return true;
+    }
+    int timeout_ms = state.screen_idle ? IDLE_WAIT_MS : 0;
+    if (const int escape_ms = escape_wait_ms(state); escape_ms >= 0) {
+        timeout_ms = std::min(timeout_ms, escape_ms);
+    }
+    wait_for_input(state, timeout_ms);
+    expire_if_due(state);
+    return !state.keys.empty() || state.input_ended;
+}
+
+HostKey host_read_key() {
+    TerminalState& state = terminal_state();
+    for (;;) {
+        if (!state.keys.empty()) {
+            return take_key(state);
+        }
+        if (state.input_ended) {
+            return {HostKeyKind::END_OF_INPUT, 0};
+        }
+        wait_for_input(state, escape_wait_ms(state));
+        expire_if_due(state);
+    }
+}
+
+// Bytes from a file or a pipe are the input itself, not keys typed ahead: they stay.
+void host_discard_keys() {
+    TerminalState& state = terminal_state();
+    if (state.input_is_bytes) {
+        return;
+    }
+    state.keys.clear();
+    state.decoder.pending.clear();
+    char buffer[READ_BYTES];
+    struct pollfd input = {state.input_fd, POLLIN, 0};
+    while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
+        if (read(state.input_fd, buffer, sizeof buffer) <= 0) {
+            break;
+        }
+    }
+}
+
+void host_write_output(std::string_view bytes) {
+    write_fully(STDOUT_FILENO, bytes);
+}
+
+void host_pause_ms(int milliseconds) {
+    struct timespec remaining = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}

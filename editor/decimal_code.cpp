@@ -1,0 +1,179 @@
+// Decimal code entry: the characters typed after Alt-N become one byte in key_buffer.
+//
+// Nothing is echoed. Only the last three characters before Enter count; they are read as a
+// number by decimal_value (decimal with sign, point and a power of ten after E or D, or a
+// whole number after &H or &O in base 16 or 8), rounded half to even to a 16-bit signed
+// whole number ("Overflow" outside -32768 to 32767), which must then be a byte value 0 to
+// 255 ("Illegal function call" otherwise).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "system/failure.h"
+
+namespace {
+
+constexpr char ENTER = 13;
+constexpr std::size_t CODE_TEXT_KEPT = 3;
+constexpr int EXPONENT_LIMIT = 9999;
+
+bool is_digit_of(char c, int base) {
+    if (c >= '0' && c <= '9') {
+        return c - '0' < base;
+    }
+    char upper = static_cast<char>(c & ~0x20);
+    return base == 16 && upper >= 'A' && upper <= 'F';
+}
+
+int digit_value(char c) {
+    return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10;
+}
+
+// The whole number spelt by the digits of base at the start of text, 0 when there are none.
+double based_value(std::string_view text, int base) {
+    double value = 0;
+    for (char c : text) {
+        if (!is_digit_of(c, base)) {
+            break;
+        }
+        value = value * base + digit_value(c);
+    }
+    return value;
+}
+
+// A number after "&": "&H" base 16, "&O" base 8, and "&" alone base 8 from the next character.
+double ampersand_value(std::string_view text) {
+    if (!text.empty() && (text[0] == 'H' || text[0] == 'h')) {
+        return based_value(text.substr(1), 16);
+    }
+    if (!text.empty() && (text[0] == 'O' || text[0] == 'o')) {
+        return based_value(text.substr(1), 8);
+    }
+    return based_value(text, 8);
+}
+
+bool is_ignored_in_decimal(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The parts of a decimal number as read so far.
+struct DecimalForm {
+    std::string mantissa; // sign, digits and at most one point
+    bool has_digit = false;
+    bool has_point = false;
+    bool in_exponent = false;
+    bool exponent_negative = false;
+    bool exponent_signed = false;
+    bool exponent_has_digit = false;
+    int exponent = 0;
+};
+
+// Takes one character into the form; false when it does not continue the form.
+bool continue_form(DecimalForm& form, char c) {
+    char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    bool is_digit = upper >= '0' && upper <= '9';
+    bool is_sign = upper == '+' || upper == '-';
+    if (form.in_exponent) {
+        if (is_sign && !form.exponent_signed && !form.exponent_has_digit) {
+            form.exponent_signed = true;
+            form.exponent_negative = upper == '-';
+        } else if (is_digit) {
+            form.exponent_has_digit = true;
+            form.exponent = std::min(EXPONENT_LIMIT, form.exponent * 10 + (upper - '0'));
+        } else {
+            return false;
+        }
+    } else if (is_sign && form.mantissa.empty()) {
+        form.mantissa += upper;
+    } else if (is_digit) {
+        form.mantissa += upper;
+        form.has_digit = true;
+    } else if (upper == '.' && !form.has_point) {
+        form.mantissa += upper;
+        form.has_point = true;
+    } else if (upper == 'E' || upper == 'D') {
+        form.in_exponent = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The value of a complete form; a power of ten too large for a double gives infinity, which
+// the caller's range check turns into "Overflow".
+double form_value(const DecimalForm& form) {
+    if (!form.has_digit) {
+        return 0;
+    }
+    std::string text = form.mantissa[0] == '+' ? form.mantissa.substr(1) : form.mantissa;
+    text += 'e';
+    text += form.exponent_negative ? "-" : "";
+    text += std::to_string(form.exponent);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        bool negative = form.mantissa[0] == '-';
+        value = form.exponent_negative ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    }
+    return value;
+}
+
+// Rounds to the nearest whole number, a value halfway between two to the even one.
+double round_half_even(double value) {
+    double lower = std::floor(value);
+    double rest = value - lower;
+    if (rest > 0.5) {
+        return lower + 1;
+    }
+    if (rest < 0.5) {
+        return lower;
+    }
+    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+} // namespace
+
+// Leading blanks, tabs and line feeds are skipped; then either an "&" number or a decimal one,
+// read up to the first character that does not continue its form.
+double decimal_value(std::string_view text) {
+    std::size_t start = text.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos) {
+        return 0;
+    }
+    text.remove_prefix(start);
+    if (text[0] == '&') {
+        return ampersand_value(text.substr(1));
+    }
+    DecimalForm form;
+    for (char c : text) {
+        if (!is_ignored_in_decimal(c) && !continue_form(form, c)) {
+            break;
+        }
+    }
+    return form_value(form);
+}
+
+// Collects keys until Enter, keeping the last three, and leaves their byte in key_buffer; a
+// value out of range ends the program with "Overflow" or "Illegal function call".
+void read_decimal_code() {
+    std::string code_text;
+    for (KeyString key = wait_key_char(); key[0] != ENTER; key = wait_key_char()) {
+        code_text += key[0];
+        if (code_text.size() > CODE_TEXT_KEPT) {
+            code_text.erase(0, code_text.size() - CODE_TEXT_KEPT);
+        }
+    }
+    double whole = round_half_even(decimal_value(code_text));
+    if (!(whole >= -32768 && whole <= 32767)) {
+        raise_failure(ERR_OVERFLOW);
+    }
+    if (whole < 0 || whole > 255) {
+        raise_failure(ERR_ILLEGAL_FUNCTION_CALL);
+    }
+    edit_state().key_buffer = std::string(1, static_cast<char>(static_cast<int>(whole)));
+}

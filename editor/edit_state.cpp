@@ -1,0 +1,33 @@
+// The editor's one state record and the arithmetic that maps pages and cells to file
+// positions.
+//
+// Pages and positions are held as exact 64-bit whole numbers, so a page past any length the
+// data channel can address is still counted correctly; a position reaches the channel only
+// through channel_position, which ends the program with "Overflow" when it does not fit in
+// 32 bits. Positions are 1-based: page 1, row 1, column 1 is position 1.
+#include "editor/edit_state.h"
+
+#include <limits>
+
+#include "console/screen.h"
+#include "system/failure.h"
+
+EditState& edit_state() {
+    static EditState state;
+    return state;
+}
+
+// Page p starts after (p - 1) full pages; within it the cells run in reading order.
+std::int64_t page_position(std::int64_t page, int row, int col) {
+    return (page - 1) * PAGE_BYTES + static_cast<std::int64_t>(row - 1) * SCREEN_COLS + col;
+}
+
+// A position that does not fit the channel's 32-bit numbers ends the program at the caller's
+// site with "Overflow".
+std::int32_t channel_position(std::int64_t position, std::source_location site) {
+    if (position < std::numeric_limits<std::int32_t>::min() ||
+        position > std::numeric_limits<std::int32_t>::max()) {
+        raise_failure(ERR_OVERFLOW, site);
+    }
+    return static_cast<std::int32_t>(position);
+}

@@ -1,0 +1,96 @@
+// The page view: the whole screen redrawn from the file, 2000 bytes to the 2000 cells.
+//
+// Cell (r, c) of page p shows file position (p - 1) * 2000 + (r - 1) * 80 + c. Bytes 1 to
+// 254 go straight into their cells in attribute 7 without moving any cursor; bytes 0 and 255
+// are drawn as a blue or green "0" by draw_marker, which leaves the visible cursor just after
+// the marker. The view stops after the cell whose position equals known_length. Nothing is
+// cached: every view reads the file afresh, in one read of the page's bytes, and the result
+// on the screen, the visible cursor and key_buffer is that of reading cell by cell.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "console/screen.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "system/channel.h"
+#include "system/failure.h"
+
+namespace {
+
+constexpr std::int64_t LARGEST_POSITION = std::numeric_limits<std::int32_t>::max();
+
+// How many cells of the page starting at first are drawn: up to and including the cell of
+// known_length when it lies on this page, otherwise all of them.
+std::int64_t cells_shown(std::int64_t first, std::int64_t known_length) {
+    if (known_length >= first && known_length < first + PAGE_BYTES) {
+        return known_length - first + 1;
+    }
+    return PAGE_BYTES;
+}
+
+// Of those cells, how many have positions that the data channel can address.
+std::int64_t cells_readable(std::int64_t first, std::int64_t shown) {
+    if (first > LARGEST_POSITION) {
+        return 0;
+    }
+    return std::min(shown, LARGEST_POSITION - first + 1);
+}
+
+// Draws the first count cells from bytes, in reading order.
+void draw_cells(const std::string& bytes, std::int64_t count) {
+    for (std::int64_t index = 0; index < count; ++index) {
+        int row = static_cast<int>(index / SCREEN_COLS) + 1;
+        int col = static_cast<int>(index % SCREEN_COLS) + 1;
+        draw_byte(row, col, static_cast<unsigned char>(bytes[static_cast<std::size_t>(index)]));
+    }
+}
+
+} // namespace
+
+// Reads the cells' bytes with one read that also covers what a cell-by-cell read would leave
+// in key_buffer for the last cell (its bytes, key_buffer's length long). A cell beyond the
+// 32-bit positions ends the program with "Overflow" after the cells before it are drawn.
+void show_page() {
+    EditState& state = edit_state();
+    clear_screen();
+    std::int64_t first = page_position(state.page, 1, 1);
+    if (state.key_buffer.empty()) {
+        // A read into an empty buffer transfers nothing, so there is no character to show.
+        channel_position(first);
+        raise_failure(ERR_ILLEGAL_FUNCTION_CALL);
+    }
+    std::int64_t shown = cells_shown(first, state.known_length);
+    std::int64_t readable = cells_readable(first, shown);
+    if (readable > 0) {
+        std::size_t length = state.key_buffer.size();
+        std::string bytes(static_cast<std::size_t>(readable) + length - 1, '\0');
+        read_at(EDIT_CHANNEL, channel_position(first), bytes);
+        draw_cells(bytes, readable);
+        state.key_buffer = bytes.substr(static_cast<std::size_t>(readable) - 1, length);
+    }
+    if (readable < shown) {
+        channel_position(first + readable);
+    }
+}
+
+// Bytes 0 and 255 would look like a blank on the display, so they get coloured markers.
+void draw_byte(int row, int col, int code) {
+    if (code == 0) {
+        draw_marker(row, col, BLUE);
+    } else if (code == 255) {
+        draw_marker(row, col, GREEN);
+    } else {
+        store_cell(row, col, code, GREY);
+    }
+}
+
+// The marker begins with its own cursor move, so printing the "0" in column 80 of row 25
+// leaves a pending wrap and never scrolls.
+void draw_marker(int row, int col, int colour) {
+    place_cursor(row, col, 1);
+    set_colour(colour, 0);
+    print_text("0");
+    set_colour(GREY, 0);
+}

@@ -1,0 +1,84 @@
+// Start-up: the program's entry point once the platform is set up, run once per run.
+//
+// In a fixed order: the file name from the command tail, the text screen, the title screen
+// and a key, the instructions screen and the file-name prompt when the tail was empty, the
+// backup copy, the open as channel 1 with its length, page 1 with the editor's cursor on
+// (1, 1), and the editing loop. The backup copy comes before the open, so it holds the file
+// as it was before this run; the length is taken once, right after the open.
+#include <array>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/line_input.h"
+#include "console/screen.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "system/channel.h"
+#include "system/command.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 3> TITLE_SCREEN = {
+    " *** QUORVEL",
+    " VERSION 1.2",
+    " (C) The quorvel developers. Free to use, copy and change.",
+};
+
+constexpr std::array<std::string_view, 13> INSTRUCTIONS_SCREEN = {
+    " ** INSTRUCTIONS",
+    "  THE FILE OF YOUR CHOICE WILL BE DISPLAYED 2000 BYTES AT A TIME.",
+    "  USE 'ALT-N' THEN TYPE A NUMBER FOR ANY ASCII CODE. YOU MAY USE THE",
+    "  ARROW KEYS TO MOVE. ANY VALID 1 ASCII CODE CHARACTER YOU PRESS WILL",
+    "  BE PUT ON THE SCREEN AND IN THE FILE YOU ARE EDITING. YOU MAY HOLD DOWN THE",
+    "  'ALT' KEY AND USE THE NUMERIC KEYPAD TO TYPE IN A ASCII CODE. USE",
+    "  'PgUp' AND 'PgDn' KEYS TO SWITCH PAGES. PRESS 'END' TO QUIT. PRESS 'ALT-C'",
+    "  TO CLEAR A 2000 BYTE BLOCK, IT IS NECESSARY TO USE THIS WHEN CREATING A",
+    "  NEW FILE. WHEN CREATING A NEW FILE USE 'CTRL-PgDn' INSTEAD OF 'PgDn'.",
+    "  YOU CAN USE 'ALT-B' TO CLEAR A SCREEN WITH BLANKS INSTEAD OF NULLS.",
+    "  ASCII 0, 32, 255 WILL APPEAR AS BLU '0', SPACE, AND GRN '0' RESPECTIVELY.",
+    "",
+    " * PRESS ANY KEY TO CONTINUE",
+};
+
+constexpr std::string_view FILE_NAME_PROMPT = "FILE NAME (W/ EXTENTION)? ";
+
+template <std::size_t N>
+void print_screen(const std::array<std::string_view, N>& lines) {
+    for (std::string_view line : lines) {
+        print_line(line);
+    }
+}
+
+// The instructions, a key, then the name typed at the prompt, exactly as typed (it may be
+// empty; the open refuses that later).
+void ask_file_name(EditState& state) {
+    print_screen(INSTRUCTIONS_SCREEN);
+    state.key_buffer = wait_key_char();
+    clear_screen();
+    state.key_buffer = read_line(FILE_NAME_PROMPT);
+    clear_screen();
+    state.file_name = state.key_buffer;
+}
+
+} // namespace
+
+// Every failure on the way ends the program through the failure report; start-up itself
+// handles none.
+void start_editor() {
+    EditState& state = edit_state();
+    state.file_name = command_tail();
+    setup_text_screen();
+    select_screen_memory();
+    print_screen(TITLE_SCREEN);
+    state.key_buffer = wait_key_char();
+    clear_screen();
+    if (state.file_name.empty()) {
+        ask_file_name(state);
+    }
+    make_backup_copy(state.file_name);
+    open_binary(state.file_name, EDIT_CHANNEL);
+    state.known_length = file_length(EDIT_CHANNEL);
+    state.page = 1;
+    restart_page();
+    editing_loop();
+}

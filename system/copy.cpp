@@ -1,0 +1,228 @@
+// The bundled command interpreter's COPY command and the copy that keeps holes.
+//
+// The copy tries, in order: a clone of the whole file (FICLONE), copy_file_range over the
+// data regions that SEEK_DATA and SEEK_HOLE find (so holes stay holes), and plain reads and
+// writes over the same regions; the target's length is then set to the source's. The target
+// is opened without truncation first, so that naming the source twice loses nothing.
+#include "copy.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t PLAIN_CHUNK = 1 << 18;
+constexpr std::string_view OPERATORS = "<>|";
+
+// The line printed for each outcome; the source's name follows where the line ends in "- ".
+struct OutcomeLine {
+    CopyOutcome outcome;
+    std::string_view line;
+};
+constexpr std::array<OutcomeLine, 7> OUTCOME_LINES = {{
+    {CopyOutcome::COPIED, "        1 file(s) copied"},
+    {CopyOutcome::SOURCE_NOT_FOUND, "File not found - "},
+    {CopyOutcome::ONTO_ITSELF, "File cannot be copied onto itself"},
+    {CopyOutcome::SOURCE_NOT_READ, "Unable to read source - "},
+    {CopyOutcome::TARGET_NOT_CREATED, "Unable to create destination"},
+    {CopyOutcome::TARGET_NOT_WRITTEN, "Unable to write destination"},
+    {CopyOutcome::DISK_FULL, "Insufficient disk space"},
+}};
+
+bool is_full_medium(int error_number) {
+    return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
+}
+
+// Copies bytes begin to end with pread and pwrite at the same offsets.
+CopyOutcome copy_plain(int source, int target, off_t begin, off_t end) {
+    std::vector<char> chunk(PLAIN_CHUNK);
+    while (begin < end) {
+        const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - begin, PLAIN_CHUNK));
+        const ssize_t count = pread(source, chunk.data(), wanted, begin);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count == 0 ? CopyOutcome::COPIED : CopyOutcome::SOURCE_NOT_READ;
+        }
+        for (ssize_t done = 0; done < count;) {
+            const ssize_t written = pwrite(target, chunk.data() + done,
+                                           static_cast<std::size_t>(count - done), begin + done);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return written < 0 && is_full_medium(errno) ? CopyOutcome::DISK_FULL
+                                                            : CopyOutcome::TARGET_NOT_WRITTEN;
+            }
+            done += written;
+        }
+        begin += count;
+    }
+    return CopyOutcome::COPIED;
+}
+
+// Copies one data region in the kernel; where the kernel cannot, plain reads and writes
+// finish it.
+CopyOutcome copy_region(int source, int target, off_t begin, off_t end) {
+    off_t source_offset = begin;
+    off_t target_offset = begin;
+    while (source_offset < end) {
+        const ssize_t count = copy_file_range(source, &source_offset, target, &target_offset,
+                                              static_cast<std::size_t>(end - source_offset), 0);
+        if (count == 0) {
+            return CopyOutcome::COPIED; // the source ended early
+        }
+        if (count < 0 && errno != EINTR) {
+            return is_full_medium(errno) ? CopyOutcome::DISK_FULL
+                                         : copy_plain(source, target, source_offset, end);
+        }
+    }
+    return CopyOutcome::COPIED;
+}
+
+// Copies the data regions of the source; without hole information, everything.
+CopyOutcome copy_contents(int source, int target, off_t size) {
+    if (ioctl(target, FICLONE, source) == 0) {
+        return CopyOutcome::COPIED;
+    }
+    for (off_t position = 0; position < size;) {
+        off_t begin = lseek(source, position, SEEK_DATA);
+        if (begin < 0 && errno == ENXIO) {
+            return CopyOutcome::COPIED; // only a hole is left
+        }
+        off_t end = begin < 0 ? size : lseek(source, begin, SEEK_HOLE);
+        begin = begin < 0 ? position : begin;
+        end = end < 0 ? size : end;
+        if (const CopyOutcome outcome = copy_region(source, target, begin, end);
+            outcome != CopyOutcome::COPIED) {
+            return outcome;
+        }
+        position = end;
+    }
+    return CopyOutcome::COPIED;
+}
+
+// Opens the target for the copy after making sure that it is not the source itself.
+CopyOutcome open_target(const std::string& target, const struct stat& source, int& handle) {
+    handle = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (handle < 0) {
+        return is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_CREATED;
+    }
+    struct stat status {};
+    if (fstat(handle, &status) == 0 && status.st_dev == source.st_dev &&
+        status.st_ino == source.st_ino) {
+        return CopyOutcome::ONTO_ITSELF;
+    }
+    if (!S_ISREG(status.st_mode) || ftruncate(handle, 0) != 0) {
+        return CopyOutcome::TARGET_NOT_WRITTEN;
+    }
+    return CopyOutcome::COPIED;
+}
+
+CopyOutcome copy_open_files(int source, const struct stat& status, const std::string& target) {
+    int handle = -1;
+    CopyOutcome outcome = open_target(target, status, handle);
+    if (outcome == CopyOutcome::COPIED) {
+        outcome = copy_contents(source, handle, status.st_size);
+    }
+    if (outcome == CopyOutcome::COPIED && ftruncate(handle, status.st_size) != 0) {
+        outcome = is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
+    }
+    if (handle >= 0 && close(handle) != 0 && outcome == CopyOutcome::COPIED) {
+        outcome = is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
+    }
+    return outcome;
+}
+
+std::vector<std::string_view> blank_separated_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t begin = text.find_first_not_of(' ');
+    while (begin != std::string_view::npos) {
+        const std::size_t end = std::min(text.find(' ', begin), text.size());
+        words.push_back(text.substr(begin, end - begin));
+        begin = text.find_first_not_of(' ', end);
+    }
+    return words;
+}
+
+bool is_word(std::string_view word, std::string_view upper_case) {
+    if (word.size() != upper_case.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper_case[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool names_missing_drive(std::string_view name, const NameContext& context) {
+    return name.size() >= 2 && name[1] == ':' && !drive_directory(context, name[0]);
+}
+
+// The COPY command over its two names.
+CommandOutcome copy_command(std::string_view source, std::string_view target,
+                            const NameContext& context) {
+    if (names_missing_drive(source, context) || names_missing_drive(target, context)) {
+        return {1, "Invalid drive specification"};
+    }
+    const CopyOutcome outcome = copy_file(host_path(source, context), host_path(target, context));
+    for (const OutcomeLine& row : OUTCOME_LINES) {
+        if (row.outcome == outcome) {
+            std::string line(row.line);
+            if (line.ends_with("- ")) {
+                line += source;
+            }
+            return {outcome == CopyOutcome::COPIED ? 0 : 1, line};
+        }
+    }
+    return {1, "Unable to copy"};
+}
+
+} // namespace
+
+CopyOutcome copy_file(const std::string& source, const std::string& target) {
+    const int handle = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (handle < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? CopyOutcome::SOURCE_NOT_FOUND
+                                                   : CopyOutcome::SOURCE_NOT_READ;
+    }
+    struct stat status {};
+    CopyOutcome outcome = CopyOutcome::SOURCE_NOT_FOUND;
+    // Only a regular file is copied: a folder or a device is no file to copy here.
+    if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+        outcome = copy_open_files(handle, status, target);
+    }
+    close(handle);
+    return outcome;
+}
+
+CommandOutcome interpret_command(std::string_view text, const NameContext& context) {
+    const std::vector<std::string_view> words = blank_separated_words(text);
+    if (words.empty()) {
+        return {0, ""};
+    }
+    if (text.find_first_of(OPERATORS) != std::string_view::npos) {
+        return {1, "Redirection and pipes are not supported"};
+    }
+    if (!is_word(words[0], "COPY")) {
+        return {1, "Bad command or file name"};
+    }
+    if (words.size() < 3) {
+        return {1, "Required parameter missing"};
+    }
+    if (words.size() > 3) {
+        return {1, "Too many parameters - " + std::string(words[3])};
+    }
+    return copy_command(words[1], words[2], context);
+}

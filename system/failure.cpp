@@ -1,0 +1,335 @@
+// The failure report and the termination that every end of the program passes through.
+//
+// The message table is a fixed array of (code, text). A report is built as bytes and written
+// where reports go (redirected standard output, else the console's teletype writer). The end
+// steps are slots in the Termination record; termination runs the closing slot, then (not
+// for class 98h) the restoring slots, then exits with the status the end calls for.
+#include "failure.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
+void (*emergency_terminal_restore)() = nullptr;
+
+namespace {
+
+struct MessageRow {
+    FailureCode code;
+    std::string_view text;
+};
+
+constexpr std::array MESSAGES = {
+    MessageRow{0x1005, "Illegal function call"},
+    MessageRow{0x1006, "Overflow"},
+    MessageRow{0x1007, "Out of memory"},
+    MessageRow{0x1018, "Device timeout"},
+    MessageRow{0x1019, "Device fault"},
+    MessageRow{0x101B, "Out of paper"},
+    MessageRow{0x1034, "Bad file name or number"},
+    MessageRow{0x1035, "File not found"},
+    MessageRow{0x1036, "Bad file mode"},
+    MessageRow{0x1037, "File already open"},
+    MessageRow{0x1039, "Device I/O error"},
+    MessageRow{0x103D, "Disk full"},
+    MessageRow{0x103E, "Input past end of file"},
+    MessageRow{0x103F, "Bad record number"},
+    MessageRow{0x1040, "Bad file name"},
+    MessageRow{0x1043, "Too many files"},
+    MessageRow{0x1044, "Device unavailable"},
+    MessageRow{0x1046, "Permission denied"},
+    MessageRow{0x1047, "Disk not ready"},
+    MessageRow{0x1048, "Disk-media error"},
+    MessageRow{0x104B, "Path/File access error"},
+    MessageRow{0x104C, "Path not found"},
+    MessageRow{0x10FF, "Unprintable error"},
+    MessageRow{0x8007, "Hit any key to return to system"},
+    MessageRow{0x8008, " in "},
+    MessageRow{0x800B, "module "},
+    MessageRow{0x800C, " at address "},
+    MessageRow{0x800D, "*Break*"},
+    MessageRow{0x9000, "String space corrupt"},
+    MessageRow{0x9007, "Out of stack space"},
+    MessageRow{0x9800, "Requires DOS 2.10 or later"},
+    MessageRow{0x9801, "Error during run-time initialization"},
+    MessageRow{0x9802, "Out of memory"},
+    MessageRow{0x9803, "DOS memory-arena error"},
+    MessageRow{0x9804, "Far heap corrupt"},
+    MessageRow{0x9A00, "R6000\r\n- stack overflow\r\n"},
+    MessageRow{0x9A02, "R6002\r\n- floating point not loaded\r\n"},
+    MessageRow{0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+    MessageRow{0x9A08, "R6008\r\n- not enough space for arguments\r\n"},
+    MessageRow{0x9A09, "R6009\r\n- not enough space for environment\r\n"},
+    MessageRow{0x9A0C, "R6012\r\n- illegal near pointer use\r\n"},
+    MessageRow{0x9A0D, "R6013\r\n- illegal far pointer use\r\n"},
+    MessageRow{0x9A0E, "R6014\r\n- control-BREAK encountered\r\n"},
+    MessageRow{0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
+    MessageRow{0x9AFF, "\r\nrun-time error "},
+};
+
+constexpr std::string_view LINE_BREAK = "\r\n";
+
+// How many times termination may start over after a failure inside it before it gives up
+// and exits at once; a medium failing on every close must not loop for ever.
+constexpr int TERMINATION_RESTARTS = 4;
+
+volatile std::sig_atomic_t noted_signal = 0;
+int wakeup_pipe[2] = {-1, -1};
+
+// The row of a code, or nothing.
+const MessageRow* find_message(FailureCode code) {
+    for (const MessageRow& row : MESSAGES) {
+        if (row.code == code) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// Writes all bytes to a descriptor, ignoring failures: there is nowhere left to report them.
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+[[noreturn]] void exit_with(int status) {
+    if (termination().exit_process != nullptr) {
+        termination().exit_process(status);
+    }
+    std::_Exit(status);
+}
+
+// The closing list, then the restoring list unless skipped, then the report again for the
+// scrollback, then the exit. The key wait code tells the console's end step whether to wait.
+[[noreturn]] void finish(FailureCode key_wait_code, bool restore, int status) {
+    Termination& t = termination();
+    t.ending = true;
+    if (++t.passes > TERMINATION_RESTARTS) {
+        exit_with(status);
+    }
+    if (t.close_all != nullptr) {
+        t.close_all();
+    }
+    if (restore) {
+        if (t.console_end != nullptr) {
+            t.console_end(key_wait_code);
+        }
+        if (t.restore_handlers != nullptr) {
+            t.restore_handlers();
+        }
+    } else if (emergency_terminal_restore != nullptr) {
+        // Even when the restoring list is skipped, the user's terminal must not stay raw.
+        emergency_terminal_restore();
+    }
+    if (!t.report.empty() && !t.stdout_redirected && t.write_after_restore != nullptr) {
+        t.write_after_restore(t.report);
+    }
+    exit_with(status);
+}
+
+void note_signal(int signal_number) {
+    noted_signal = signal_number;
+    if (wakeup_pipe[1] >= 0) {
+        char byte = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wakeup_pipe[1], &byte, 1);
+    }
+}
+
+// The fault of a synchronous signal: the terminal given back, the channels closed, the
+// low-level report written, exit 255. Only async-signal-safe steps in practice.
+void fault_signal(int signal_number) {
+    FailureCode fault = FAULT_UNEXPECTED_INTERRUPT;
+    if (signal_number == SIGSEGV) {
+        fault = FAULT_NEAR_POINTER;
+    } else if (signal_number == SIGBUS) {
+        fault = FAULT_FAR_POINTER;
+    } else if (signal_number == SIGFPE) {
+        fault = FAULT_DIVIDE_BY_ZERO;
+    }
+    if (termination().close_all != nullptr) {
+        termination().close_all();
+    }
+    if (emergency_terminal_restore != nullptr) {
+        emergency_terminal_restore();
+    }
+    write_all(STDOUT_FILENO, find_message(FAULT_HEADING)->text);
+    write_all(STDOUT_FILENO, find_message(fault)->text);
+    std::_Exit(EXIT_AFTER_FAULT);
+}
+
+constexpr std::array NOTED_SIGNALS = {SIGHUP, SIGTERM, SIGINT};
+constexpr std::array FAULT_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr std::array IGNORED_SIGNALS = {SIGPIPE, SIGXFSZ};
+
+void restore_signal_handlers() {
+    for (int number : NOTED_SIGNALS) {
+        std::signal(number, SIG_DFL);
+    }
+    for (int number : FAULT_SIGNALS) {
+        std::signal(number, SIG_DFL);
+    }
+}
+
+} // namespace
+
+Termination& termination() {
+    static Termination record;
+    return record;
+}
+
+std::string message_text(FailureCode code) {
+    if ((code >> 8) == 0) {
+        code = static_cast<FailureCode>(0x1000 | code);
+    }
+    const MessageRow* row = find_message(code);
+    if (row == nullptr) {
+        row = find_message(0x10FF);
+    }
+    return std::string(row->text);
+}
+
+std::string call_site_text(const std::source_location& site) {
+    // FNV-1a over the file's base name, line and column: the same call gives the same value
+    // in every build of the same source, wherever the build tree lies.
+    std::string_view file = site.file_name();
+    std::size_t slash = file.find_last_of('/');
+    if (slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](std::uint32_t byte) {
+        hash ^= byte;
+        hash *= 16777619u;
+    };
+    for (unsigned char c : file) {
+        mix(c);
+    }
+    for (std::uint32_t value : {site.line(), site.column()}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            mix((value >> shift) & 0xFF);
+        }
+    }
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(hash >> 16),
+                  static_cast<unsigned>(hash & 0xFFFF));
+    return text;
+}
+
+std::string failure_report(FailureCode code, const std::source_location& site) {
+    std::string report(LINE_BREAK);
+    report += message_text(code);
+    if (code < STARTUP_PLATFORM_VERSION) {
+        report += message_text(TEXT_IN);
+        report += message_text(TEXT_MODULE);
+        report += MODULE_NAME_FIELD;
+        report += message_text(TEXT_AT_ADDRESS);
+        report += call_site_text(site);
+    }
+    report += LINE_BREAK;
+    return report;
+}
+
+void write_console_text(std::string_view text) {
+    const Termination& t = termination();
+    if (t.stdout_redirected) {
+        if (t.write_redirected != nullptr) {
+            t.write_redirected(text);
+        } else {
+            write_all(STDOUT_FILENO, text);
+        }
+    } else if (t.write_teletype != nullptr) {
+        t.write_teletype(text);
+    } else {
+        write_all(STDOUT_FILENO, text);
+    }
+}
+
+void raise_failure(FailureCode code, std::source_location site) {
+    Termination& t = termination();
+    t.code = code;
+    std::string report = failure_report(code, site);
+    t.report += report;
+    write_console_text(report);
+    terminate_program(code);
+}
+
+void report_break() {
+    Termination& t = termination();
+    if (t.discard_keys != nullptr) {
+        t.discard_keys();
+    }
+    t.code = CODE_BREAK;
+    std::string text = message_text(CODE_BREAK);
+    t.report += text + std::string(LINE_BREAK);
+    write_console_text(text);
+    terminate_program(CODE_BREAK);
+}
+
+void end_program() {
+    terminate_program(0);
+}
+
+void terminate_program(FailureCode code) {
+    termination().code = code;
+    bool restore = code < STARTUP_PLATFORM_VERSION || code >= FAULT_STACK_OVERFLOW;
+    finish(code, restore, code == 0 ? EXIT_AFTER_END : EXIT_AFTER_FAILURE);
+}
+
+void terminate_by_signal(int signal_number) {
+    noted_signal = 0;
+    (void)signal_number;
+    finish(0, true, EXIT_AFTER_FAILURE);
+}
+
+void report_fault(FailureCode fault) {
+    std::string text = message_text(FAULT_HEADING) + message_text(fault);
+    termination().report += text;
+    write_console_text(text);
+    finish(0, true, EXIT_AFTER_FAULT);
+}
+
+void install_signal_handlers() {
+    if (wakeup_pipe[0] < 0 && ::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wakeup_pipe[0] = wakeup_pipe[1] = -1;
+    }
+    struct sigaction noted = {};
+    noted.sa_handler = note_signal;
+    sigemptyset(&noted.sa_mask);
+    for (int number : NOTED_SIGNALS) {
+        sigaction(number, &noted, nullptr);
+    }
+    // The fault handler runs on its own stack so that a stack overflow can still report.
+    static std::array<char, 64 * 1024> fault_stack;
+    stack_t alternate = {};
+    alternate.ss_sp = fault_stack.data();
+    alternate.ss_size = fault_stack.size();
+    sigaltstack(&alternate, nullptr);
+    struct sigaction fault = {};
+    fault.sa_handler = fault_signal;
+    fault.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&fault.sa_mask);
+    for (int number : FAULT_SIGNALS) {
+        sigaction(number, &fault, nullptr);
+    }
+    for (int number : IGNORED_SIGNALS) {
+        std::signal(number, SIG_IGN);
+    }
+    termination().restore_handlers = restore_signal_handlers;
+}
+
+int pending_signal() {
+    return noted_signal;
+}
+
+int signal_wakeup_fd() {
+    return wakeup_pipe[0];
+}

@@ -1,0 +1,148 @@
+// The host side of file names: the one drive C:, its current directory, and the host path
+// that a name stands for.
+//
+// Drive C: is the host's "/", and its current directory is the process's working directory,
+// given in PC form ("\" separators, letters in upper case) for the name checks. A host path
+// is built from the name as typed: "\" and "/" both separate, "." and ".." are resolved,
+// blanks at the end of a component are dropped, and a component that does not exist as
+// written is looked up in its directory ignoring letter case. This file calls nothing that
+// ends the program, so the bundled command interpreter can use it on its own.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "names.h"
+
+namespace {
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char raised(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Equal when the two differ at most in the letter case of a to z.
+bool equal_ignoring_case(const std::string& left, const std::string& right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (raised(left[i]) != raised(right[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The host path of a list of components below the root.
+std::string joined_path(const std::vector<std::string>& components) {
+    std::string path;
+    for (const std::string& component : components) {
+        path += "/" + component;
+    }
+    return path.empty() ? "/" : path;
+}
+
+// Splits text at its separators, dropping empty components.
+std::vector<std::string> split_components(std::string_view text) {
+    std::vector<std::string> components;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        std::size_t end = begin;
+        while (end < text.size() && !is_separator(text[end])) {
+            ++end;
+        }
+        if (end > begin) {
+            components.emplace_back(text.substr(begin, end - begin));
+        }
+        begin = end + 1;
+    }
+    return components;
+}
+
+// Adds one typed component to a path: "." stays, ".." goes up (at the root it stays at the
+// root), any other is matched against the directory so far.
+void add_typed_component(std::vector<std::string>& path, std::string component) {
+    component.erase(component.find_last_not_of(' ') + 1);
+    if (component == "..") {
+        if (!path.empty()) {
+            path.pop_back();
+        }
+    } else if (!component.empty() && component != ".") {
+        path.push_back(match_entry(joined_path(path), component).value_or(component));
+    }
+}
+
+} // namespace
+
+// Drive C: with the working directory; when the working directory cannot be had (it was
+// removed), the current directory is left empty, so drive_directory reports no directory.
+NameContext host_name_context() {
+    NameContext context;
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) {
+        context.current_directory.clear();
+        return context;
+    }
+    context.host_directory = directory.string();
+    context.current_directory = context.host_directory;
+    for (char& c : context.current_directory) {
+        c = c == '/' ? '\\' : raised(c);
+    }
+    return context;
+}
+
+// Only the current drive exists.
+std::optional<std::string> drive_directory(const NameContext& context, char drive) {
+    if (raised(drive) != raised(context.current_drive) || context.current_directory.empty()) {
+        return std::nullopt;
+    }
+    return context.current_directory;
+}
+
+// The host path of a checked name. A drive prefix is passed over (its drive was checked by
+// the caller): an absolute name starts at "/", a relative one at the host directory.
+std::string host_path(std::string_view name, const NameContext& context) {
+    if (name.size() >= 2 && name[1] == ':') {
+        name.remove_prefix(2);
+    }
+    std::vector<std::string> path;
+    if (name.empty() || !is_separator(name.front())) {
+        path = split_components(context.host_directory);
+    }
+    for (std::string& component : split_components(name)) {
+        add_typed_component(path, std::move(component));
+    }
+    return joined_path(path);
+}
+
+// The exact entry when it exists (a dangling link counts), else the byte-wise smallest entry
+// equal to it ignoring case; nothing when the directory cannot be read or holds no match.
+std::optional<std::string> match_entry(const std::string& directory, const std::string& entry) {
+    const std::string base = directory.ends_with('/') ? directory : directory + "/";
+    struct stat status {};
+    if (lstat((base + entry).c_str(), &status) == 0) {
+        return entry;
+    }
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* found = readdir(listing)) {
+        const std::string candidate = found->d_name;
+        if (candidate != "." && candidate != ".." && equal_ignoring_case(candidate, entry) &&
+            (!best || candidate < *best)) {
+            best = candidate;
+        }
+    }
+    closedir(listing);
+    return best;
+}

@@ -1,0 +1,159 @@
+// Child processes for the end-to-end tests: fork, redirect, execve, and wait.
+//
+// A child that cannot be started exits with status 127, which the tests then see as a wrong
+// exit status. The detached run puts the child into its own session (setsid), so that it has
+// no controlling terminal and /dev/tty cannot be opened.
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// A NULL-terminated array of pointers into a list of texts, for execve.
+std::vector<char*> c_strings(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The exit status of a waited-for child, -1 when a signal ended it.
+int exit_status_of(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+// Reads a whole file as bytes (empty when it cannot be read).
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// In the child: puts a file in place of a standard descriptor.
+void redirect(int target, const char* path, int flags) {
+    int fd = open(path, flags, 0644);
+    if (fd < 0) {
+        _exit(127);
+    }
+    dup2(fd, target);
+    close(fd);
+}
+
+// Starts the detached child; returns its process id.
+pid_t start_detached(const DetachedRun& run, const std::filesystem::path& input,
+                     const std::filesystem::path& output, const std::filesystem::path& errors) {
+    std::vector<char*> argv = c_strings(run.arguments);
+    std::vector<char*> envp = c_strings(run.environment);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        redirect(STDIN_FILENO, input.c_str(), O_RDONLY);
+        redirect(STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        redirect(STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (chdir(run.directory.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+} // namespace
+
+std::vector<std::string> environment_with(const std::vector<std::string>& removed,
+                                          const std::vector<std::string>& added) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        std::string name = text.substr(0, text.find('='));
+        bool drop = false;
+        for (const std::string& gone : removed) {
+            drop = drop || gone == name;
+        }
+        for (const std::string& extra : added) {
+            drop = drop || extra.substr(0, extra.find('=')) == name;
+        }
+        if (!drop) {
+            entries.push_back(text);
+        }
+    }
+    entries.insert(entries.end(), added.begin(), added.end());
+    return entries;
+}
+
+CommandResult run_command(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, bool quiet) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        return {-1, ""};
+    }
+    std::vector<char*> argv = c_strings(arguments);
+    std::vector<char*> envp = c_strings(environment);
+    pid_t child = fork();
+    if (child == 0) {
+        redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+        if (quiet) {
+            redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
+        }
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(pipe_fds[0], buffer, sizeof buffer)) != 0) {
+        if (count > 0) {
+            output.append(buffer, static_cast<std::size_t>(count));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(pipe_fds[0]);
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    return {exit_status_of(wait_status), output};
+}
+
+DetachedResult run_detached(const DetachedRun& run, std::chrono::milliseconds limit) {
+    // The streams live beside the working directory, so that they are no files of the run.
+    std::filesystem::path streams = run.directory.parent_path();
+    std::filesystem::path input = streams / "stdin.bin";
+    std::filesystem::path output = streams / "stdout.bin";
+    std::filesystem::path errors = streams / "stderr.txt";
+    std::ofstream(input, std::ios::binary) << run.input;
+    pid_t child = start_detached(run, input, output, errors);
+    DetachedResult result;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &wait_status, 0);
+            result.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.status = result.timed_out ? -1 : exit_status_of(wait_status);
+    result.output = file_bytes(output);
+    result.errors = file_bytes(errors);
+    return result;
+}

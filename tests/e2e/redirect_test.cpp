@@ -1,0 +1,107 @@
+// The editor with no terminal at all: started in a session of its own (no controlling
+// terminal, so /dev/tty cannot be opened), standard input read from a file of bytes and
+// standard output written to a file.
+//
+// Every input byte is then a key of that code: there are no two-byte keys, so the bytes 0, 79
+// are written as they are rather than taken for End, ESC b is no Alt-B, and the end of the
+// input ends the program normally. Printed text goes to the output file with CR LF line ends; there
+// is no key wait after a report.
+#include <gtest/gtest.h>
+
+#include "expectations.h"
+#include "process.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds RUN_LIMIT{20000};
+
+// The editor's working directory inside a test's directory; the streams lie beside it.
+std::filesystem::path work_dir(const TempDir& dir) {
+    std::filesystem::create_directories(dir / "work");
+    return dir / "work";
+}
+
+// Runs the editor on these arguments and input in a working directory.
+DetachedResult run_headless(const std::filesystem::path& work,
+                            const std::vector<std::string>& arguments, const std::string& input) {
+    DetachedRun run;
+    run.directory = work;
+    run.arguments = {QUORVEL_BINARY};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.environment = {"PATH=/usr/bin:/bin", "HOME=" + work.string(), "TERM=xterm-256color",
+                       "LANG=C.UTF-8"};
+    run.input = input;
+    return run_detached(run, RUN_LIMIT);
+}
+
+// A run's outcome for failure messages.
+std::string describe(const DetachedResult& result) {
+    return "exit status " + std::to_string(result.status) +
+           (result.timed_out ? " (timed out)" : "") + "\nstandard output:\n" + result.output +
+           "\nstandard error:\n" + result.errors;
+}
+
+const std::string TITLE_OUTPUT = TITLE_LINE_1 + "\r\n" + TITLE_LINE_2 + "\r\n";
+
+} // namespace
+
+TEST(Redirected, InputBytesAreKeysAndItsEndEndsTheProgram) {
+    TempDir dir;
+    std::filesystem::path work = work_dir(dir);
+    std::string file = plain_pattern(3000);
+    write_file(work / "DATA.BIN", file);
+    std::string keys = std::string("x") + "AB" + '\0' + "O" + '\xff' +
+                       "\x1b"
+                       "b";
+    DetachedResult result = run_headless(work, {"DATA.BIN"}, keys);
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_NE(result.output.find(TITLE_OUTPUT), std::string::npos) << describe(result);
+    EXPECT_EQ(result.output.find(HIT_ANY_KEY), std::string::npos) << describe(result);
+    std::string typed = keys.substr(1);
+    EXPECT_TRUE(file_holds(work / "DATA.BIN", typed + file.substr(typed.size())));
+    EXPECT_TRUE(file_holds(work / "DATA.BAK", file));
+}
+
+TEST(Redirected, TheNameCanBeGivenAtThePrompt) {
+    TempDir dir;
+    std::filesystem::path work = work_dir(dir);
+    DetachedResult result = run_headless(work, {}, "xynew.bin\rQ");
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_NE(result.output.find(TITLE_OUTPUT), std::string::npos) << describe(result);
+    EXPECT_NE(result.output.find("\r\n ** INSTRUCTIONS\r\n"), std::string::npos)
+        << describe(result);
+    EXPECT_NE(result.output.find("FILE NAME (W/ EXTENTION)? "), std::string::npos)
+        << describe(result);
+    EXPECT_TRUE(file_holds(work / "new.bin", "Q"));
+}
+
+// A headless run that ends with a report in the output file.
+struct HeadlessFailure {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* input;
+    const char* message;
+};
+
+const HeadlessFailure HEADLESS_FAILURES[] = {
+    {"a bad name", {"A+B"}, "x", "Bad file name"},
+    {"input ending at the prompt", {}, "xyabc", "Input past end of file"},
+    {"a missing directory", {"NODIR/X.BIN"}, "x", "Path not found"},
+};
+
+class HeadlessFailures : public ::testing::TestWithParam<HeadlessFailure> {};
+
+TEST_P(HeadlessFailures, WriteTheReportIntoTheOutputFile) {
+    const HeadlessFailure& c = GetParam();
+    TempDir dir;
+    std::filesystem::path work = work_dir(dir);
+    DetachedResult result = run_headless(work, c.arguments, c.input);
+    EXPECT_EQ(result.status, 1) << describe(result);
+    std::regex line("\r\n" + std::string(c.message) +
+                    " in module QUORVEL  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    EXPECT_TRUE(std::regex_search(result.output, line)) << describe(result);
+    EXPECT_EQ(result.output.find(HIT_ANY_KEY), std::string::npos) << describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessFailures, ::testing::ValuesIn(HEADLESS_FAILURES),
+                         CaseName());

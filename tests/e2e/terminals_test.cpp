@@ -1,0 +1,147 @@
+// One small session under several terminal types and locales: the page's glyphs and colours,
+// and the keys as each terminal sends them (the strings of its terminfo entry, since the
+// editor decodes keys through terminfo).
+//
+// Terminals with colours must show attributes 7, 1 and 2 as light grey, blue and green; one
+// without colours must still tell the bytes 0, 48 and 255 apart by their styles. A UTF-8
+// locale shows the code page 437 glyphs, C and POSIX show printable ASCII and "." for the
+// rest. A key that a terminal cannot send (no terminfo string) is left out of its session.
+#include <gtest/gtest.h>
+
+#include "expectations.h"
+#include "process.h"
+
+namespace {
+
+struct TerminalCase {
+    const char* what;
+    const char* term;
+    TermSetting setting;
+    const char* lang;
+    bool colours;
+    GlyphSet glyphs;
+};
+
+const TerminalCase TERMINAL_CASES[] = {
+    {"xterm 256 colours", "xterm-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
+    {"screen", "screen", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
+    {"linux console", "linux", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
+    {"tmux 256 colours", "tmux-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
+    {"tmux default terminal", "", TermSetting::TMUX_DEFAULT, "C.UTF-8", true, GlyphSet::UTF8},
+    {"xterm mono", "xterm-mono", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8},
+    {"vt100", "vt100", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8},
+    {"locale C", "tmux-256color", TermSetting::NAMED, "C", true, GlyphSet::ASCII},
+    {"locale POSIX", "screen", TermSetting::NAMED, "POSIX", true, GlyphSet::ASCII},
+    {"vt100 in locale C", "vt100", TermSetting::NAMED, "C", false, GlyphSet::ASCII},
+};
+
+class Terminals : public ::testing::TestWithParam<TerminalCase> {};
+
+// The first row of the test file: markers, the grey "0", control codes, high codes, a blank.
+const std::string SAMPLE = std::string("\0\x01"
+                                       "0\xff"
+                                       "A\xc9\x7f\r \x03\xb0\xe0z",
+                                       13);
+
+// The string a terminal type sends for a key capability, empty when it has none.
+std::string terminfo_string(const std::string& term, const std::string& capability) {
+    CommandResult result =
+        run_command({"tput", "-T", term, capability}, environment_with({}, {}), true);
+    return result.status == 0 ? result.output : std::string();
+}
+
+// Checks that the cells of the bytes 0, 48 and 255 differ in style on a terminal without
+// colours.
+void expect_markers_distinguishable(const Screen& screen) {
+    MonoStyle zero = mono_style(cell_at(screen, 1, 1).style);
+    MonoStyle digit = mono_style(cell_at(screen, 1, 3).style);
+    MonoStyle full = mono_style(cell_at(screen, 1, 4).style);
+    EXPECT_FALSE(zero == digit) << describe_style(cell_at(screen, 1, 1).style);
+    EXPECT_FALSE(full == digit) << describe_style(cell_at(screen, 1, 4).style);
+    EXPECT_FALSE(zero == full) << describe_style(cell_at(screen, 1, 1).style);
+}
+
+} // namespace
+
+TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
+    const TerminalCase& c = GetParam();
+    TmuxSession session;
+    SessionOptions options = with_arguments({"TERM.BIN"});
+    options.term = c.term;
+    options.term_setting = c.setting;
+    options.lang = c.lang;
+    std::string file = SAMPLE;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "TERM.BIN", file, options));
+    std::string term = pane_term(session);
+    ASSERT_FALSE(term.empty());
+    ASSERT_TRUE(screen_shows(session, expected_page(file, 1, 13, c.glyphs), c.colours));
+    EXPECT_TRUE(cursor_shown_at(session, 1, 5));
+    if (!c.colours) {
+        expect_markers_distinguishable(capture_screen(session));
+    }
+
+    // Alt-N 66 Enter writes "B"; Down shows the cursor on row 2, where a typed key goes.
+    send_bytes(session, ALT_N + "66\r");
+    file[0] = 'B';
+    EXPECT_TRUE(file_holds(session.work / "TERM.BIN", file));
+    send_bytes(session, terminfo_string(term, "kcud1"));
+    EXPECT_TRUE(cursor_shown_at(session, 2, 1));
+    bool utf8 = c.glyphs == GlyphSet::UTF8;
+    send_text(session, utf8 ? "\xc3\xa9" : "z"); // é is code 130 in code page 437
+    std::string typed = file + std::string(80 - file.size(), '\0') + (utf8 ? "\x82" : "z");
+    EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
+
+    std::string page_down = terminfo_string(term, "knp");
+    if (!page_down.empty()) {
+        // PgDn does nothing (known length 13); Ctrl-PgDn goes on to page 2, PgUp back.
+        std::string ctrl_page_down = terminfo_string(term, "kNXT5");
+        send_bytes(session, page_down);
+        send_bytes(session, ctrl_page_down.empty() ? "\x1b[6;5~" : ctrl_page_down);
+        EXPECT_TRUE(screen_shows(session, marker_screen(BLUE), c.colours));
+        send_bytes(session, terminfo_string(term, "kpp"));
+        EXPECT_TRUE(screen_shows(session, expected_page(typed, 1, 13, c.glyphs), c.colours));
+    }
+
+    std::string end = terminfo_string(term, "kend");
+    if (!end.empty()) {
+        send_bytes(session, end);
+        EXPECT_TRUE(ends_with_status(session, 0));
+    } else {
+        send_bytes(session, ALT_N + "256\r");
+        EXPECT_TRUE(report_appears(session, "Illegal function call"));
+        EXPECT_TRUE(key_ends_editor(session, 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Terminals, ::testing::ValuesIn(TERMINAL_CASES), CaseName());
+
+// Terminal settings with which the terminal is present but cannot be used.
+struct UnusableTerminal {
+    const char* what;
+    const char* term;
+    TermSetting setting;
+};
+
+const UnusableTerminal UNUSABLE_TERMINALS[] = {
+    {"TERM unset", "", TermSetting::UNSET},
+    {"TERM unknown", "no-such-terminal", TermSetting::NAMED},
+    {"TERM dumb", "dumb", TermSetting::NAMED},
+};
+
+class UnusableTerminals : public ::testing::TestWithParam<UnusableTerminal> {};
+
+TEST_P(UnusableTerminals, EndTheStartWithTheInitializationReport) {
+    const UnusableTerminal& c = GetParam();
+    TmuxSession session;
+    SessionOptions options = with_arguments({"NEW.BIN"});
+    options.term = c.term;
+    options.term_setting = c.setting;
+    ASSERT_NO_FATAL_FAILURE(start_session(session, options));
+    EXPECT_TRUE(ends_with_status(session, 1));
+    EXPECT_TRUE(text_appears(session, "Error during run-time initialization"));
+    EXPECT_FALSE(editor_errors(session).empty()) << "no cause on standard error";
+    EXPECT_TRUE(std::filesystem::is_empty(session.work)) << "a file was created";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableTerminals, ::testing::ValuesIn(UNUSABLE_TERMINALS),
+                         CaseName());

@@ -1,0 +1,194 @@
+// Driving the editor in a tmux pane: the server's start, keys in, screen and cursor out.
+//
+// The pane runs a small sh wrapper (the harness's, not the editor's) that gives the editor a
+// controlled environment, sends its standard error to a file and writes its exit status to
+// "status" once it has ended, then keeps the pane open.
+#include "tmux_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+
+namespace {
+
+constexpr const char* WINDOW = "main";
+
+// The environment for tmux itself: UTF-8, and nothing that points at another tmux server.
+const std::vector<std::string>& tmux_environment() {
+    static const std::vector<std::string> environment =
+        environment_with({"TMUX", "TMUX_PANE", "LC_ALL", "LC_CTYPE", "LANG"}, {"LANG=C.UTF-8"});
+    return environment;
+}
+
+// Runs one tmux command on the session's server.
+CommandResult tmux(const TmuxSession& session, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"tmux", "-S", session.socket.string(), "-f",
+                                        (session.dir.path / "tmux.conf").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_command(command, tmux_environment(), false);
+}
+
+// A text quoted for sh.
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (char c : text) {
+        result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+// The wrapper script that runs the editor in the pane.
+std::string wrapper_script(const TmuxSession& session, const SessionOptions& options) {
+    std::string command = "env -i PATH=/usr/bin:/bin HOME=" + quoted(session.work.string());
+    if (options.term_setting == TermSetting::NAMED) {
+        command += " TERM=" + quoted(options.term);
+    } else if (options.term_setting == TermSetting::TMUX_DEFAULT) {
+        command += " TERM=\"$TERM\"";
+    }
+    command += " LANG=" + quoted(options.lang);
+    for (const std::string& entry : options.environment) {
+        command += " " + quoted(entry);
+    }
+    command += " " + quoted(QUORVEL_BINARY);
+    for (const std::string& argument : options.arguments) {
+        command += " " + quoted(argument);
+    }
+    std::string dir = session.dir.path.string();
+    return "echo \"$TERM\" >" + quoted(dir + "/term.txt") + "\n" + command + " 2>" +
+           quoted(dir + "/stderr.txt") + "\n" + "echo $? >" + quoted(dir + "/status.tmp") + "\n" +
+           "mv " + quoted(dir + "/status.tmp") + " " + quoted(dir + "/status") + "\n" +
+           "exec sleep 100000\n";
+}
+
+// The server's configuration: no status line, so that the pane is the whole 80 x 25 window.
+std::string tmux_configuration(const SessionOptions& options) {
+    std::string conf = "set -g status off\nset -g escape-time 0\n";
+    if (options.term_setting == TermSetting::NAMED && !options.term.empty()) {
+        conf += "set -g default-terminal " + quoted(options.term) + "\n";
+    }
+    return conf;
+}
+
+// Reads a whole file as text (empty when there is none).
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TmuxSession::TmuxSession() {
+    work = dir.path / "work";
+    socket = dir.path / "tmux.sock";
+    std::filesystem::create_directories(work);
+}
+
+TmuxSession::~TmuxSession() {
+    if (running) {
+        tmux(*this, {"kill-server"});
+    }
+}
+
+void start_session(TmuxSession& session, const SessionOptions& options) {
+    write_file(session.dir.path / "tmux.conf", tmux_configuration(options));
+    std::filesystem::path wrapper = session.dir.path / "run.sh";
+    write_file(wrapper, wrapper_script(session, options));
+    CommandResult result =
+        tmux(session, {"new-session", "-d", "-s", WINDOW, "-x", "80", "-y", "25", "-c",
+                       session.work.string(), "sh " + quoted(wrapper.string())});
+    session.running = result.status == 0;
+    ASSERT_TRUE(session.running) << "tmux did not start";
+}
+
+void send_keys(const TmuxSession& session, const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments = {"send-keys", "-t", WINDOW};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    tmux(session, arguments);
+}
+
+void send_repeated(const TmuxSession& session, const std::string& key, int count) {
+    if (count > 0) {
+        tmux(session, {"send-keys", "-t", WINDOW, "-N", std::to_string(count), key});
+    }
+}
+
+void send_text(const TmuxSession& session, const std::string& text) {
+    tmux(session, {"send-keys", "-t", WINDOW, "-l", text});
+}
+
+void send_bytes(const TmuxSession& session, const std::string& bytes) {
+    std::vector<std::string> arguments = {"send-keys", "-t", WINDOW, "-H"};
+    for (unsigned char byte : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        arguments.emplace_back(hex);
+    }
+    tmux(session, arguments);
+}
+
+Screen capture_screen(const TmuxSession& session) {
+    return parse_capture(tmux(session, {"capture-pane", "-p", "-e", "-N", "-t", WINDOW}).output);
+}
+
+CursorState cursor_state(const TmuxSession& session) {
+    std::istringstream fields(tmux(session, {"display-message", "-p", "-t", WINDOW,
+                                             "#{cursor_x} #{cursor_y} #{cursor_flag}"})
+                                  .output);
+    CursorState cursor;
+    int visible = 0;
+    fields >> cursor.col >> cursor.row >> visible;
+    cursor.col += 1;
+    cursor.row += 1;
+    cursor.visible = visible != 0;
+    return cursor;
+}
+
+std::optional<int> exit_status(const TmuxSession& session) {
+    std::ifstream in(session.dir.path / "status");
+    int status = 0;
+    if (in >> status) {
+        return status;
+    }
+    return std::nullopt;
+}
+
+std::string pane_term(const TmuxSession& session) {
+    std::filesystem::path path = session.dir.path / "term.txt";
+    wait_until([&] { return !file_text(path).empty(); });
+    std::string term = file_text(path);
+    return term.substr(0, term.find('\n'));
+}
+
+std::string editor_errors(const TmuxSession& session) {
+    return file_text(session.dir.path / "stderr.txt");
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string session_report(const TmuxSession& session) {
+    CursorState cursor = cursor_state(session);
+    std::optional<int> status = exit_status(session);
+    std::ostringstream report;
+    report << "screen:\n"
+           << screen_text(capture_screen(session)) << "cursor: row " << cursor.row << " col "
+           << cursor.col << (cursor.visible ? " visible" : " hidden")
+           << "\nexit status: " << (status ? std::to_string(*status) : std::string("still running"))
+           << "\nstandard error:\n"
+           << editor_errors(session);
+    return report.str();
+}

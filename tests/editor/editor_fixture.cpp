@@ -1,0 +1,155 @@
+// The shared fixture of the editor's tests: working directory, opened file, key scripts and
+// screen pictures.
+#include "editor_fixture.h"
+
+#include <array>
+#include <utility>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "system/channel.h"
+
+namespace {
+
+struct KeyName {
+    std::string_view name;
+    HostKey key;
+};
+
+constexpr std::array<KeyName, 21> KEY_NAMES = {{
+    {"<Up>", {HostKeyKind::SCAN, SCAN_UP}},
+    {"<Down>", {HostKeyKind::SCAN, SCAN_DOWN}},
+    {"<Left>", {HostKeyKind::SCAN, SCAN_LEFT}},
+    {"<Right>", {HostKeyKind::SCAN, SCAN_RIGHT}},
+    {"<PgUp>", {HostKeyKind::SCAN, SCAN_PGUP}},
+    {"<PgDn>", {HostKeyKind::SCAN, SCAN_PGDN}},
+    {"<C-PgDn>", {HostKeyKind::SCAN, SCAN_CTRL_PGDN}},
+    {"<C-PgUp>", {HostKeyKind::SCAN, 132}},
+    {"<End>", {HostKeyKind::SCAN, SCAN_END}},
+    {"<Home>", {HostKeyKind::SCAN, SCAN_HOME}},
+    {"<F1>", {HostKeyKind::SCAN, SCAN_F1}},
+    {"<A-c>", {HostKeyKind::SCAN, SCAN_ALT_C}},
+    {"<A-b>", {HostKeyKind::SCAN, SCAN_ALT_B}},
+    {"<A-n>", {HostKeyKind::SCAN, SCAN_ALT_N}},
+    {"<A-x>", {HostKeyKind::SCAN, 45}},
+    {"<ret>", {HostKeyKind::CHARACTER, 13}},
+    {"<bs>", {HostKeyKind::CHARACTER, 8}},
+    {"<tab>", {HostKeyKind::CHARACTER, 9}},
+    {"<esc>", {HostKeyKind::CHARACTER, 27}},
+    {"<lt>", {HostKeyKind::CHARACTER, '<'}},
+    {"<dropped>", {HostKeyKind::DROPPED, 0}},
+}};
+
+char picture_char(const ScreenCell& cell) {
+    if (cell.attribute == GREY) {
+        return static_cast<char>(cell.code);
+    }
+    if (cell.code == '0' && cell.attribute == BLUE) {
+        return '~';
+    }
+    if (cell.code == '0' && cell.attribute == GREEN) {
+        return '^';
+    }
+    return '?';
+}
+
+std::string picture_of(const ConsoleState& state) {
+    std::string text;
+    for (int index = 0; index < SCREEN_CELLS; ++index) {
+        text += picture_char(state.cells[static_cast<std::size_t>(index)]);
+        if (index % SCREEN_COLS == SCREEN_COLS - 1) {
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void EditorTest::SetUp() {
+    previous_directory = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    reset_program_state();
+    edit_state() = EditState{};
+    setup_text_screen();
+    select_screen_memory();
+}
+
+void EditorTest::TearDown() {
+    close_all_channels();
+    std::filesystem::current_path(previous_directory);
+}
+
+void open_edit_file(const std::string& name, const std::string& bytes) {
+    write_file(name, bytes);
+    EditState& state = edit_state();
+    state.file_name = name;
+    state.key_buffer = "k";
+    open_binary(name, EDIT_CHANNEL);
+    state.known_length = file_length(EDIT_CHANNEL);
+    state.page = 1;
+    state.cursor_row = 1;
+    state.cursor_col = 1;
+}
+
+void start_on_file(const std::string& name, const std::string& bytes) {
+    open_edit_file(name, bytes);
+    restart_page();
+}
+
+void type_keys(std::string_view script) {
+    while (!script.empty()) {
+        bool named = false;
+        for (const KeyName& entry : KEY_NAMES) {
+            if (script.starts_with(entry.name)) {
+                type_key(entry.key);
+                script.remove_prefix(entry.name.size());
+                named = true;
+                break;
+            }
+        }
+        if (named) {
+            continue;
+        }
+        ASSERT_NE(script[0], '<') << "unknown key name in " << script;
+        type_text(script.substr(0, 1));
+        script.remove_prefix(1);
+    }
+}
+
+std::string picture_row(int row) {
+    return picture().substr(static_cast<std::size_t>(row - 1) * (SCREEN_COLS + 1), SCREEN_COLS);
+}
+
+std::string row_of(std::string_view text) {
+    std::string row(text);
+    row.resize(SCREEN_COLS, ' ');
+    return row;
+}
+
+std::string picture() {
+    return picture_of(console());
+}
+
+std::string presented_picture() {
+    return picture_of(memory_host().last_presented);
+}
+
+std::string visible_cursor() {
+    const ConsoleState& state = console();
+    if (!state.cursor_visible) {
+        return "off";
+    }
+    int col = state.cursor_col > SCREEN_COLS ? SCREEN_COLS : state.cursor_col;
+    return std::to_string(state.cursor_row) + "," + std::to_string(col);
+}
+
+std::string letters(std::size_t count) {
+    std::string bytes;
+    for (std::size_t index = 0; index < count; ++index) {
+        bytes += static_cast<char>('A' + index % 26);
+    }
+    return bytes;
+}

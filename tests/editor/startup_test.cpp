@@ -1,0 +1,191 @@
+// Start-up driven from the command line: the title screen and its key, the instructions
+// screen and the prompt for an empty tail, the backup copy before the open, the first page,
+// and how the run ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "editor_fixture.h"
+#include "system/command.h"
+#include "system/failure.h"
+
+namespace {
+
+const char* const TITLE[] = {
+    " *** QUORVEL",
+    " VERSION 1.2",
+    " (C) The quorvel developers. Free to use, copy and change.",
+};
+
+const char* const INSTRUCTIONS[] = {
+    " ** INSTRUCTIONS",
+    "  THE FILE OF YOUR CHOICE WILL BE DISPLAYED 2000 BYTES AT A TIME.",
+    "  USE 'ALT-N' THEN TYPE A NUMBER FOR ANY ASCII CODE. YOU MAY USE THE",
+    "  ARROW KEYS TO MOVE. ANY VALID 1 ASCII CODE CHARACTER YOU PRESS WILL",
+    "  BE PUT ON THE SCREEN AND IN THE FILE YOU ARE EDITING. YOU MAY HOLD DOWN THE",
+    "  'ALT' KEY AND USE THE NUMERIC KEYPAD TO TYPE IN A ASCII CODE. USE",
+    "  'PgUp' AND 'PgDn' KEYS TO SWITCH PAGES. PRESS 'END' TO QUIT. PRESS 'ALT-C'",
+    "  TO CLEAR A 2000 BYTE BLOCK, IT IS NECESSARY TO USE THIS WHEN CREATING A",
+    "  NEW FILE. WHEN CREATING A NEW FILE USE 'CTRL-PgDn' INSTEAD OF 'PgDn'.",
+    "  YOU CAN USE 'ALT-B' TO CLEAR A SCREEN WITH BLANKS INSTEAD OF NULLS.",
+    "  ASCII 0, 32, 255 WILL APPEAR AS BLU '0', SPACE, AND GRN '0' RESPECTIVELY.",
+    "",
+    " * PRESS ANY KEY TO CONTINUE",
+};
+
+// The presented screen's row as text (markers and colours aside).
+std::string presented_row(int row) {
+    return presented_picture().substr(static_cast<std::size_t>(row - 1) * 81, 80);
+}
+
+class StartUp : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // Start-up sets the screen up itself, from the console as it is found.
+        console() = ConsoleState{};
+        setenv("COMSPEC", QUORVEL_COMMAND_BINARY, 1);
+    }
+    void TearDown() override {
+        unsetenv("COMSPEC");
+        EditorTest::TearDown();
+    }
+    // Runs start_editor with these arguments after the program name, until the program ends.
+    static ProgramExit run_with(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "quorvel");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        set_program_arguments(static_cast<int>(arguments.size()), argv.data());
+        return run_until_exit([] { start_editor(); });
+    }
+};
+
+TEST_F(StartUp, TitleScreenWaitsForAKeyBeforeAnythingElse) {
+    ProgramExit exit = run_with({"DATA.TXT"});
+    EXPECT_EQ(exit.status, EXIT_AFTER_END);
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(presented_row(row), row_of(TITLE[row - 1]));
+    }
+    EXPECT_EQ(presented_row(4), row_of(""));
+    EXPECT_FALSE(std::filesystem::exists(dir / "DATA.TXT"));
+    EXPECT_EQ(memory_host().keys_read, 0);
+}
+
+// A tail of blanks only is empty once its leading blanks are dropped.
+TEST_F(StartUp, EmptyTailShowsTheInstructionsThenThePrompt) {
+    const std::vector<std::vector<std::string>> empty_tails = {{}, {"   "}, {" ", "  "}};
+    for (const std::vector<std::string>& tail : empty_tails) {
+        SCOPED_TRACE(tail.size());
+        reset_program_state();
+        type_keys("<F1>");
+        run_with(tail);
+        for (int row = 1; row <= 13; ++row) {
+            EXPECT_EQ(presented_row(row), row_of(INSTRUCTIONS[row - 1]));
+        }
+        EXPECT_EQ(presented_row(14), row_of(""));
+
+        reset_program_state();
+        type_keys("kk");
+        run_with(tail);
+        EXPECT_EQ(presented_row(1), row_of("FILE NAME (W/ EXTENTION)? "));
+    }
+}
+
+// The name typed at the prompt is taken as typed; it passes through key_buffer, which is
+// therefore eight bytes long at the first page view, and only each read's first byte shows.
+TEST_F(StartUp, TypedNameOpensTheFileAndItsFirstPageShows) {
+    write_file(dir / "data.bin", letters(100));
+    type_keys("kkdata.bin<ret>");
+    ProgramExit exit = run_with({});
+    EXPECT_EQ(exit.status, EXIT_AFTER_END);
+    EXPECT_EQ(edit_state().file_name, "data.bin");
+    EXPECT_EQ(edit_state().known_length, 100);
+    EXPECT_EQ(edit_state().key_buffer.size(), 8u);
+    EXPECT_EQ(presented_row(1), letters(80));
+    EXPECT_EQ(presented_row(2), row_of(letters(100).substr(80)));
+    EXPECT_EQ(read_file(dir / "data.BAK"), letters(100));
+}
+
+TEST_F(StartUp, NameFromTheTailIsEditedAndTheBackupHoldsTheOldBytes) {
+    write_file(dir / "data.txt", "old content");
+    type_keys("kNEW<End>");
+    ProgramExit exit = run_with({"data.txt"});
+    EXPECT_EQ(exit.status, EXIT_AFTER_END);
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_EQ(edit_state().file_name, "DATA.TXT");
+    EXPECT_EQ(read_file(dir / "data.txt"), "NEW content");
+    EXPECT_EQ(read_file(dir / "DATA.BAK"), "old content");
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        EXPECT_EQ(picture_row(row), row_of(""));
+    }
+}
+
+TEST_F(StartUp, MissingFileIsCreatedEmptyAndShownAsBlueMarkers) {
+    type_keys("k");
+    ProgramExit exit = run_with({"new.bin"});
+    EXPECT_EQ(exit.status, EXIT_AFTER_END);
+    ASSERT_TRUE(std::filesystem::exists(dir / "NEW.BIN"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "NEW.BIN"), 0u);
+    EXPECT_EQ(edit_state().known_length, 0);
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        EXPECT_EQ(presented_row(row), std::string(80, '~'));
+    }
+    EXPECT_EQ(visible_cursor(), "25,80");
+}
+
+// The copy comes first: an interpreter that cannot be started ends the run before the open.
+TEST_F(StartUp, EmptyAnswerEndsWithBadFileNameOrNumberAfterTheCopy) {
+    setenv("COMSPEC", "/bin/true", 1);
+    type_keys("kk<ret>");
+    ProgramExit exit = run_with({});
+    EXPECT_EQ(exit.code, ERR_BAD_FILE_NAME_OR_NUMBER);
+    EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
+
+    reset_program_state();
+    console() = ConsoleState{};
+    setenv("COMSPEC", "/nonexistent/interpreter", 1);
+    type_keys("kk<ret>");
+    exit = run_with({});
+    EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
+}
+
+struct EndCase {
+    const char* name;
+    std::string tail;
+    const char* interpreter;
+    FailureCode failure;
+    const char* never_created;
+};
+
+const EndCase END_CASES[] = {
+    {"58 characters without a dot", std::string(58, 'N'), QUORVEL_COMMAND_BINARY,
+     ERR_ILLEGAL_FUNCTION_CALL, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
+    {"forbidden character", "A+B", QUORVEL_COMMAND_BINARY, ERR_BAD_FILE_NAME, "A+B"},
+    {"operator character runs no command", "A|B", "/nonexistent/interpreter", ERR_BAD_FILE_NAME,
+     "A|B"},
+};
+
+TEST_F(StartUp, FailuresEndTheRunWithStatusOne) {
+    for (const EndCase& entry : END_CASES) {
+        SCOPED_TRACE(entry.name);
+        reset_program_state();
+        console() = ConsoleState{};
+        setenv("COMSPEC", entry.interpreter, 1);
+        type_keys("k");
+        ProgramExit exit = run_with({entry.tail});
+        EXPECT_EQ(exit.code, entry.failure);
+        EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
+        EXPECT_FALSE(std::filesystem::exists(dir / entry.never_created));
+    }
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// The model of the editing rules: its own small implementation of the key tests, the page
+// view, byte entry, block fill and decimal code entry, and of where the two cursors end up.
+//
+// Positions are 1-based: cell (r, c) of page p is position (p - 1) * 2000 + (r - 1) * 80 + c,
+// byte position p is file[p - 1]. Bytes past the end of the file read as 0. The model follows
+// the rules as the user sees them and shares no code with the editor.
+#include "edit_model.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr std::uint8_t GREY_ATTRIBUTE = 7;
+constexpr std::uint8_t BLUE_ATTRIBUTE = 1;
+constexpr std::uint8_t GREEN_ATTRIBUTE = 2;
+constexpr const char* CALL_SITE_PLACEHOLDER = "XXXX:XXXX";
+
+ModelCell& cell_ref(EditModel& model, int row, int col) {
+    return model.cells[static_cast<std::size_t>((row - 1) * MODEL_COLS + (col - 1))];
+}
+
+std::int64_t position_of(const EditModel& model, int row, int col) {
+    return (model.page - 1) * MODEL_PAGE_BYTES + (row - 1) * MODEL_COLS + col;
+}
+
+std::uint8_t byte_at(const EditModel& model, std::int64_t position) {
+    if (position > static_cast<std::int64_t>(model.file.size())) {
+        return 0;
+    }
+    return static_cast<std::uint8_t>(model.file[static_cast<std::size_t>(position - 1)]);
+}
+
+void clear_model_screen(EditModel& model) {
+    model.cells.fill(ModelCell{});
+    model.text_row = 1;
+    model.text_col = 1;
+}
+
+// The teletype rules of the report: CR to column 1, LF down (all 25 rows scroll at the bottom).
+void teletype(EditModel& model, const std::string& text, bool call_site) {
+    for (char byte : text) {
+        if (byte == '\r') {
+            model.text_col = 1;
+        } else if (byte == '\n') {
+            if (model.text_row == MODEL_ROWS) {
+                for (int index = 0; index < MODEL_CELLS - MODEL_COLS; ++index) {
+                    model.cells[static_cast<std::size_t>(index)] =
+                        model.cells[static_cast<std::size_t>(index + MODEL_COLS)];
+                }
+                for (int col = 1; col <= MODEL_COLS; ++col) {
+                    cell_ref(model, MODEL_ROWS, col) = ModelCell{};
+                }
+            } else {
+                ++model.text_row;
+            }
+        } else {
+            if (model.text_col > MODEL_COLS) {
+                teletype(model, "\r\n", false);
+            }
+            cell_ref(model, model.text_row, model.text_col) =
+                ModelCell{static_cast<std::uint8_t>(byte), GREY_ATTRIBUTE, call_site};
+            ++model.text_col;
+        }
+    }
+}
+
+// The program ends with a numbered error: the report line, then the key wait's text.
+void fail(EditModel& model, const std::string& message) {
+    model.end = ModelEnd::FAILED;
+    model.message = message;
+    teletype(model, "\r\n" + message + " in module QUORVEL  at address ", false);
+    teletype(model, CALL_SITE_PLACEHOLDER, true);
+    teletype(model, "\r\n\r\nHit any key to return to system", false);
+}
+
+void draw_marker(EditModel& model, int row, int col, std::uint8_t attribute) {
+    cell_ref(model, row, col) = ModelCell{'0', attribute, false};
+    model.text_row = row;
+    model.text_col = col + 1;
+}
+
+void draw(EditModel& model, int row, int col, std::uint8_t byte) {
+    if (byte == 0) {
+        draw_marker(model, row, col, BLUE_ATTRIBUTE);
+    } else if (byte == 255) {
+        draw_marker(model, row, col, GREEN_ATTRIBUTE);
+    } else {
+        cell_ref(model, row, col) = ModelCell{byte, GREY_ATTRIBUTE, false};
+    }
+}
+
+// Writes one byte; false when the write failed and the program ended.
+bool write_byte(EditModel& model, std::int64_t position, std::uint8_t byte) {
+    if (position > MODEL_LARGEST_POSITION) {
+        fail(model, "Overflow");
+        return false;
+    }
+    if (model.read_only) {
+        fail(model, "Path/File access error");
+        return false;
+    }
+    if (position > model.capacity) {
+        fail(model, "Disk full");
+        return false;
+    }
+    if (position > static_cast<std::int64_t>(model.file.size())) {
+        model.file.resize(static_cast<std::size_t>(position), '\0');
+    }
+    model.file[static_cast<std::size_t>(position - 1)] = static_cast<char>(byte);
+    return true;
+}
+
+// The page view: cleared screen, then every cell up to and including known_length's.
+void show_page(EditModel& model) {
+    clear_model_screen(model);
+    for (int index = 0; index < MODEL_CELLS; ++index) {
+        int row = index / MODEL_COLS + 1;
+        int col = index % MODEL_COLS + 1;
+        std::int64_t position = position_of(model, row, col);
+        if (position > MODEL_LARGEST_POSITION) {
+            fail(model, "Overflow");
+            return;
+        }
+        draw(model, row, col, byte_at(model, position));
+        if (position == model.known_length) {
+            return;
+        }
+    }
+}
+
+void restart_page(EditModel& model) {
+    model.row = 1;
+    model.col = 1;
+    model.text_row = 1;
+    model.text_col = 1;
+    show_page(model);
+}
+
+void enter_byte(EditModel& model, std::uint8_t byte) {
+    if (!write_byte(model, position_of(model, model.row, model.col), byte)) {
+        return;
+    }
+    draw(model, model.row, model.col, byte);
+    if (++model.col > MODEL_COLS) {
+        model.col = 1;
+        if (++model.row > MODEL_ROWS) {
+            model.row = 1;
+            ++model.page;
+            show_page(model);
+        }
+    }
+}
+
+void fill_page(EditModel& model, std::uint8_t byte) {
+    std::uint8_t attribute = byte == 0 ? BLUE_ATTRIBUTE : GREEN_ATTRIBUTE;
+    for (int index = 0; index < MODEL_CELLS; ++index) {
+        int row = index / MODEL_COLS + 1;
+        int col = index % MODEL_COLS + 1;
+        if (!write_byte(model, position_of(model, row, col), byte)) {
+            return;
+        }
+        draw_marker(model, row, col, attribute);
+    }
+    model.known_length = model.page * MODEL_PAGE_BYTES;
+}
+
+// The value of the last three characters typed after Alt-N: sign, digits and one point, with
+// blanks ignored; reading stops at any other character.
+double code_value(const std::string& text) {
+    std::string last = text.size() > 3 ? text.substr(text.size() - 3) : text;
+    double value = 0;
+    double scale = 0;
+    bool negative = false;
+    bool started = false;
+    for (char c : last) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        }
+        if (!started && (c == '+' || c == '-')) {
+            negative = c == '-';
+            started = true;
+        } else if (c >= '0' && c <= '9') {
+            started = true;
+            value = scale > 0 ? value + (c - '0') / (scale *= 10) : value * 10 + (c - '0');
+        } else if (c == '.' && scale == 0) {
+            started = true;
+            scale = 1;
+        } else {
+            break;
+        }
+    }
+    return negative ? -value : value;
+}
+
+void finish_code(EditModel& model) {
+    model.reading_code = false;
+    double rounded = std::nearbyint(code_value(model.code_text));
+    if (rounded < -32768 || rounded > 32767) {
+        fail(model, "Overflow");
+    } else if (rounded < 0 || rounded > 255) {
+        fail(model, "Illegal function call");
+    } else {
+        enter_byte(model, static_cast<std::uint8_t>(rounded));
+    }
+}
+
+// The character that the decimal code entry's one-key wait gives for a key, -1 for none.
+int code_character(const HostKey& key) {
+    if (key.kind == HostKeyKind::CHARACTER) {
+        return key.code;
+    }
+    return key.kind == HostKeyKind::SCAN || key.kind == HostKeyKind::BREAK ? 0 : -1;
+}
+
+void apply_scan(EditModel& model, std::uint8_t scan) {
+    switch (scan) {
+    case SCAN_END:
+        clear_model_screen(model);
+        model.end = ModelEnd::ENDED;
+        return;
+    case SCAN_PGUP:
+        if (model.page > 1) {
+            --model.page;
+            restart_page(model);
+        }
+        return;
+    case SCAN_PGDN:
+        if (model.known_length > MODEL_PAGE_BYTES * model.page) {
+            ++model.page;
+            restart_page(model);
+        }
+        return;
+    case SCAN_CTRL_PGDN:
+        ++model.page;
+        restart_page(model);
+        return;
+    case SCAN_ALT_C:
+        fill_page(model, 0);
+        return;
+    case SCAN_ALT_B:
+        fill_page(model, 255);
+        return;
+    case SCAN_ALT_N:
+        model.reading_code = true;
+        model.code_text.clear();
+        return;
+    default:
+        break;
+    }
+    int row = model.row;
+    int col = model.col;
+    row -= scan == SCAN_UP && row > 1;
+    row += scan == SCAN_DOWN && row < MODEL_ROWS;
+    col -= scan == SCAN_LEFT && col > 1;
+    col += scan == SCAN_RIGHT && col < MODEL_COLS;
+    if (row != model.row || col != model.col) {
+        model.row = row;
+        model.col = col;
+        model.text_row = row;
+        model.text_col = col;
+    }
+}
+
+} // namespace
+
+EditModel open_model(const std::string& file_bytes) {
+    EditModel model;
+    model.file = file_bytes;
+    model.known_length = std::min<std::int64_t>(static_cast<std::int64_t>(file_bytes.size()),
+                                                MODEL_LARGEST_POSITION);
+    restart_page(model);
+    return model;
+}
+
+void apply_key(EditModel& model, const HostKey& key) {
+    if (model.end != ModelEnd::RUNNING) {
+        return;
+    }
+    if (model.reading_code) {
+        int c = code_character(key);
+        if (c == '\r') {
+            finish_code(model);
+        } else if (c >= 0) {
+            model.code_text += static_cast<char>(c);
+        }
+    } else if (key.kind == HostKeyKind::CHARACTER) {
+        enter_byte(model, key.code);
+    } else if (key.kind == HostKeyKind::SCAN) {
+        apply_scan(model, key.code);
+    }
+}
+
+void apply_keys(EditModel& model, const std::vector<HostKey>& keys) {
+    for (const HostKey& key : keys) {
+        apply_key(model, key);
+    }
+}
+
+void redraw_model_page(EditModel& model) { show_page(model); }
+
+const ModelCell& model_cell(const EditModel& model, int row, int col) {
+    return model.cells[static_cast<std::size_t>((row - 1) * MODEL_COLS + (col - 1))];
+}
+
+int shown_cursor_col(const EditModel& model) { return std::min(model.text_col, MODEL_COLS); }
+
+std::string model_screen_text(const EditModel& model) {
+    std::string text;
+    for (int row = 1; row <= MODEL_ROWS; ++row) {
+        for (int col = 1; col <= MODEL_COLS; ++col) {
+            std::uint8_t code = model_cell(model, row, col).code;
+            text += code >= 32 && code < 127 ? static_cast<char>(code) : '.';
+        }
+        text += '\n';
+    }
+    return text;
+}

@@ -1,0 +1,209 @@
+// Random key scripts: the generator, the text form and the delta-debugging shrinker.
+//
+// The generator draws user steps with fixed weights: typed characters (often in bursts that
+// cross rows and pages), the four cursor keys, PgUp, PgDn, Ctrl-PgDn, Alt-C, Alt-B, Alt-N with
+// a valid code, and keys that the editor ignores. Shrinking is the classic ddmin over actions.
+#include "key_script.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+struct ScanName {
+    std::uint8_t scan;
+    const char* name;
+};
+
+constexpr std::array SCAN_NAMES = {
+    ScanName{SCAN_UP, "Up"},         ScanName{SCAN_DOWN, "Down"},
+    ScanName{SCAN_LEFT, "Left"},     ScanName{SCAN_RIGHT, "Right"},
+    ScanName{SCAN_PGUP, "PgUp"},     ScanName{SCAN_PGDN, "PgDn"},
+    ScanName{SCAN_CTRL_PGDN, "Ctrl-PgDn"}, ScanName{SCAN_END, "End"},
+    ScanName{SCAN_ALT_C, "Alt-C"},   ScanName{SCAN_ALT_B, "Alt-B"},
+    ScanName{SCAN_ALT_N, "Alt-N"},   ScanName{SCAN_HOME, "Home"},
+    ScanName{SCAN_F1, "F1"},         ScanName{SCAN_INS, "Ins"},
+    ScanName{SCAN_DEL, "Del"},       ScanName{45, "Alt-X"},
+};
+
+// Keys the editor has no test for: they must change nothing.
+constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_INS, SCAN_DEL,
+                                                       45};
+
+// Character codes a terminal types without ambiguity: everything but 0, Esc and DEL, which
+// some terminals send for Backspace.
+bool is_terminal_character(int code) { return code != 0 && code != 27 && code != 127; }
+
+// The CP437 codes that the terminal scripts type as UTF-8 characters.
+constexpr std::array<std::uint8_t, 8> TERMINAL_HIGH_CODES = {130, 129, 156, 176, 225, 164, 224, 253};
+
+std::uint8_t random_character(std::mt19937_64& random, KeyRange range) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    int roll = percent(random);
+    if (roll < 75) {
+        return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(32, 126)(random));
+    }
+    if (range == KeyRange::TERMINAL && roll < 88) {
+        return TERMINAL_HIGH_CODES[std::uniform_int_distribution<std::size_t>(
+            0, TERMINAL_HIGH_CODES.size() - 1)(random)];
+    }
+    int code = 0;
+    while (code == 0 || (range == KeyRange::TERMINAL && !is_terminal_character(code))) {
+        code = std::uniform_int_distribution<int>(1, range == KeyRange::TERMINAL ? 31 : 255)(random);
+    }
+    return static_cast<std::uint8_t>(code);
+}
+
+// Alt-N and the digits of a code from 0 to 255, sometimes with leading zeros or a blank.
+KeyAction random_code_entry(std::mt19937_64& random) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    int roll = percent(random);
+    int value = roll < 15 ? 0 : roll < 30 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
+    std::string digits = std::to_string(value);
+    int shape = percent(random);
+    if (shape < 20) {
+        digits = std::string(static_cast<std::size_t>(percent(random) % 3 + 1), '0') + digits;
+    } else if (shape < 30 && digits.size() == 2) {
+        digits.insert(1, " ");
+    }
+    KeyAction action = {scan_key(SCAN_ALT_N)};
+    for (char digit : digits) {
+        action.push_back(char_key(static_cast<std::uint8_t>(digit)));
+    }
+    action.push_back(char_key('\r'));
+    return action;
+}
+
+} // namespace
+
+HostKey char_key(std::uint8_t code) { return HostKey{HostKeyKind::CHARACTER, code}; }
+
+HostKey scan_key(std::uint8_t scan) { return HostKey{HostKeyKind::SCAN, scan}; }
+
+// Step kinds and their weights: characters, Up, Down, Left, Right, PgUp, PgDn, Ctrl-PgDn,
+// Alt-C, Alt-B, Alt-N, an ignored key.
+std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range) {
+    std::mt19937_64 random(seed);
+    std::discrete_distribution<int> step({80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5});
+    constexpr std::array<std::uint8_t, 10> STEP_SCANS = {
+        SCAN_UP, SCAN_DOWN, SCAN_LEFT, SCAN_RIGHT, SCAN_PGUP, SCAN_PGDN, SCAN_CTRL_PGDN,
+        SCAN_ALT_C, SCAN_ALT_B, SCAN_ALT_N};
+    std::vector<KeyAction> actions;
+    while (static_cast<int>(actions.size()) < count) {
+        int kind = step(random);
+        if (kind == 0) {
+            bool burst = std::uniform_int_distribution<int>(0, 9)(random) < 3;
+            int length = burst ? std::uniform_int_distribution<int>(10, 120)(random) : 1;
+            for (int index = 0; index < length; ++index) {
+                actions.push_back({char_key(random_character(random, range))});
+            }
+        } else if (kind == 10) {
+            actions.push_back(random_code_entry(random));
+        } else if (kind == 11) {
+            actions.push_back({scan_key(IGNORED_SCANS[std::uniform_int_distribution<std::size_t>(
+                0, IGNORED_SCANS.size() - 1)(random)])});
+        } else {
+            actions.push_back({scan_key(STEP_SCANS[static_cast<std::size_t>(kind - 1)])});
+        }
+    }
+    return actions;
+}
+
+std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions) {
+    std::vector<HostKey> keys;
+    for (const KeyAction& action : actions) {
+        keys.insert(keys.end(), action.begin(), action.end());
+    }
+    return keys;
+}
+
+std::string describe_keys(const std::vector<HostKey>& keys) {
+    std::string text;
+    for (const HostKey& key : keys) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        char buffer[16];
+        if (key.kind == HostKeyKind::CHARACTER) {
+            bool plain = key.code > 32 && key.code < 127 && key.code != '\'';
+            std::snprintf(buffer, sizeof buffer, plain ? "'%c'" : "\\x%02x", key.code);
+            text += buffer;
+            continue;
+        }
+        auto named = std::find_if(SCAN_NAMES.begin(), SCAN_NAMES.end(),
+                                  [&](const ScanName& row) { return row.scan == key.code; });
+        if (key.kind == HostKeyKind::SCAN && named != SCAN_NAMES.end()) {
+            text += named->name;
+        } else {
+            std::snprintf(buffer, sizeof buffer, "key(%d,%d)", static_cast<int>(key.kind),
+                          key.code);
+            text += buffer;
+        }
+    }
+    return text;
+}
+
+// Tries ever smaller pieces and complements of the script, keeping any that still fails.
+std::vector<KeyAction> shortest_failing(std::vector<KeyAction> actions,
+                                        const std::function<bool(const std::vector<KeyAction>&)>& fails,
+                                        int trial_limit) {
+    std::size_t pieces = 2;
+    while (actions.size() >= 2 && trial_limit > 0) {
+        std::size_t size = actions.size();
+        std::size_t piece = (size + pieces - 1) / pieces;
+        bool reduced = false;
+        for (std::size_t start = 0; start < size && !reduced && trial_limit > 0; start += piece) {
+            std::size_t stop = std::min(size, start + piece);
+            std::vector<KeyAction> only(actions.begin() + static_cast<std::ptrdiff_t>(start),
+                                        actions.begin() + static_cast<std::ptrdiff_t>(stop));
+            std::vector<KeyAction> without(actions.begin(),
+                                           actions.begin() + static_cast<std::ptrdiff_t>(start));
+            without.insert(without.end(), actions.begin() + static_cast<std::ptrdiff_t>(stop),
+                           actions.end());
+            --trial_limit;
+            if (fails(only)) {
+                actions = only;
+                pieces = 2;
+                reduced = true;
+            } else if (pieces > 2 && trial_limit-- > 0 && fails(without)) {
+                actions = without;
+                pieces = std::max<std::size_t>(pieces - 1, 2);
+                reduced = true;
+            }
+        }
+        if (!reduced) {
+            if (pieces >= size) {
+                break;
+            }
+            pieces = std::min(size, pieces * 2);
+        }
+    }
+    return actions;
+}
+
+std::int64_t environment_number(const char* name, std::int64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return fallback;
+    }
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    return *end == '\0' ? value : fallback;
+}
+
+std::string random_file_bytes(std::uint64_t seed, std::size_t length) {
+    std::mt19937_64 random(seed);
+    std::string bytes;
+    while (bytes.size() < length) {
+        int roll = std::uniform_int_distribution<int>(0, 99)(random);
+        std::size_t run = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+        char value = roll < 10 ? '\0' : roll < 20 ? '\xff' : roll < 25 ? '0' : '\1';
+        for (std::size_t index = 0; index < run && bytes.size() < length; ++index) {
+            bytes += value == '\1' ? static_cast<char>(random() % 256) : value;
+        }
+    }
+    return bytes;
+}

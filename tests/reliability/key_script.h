@@ -1,0 +1,48 @@
+// Random key scripts for the model-based tests, their text form, and their shrinking.
+//
+// A script is a list of actions; an action is the keys of one user step (a single key, or
+// Alt-N with the digits of a code and Enter), so that shrinking never splits a code entry.
+// Scripts come from a seeded generator, so a seed names a script exactly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+
+using KeyAction = std::vector<HostKey>;
+
+// Which keys a script may hold.
+enum class KeyRange {
+    ALL,      // every character code 1 to 255 and every key the editor tests
+    TERMINAL, // only keys a terminal sends unambiguously without pauses (no lone Esc)
+};
+
+// A character key and a recognised key without a character.
+HostKey char_key(std::uint8_t code);
+HostKey scan_key(std::uint8_t scan);
+
+// A seeded random script of about count actions over the whole key set.
+std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range);
+
+// The keys of actions in order.
+std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions);
+
+// The keys as text, for example: 'a' Right \x0d Alt-N '6' '5' \x0d PgDn.
+std::string describe_keys(const std::vector<HostKey>& keys);
+
+// A shortest script found by delta debugging that still fails, trying at most trial_limit
+// candidates. fails must hold for the script passed in.
+std::vector<KeyAction> shortest_failing(std::vector<KeyAction> actions,
+                                        const std::function<bool(const std::vector<KeyAction>&)>& fails,
+                                        int trial_limit);
+
+// A whole number from the environment, or the fallback when it is unset or not a number.
+std::int64_t environment_number(const char* name, std::int64_t fallback);
+
+// File contents of a given length for the tests: random bytes of every value, with runs of
+// 0 and 255 so that pages hold markers.
+std::string random_file_bytes(std::uint64_t seed, std::size_t length);

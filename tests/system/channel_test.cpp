@@ -1,0 +1,390 @@
+// The data file channel on real files in a temporary folder.
+//
+// Names are taken relative to the folder. Cases that need a refused access or a full medium
+// run in a forked child: as an unprivileged user (root may write any file) or under a file
+// size limit. The child reports the first check that failed as its exit status (0: all held).
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "system/channel.h"
+#include "system_fixture.h"
+
+namespace {
+
+constexpr uid_t UNPRIVILEGED = 65534;
+
+// Runs body in a forked child and returns its result (or 100 and up when it did not return).
+int run_in_child(const std::function<int()>& body, bool unprivileged) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED) != 0 ||
+             setuid(UNPRIVILEGED) != 0)) {
+            _exit(98);
+        }
+        int result = 99;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        _exit(result);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+bool report_holds(const std::string& message) {
+    return termination().report.find(message + " in module ") != std::string::npos;
+}
+
+class Channel : public SystemTest {
+  protected:
+    TempDir folder;
+    void SetUp() override {
+        SystemTest::SetUp();
+        use_folder();
+    }
+    // A fresh run whose names are taken relative to the folder.
+    void use_folder() {
+        fresh_system_state();
+        channel_table().names = NameContext{'C', "\\WORK", folder.path.string()};
+    }
+    std::string bytes_of(const std::string& name) const { return read_file(folder / name); }
+};
+
+TEST_F(Channel, CreatesAMissingFileEmpty) {
+    open_binary("new.dat", 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "new.dat"));
+    EXPECT_EQ(file_length(1), 0);
+    std::string buffer = "xy";
+    read_at(1, 1, buffer);
+    EXPECT_EQ(buffer, std::string(2, '\0'));
+    EXPECT_EQ(channel_table().channels[1]->access, ChannelAccess::READ_WRITE);
+    close_channel(1);
+    EXPECT_FALSE(channel_table().channels[1].has_value());
+    EXPECT_EQ(std::filesystem::file_size(folder / "new.dat"), 0U);
+}
+
+TEST_F(Channel, ReadsGiveZeroBytesAtAndPastTheEnd) {
+    write_file(folder / "Abc.Dat", "abc");
+    open_binary("abc.dat", 1);
+    std::string three = "???";
+    read_at(1, 3, three);
+    EXPECT_EQ(three, std::string("c\0\0", 3));
+    std::string one = "?";
+    read_at(1, 4, one);
+    EXPECT_EQ(one, std::string(1, '\0'));
+    read_at(1, 1000, three);
+    EXPECT_EQ(three, std::string(3, '\0'));
+}
+
+TEST_F(Channel, WritesLengthenTheFileAndAreReadBackAtOnce) {
+    write_file(folder / "two.dat", "ab");
+    open_binary("TWO.DAT", 1);
+    write_at(1, 5, "Z");
+    EXPECT_EQ(file_length(1), 5);
+    std::string back = "?";
+    read_at(1, 5, back);
+    EXPECT_EQ(back, "Z");
+    write_at(1, 1, "Q");
+    EXPECT_EQ(bytes_of("two.dat"), std::string("Qb\0\0Z", 5));
+}
+
+TEST_F(Channel, AnEmptyBufferMovesNothing) {
+    write_file(folder / "two.dat", "ab");
+    open_binary("two.dat", 1);
+    std::string empty;
+    write_at(1, 100, empty);
+    read_at(1, 100, empty);
+    EXPECT_EQ(file_length(1), 2);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST_F(Channel, RefusesPositionsBelowOneBeforeAnythingElse) {
+    for (const std::int32_t position : {0, -1, INT32_MIN}) {
+        for (const std::string& bytes : {std::string(), std::string("x")}) {
+            for (const int number : {1, 7}) { // 7 is not open: the position is tested first
+                use_folder();
+                open_binary("pos.dat", 1);
+                std::string buffer = bytes;
+                expect_failure([&] { read_at(number, position, buffer); }, ERR_BAD_RECORD_NUMBER,
+                               "Bad record number");
+                use_folder();
+                open_binary("pos.dat", 1);
+                expect_failure([&] { write_at(number, position, bytes); }, ERR_BAD_RECORD_NUMBER,
+                               "Bad record number");
+            }
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "pos.dat"), 0U);
+}
+
+TEST_F(Channel, TheEndOfTheProgramClosesTheChannelWithItsBytes) {
+    open_binary("kept.dat", 1);
+    write_at(1, 1, "kept");
+    expect_failure([] { write_at(1, 0, "x"); }, ERR_BAD_RECORD_NUMBER, "Bad record number");
+    EXPECT_FALSE(channel_table().channels[1].has_value());
+    EXPECT_EQ(bytes_of("kept.dat"), "kept");
+}
+
+TEST_F(Channel, ChecksNamesAndNumbers) {
+    struct Case {
+        std::string name;
+        int number;
+        FailureCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", 1, ERR_BAD_FILE_NAME_OR_NUMBER, "Bad file name or number"},
+        {"a.dat", 0, ERR_BAD_FILE_NAME_OR_NUMBER, "Bad file name or number"},
+        {"a.dat", 256, ERR_BAD_FILE_NAME_OR_NUMBER, "Bad file name or number"},
+        {"A+B", 0, ERR_BAD_FILE_NAME, "Bad file name"}, // the name is tested before the number
+        {"LPT1:", 0, ERR_BAD_FILE_NAME_OR_NUMBER, "Bad file name or number"},
+        {"held.dat", 2, ERR_FILE_ALREADY_OPEN, "File already open"},
+        {"D:X", 1, ERR_DEVICE_UNAVAILABLE, "Device unavailable"},
+        {"D:\\X", 1, ERR_PATH_NOT_FOUND, "Path not found"},
+        {"nodir\\x.dat", 1, ERR_PATH_NOT_FOUND, "Path not found"},
+        {"plain.dat\\x.dat", 1, ERR_PATH_NOT_FOUND, "Path not found"},
+        {"sub", 1, ERR_PATH_FILE_ACCESS, "Path/File access error"},
+    };
+    write_file(folder / "plain.dat", "p");
+    std::filesystem::create_directory(folder / "sub");
+    for (const Case& example : cases) {
+        SCOPED_TRACE("name: " + example.name);
+        use_folder();
+        open_binary("held.dat", 2);
+        expect_failure([&] { open_binary(example.name, example.number); }, example.code,
+                       example.message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.dat"));
+}
+
+TEST_F(Channel, RefusesDeviceNamesWithoutTheNameChecks) {
+    struct Case {
+        std::string name;
+        FailureCode code;
+        std::string message;
+    };
+    // Each name holds a colon or a comma, which the name checks would refuse.
+    const std::vector<Case> cases = {
+        {"LPT1:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"lpt1:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"Lpt3:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"KYBD:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"scrn:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"CONS:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"COM1:9600,N,8,1", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"com2:", ERR_BAD_FILE_MODE, "Bad file mode"},
+        {"PIPE:", ERR_DEVICE_UNAVAILABLE, "Device unavailable"},
+        {"pipe:", ERR_DEVICE_UNAVAILABLE, "Device unavailable"},
+        {"LPT4:", ERR_BAD_FILE_NAME, "Bad file name"},
+        {"FOO:", ERR_BAD_FILE_NAME, "Bad file name"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE("name: " + example.name);
+        use_folder();
+        expect_failure([&] { open_binary(example.name, 1); }, example.code, example.message);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+}
+
+TEST_F(Channel, NumbersThatAreNotOpen) {
+    std::string buffer = "x";
+    expect_failure([&] { read_at(3, 1, buffer); }, ERR_BAD_FILE_NAME_OR_NUMBER,
+                   "Bad file name or number");
+    use_folder();
+    expect_failure([&] { write_at(3, 1, buffer); }, ERR_BAD_FILE_NAME_OR_NUMBER,
+                   "Bad file name or number");
+    use_folder();
+    expect_failure([&] { file_length(0); }, ERR_BAD_FILE_NAME_OR_NUMBER, "Bad file name or number");
+    use_folder();
+    close_channel(3);
+    close_channel(0);
+    close_channel(300);
+}
+
+TEST_F(Channel, TakesLengthsBeyond32BitsAsTheLargest) {
+    const std::filesystem::path big = folder / "big.dat";
+    write_file(big, "");
+    std::filesystem::resize_file(big, 3ULL << 30);
+    open_binary("big.dat", 1);
+    EXPECT_EQ(file_length(1), LARGEST_LENGTH);
+    write_at(1, LARGEST_LENGTH, "E");
+    std::string last = "??";
+    read_at(1, LARGEST_LENGTH, last);
+    EXPECT_EQ(last, std::string("E\0", 2));
+}
+
+TEST_F(Channel, AFileThatMayOnlyBeReadFailsAtTheFirstWrite) {
+    write_file(folder / "ro.dat", "r");
+    write_file(folder / "none.dat", "n");
+    std::filesystem::permissions(folder / "ro.dat", std::filesystem::perms::all ^
+                                                        std::filesystem::perms::owner_write ^
+                                                        std::filesystem::perms::group_write ^
+                                                        std::filesystem::perms::others_write);
+    std::filesystem::permissions(folder / "none.dat", std::filesystem::perms::none);
+    const int result = run_in_child(
+        [this] {
+            use_folder();
+            open_binary("ro.dat", 1);
+            std::string buffer = "?";
+            read_at(1, 1, buffer);
+            if (buffer != "r" || channel_table().channels[1]->access != ChannelAccess::READ_ONLY) {
+                return 1;
+            }
+            if (run_until_exit([] { write_at(1, 1, "w"); }).code != ERR_PATH_FILE_ACCESS ||
+                !report_holds("Path/File access error")) {
+                return 2;
+            }
+            // Neither readable nor writable; and a folder in which no file may be created.
+            for (const char* name : {"none.dat", "new.dat"}) {
+                use_folder();
+                if (run_until_exit([name] { open_binary(name, 1); }).code != ERR_PATH_FILE_ACCESS ||
+                    !report_holds("Path/File access error")) {
+                    return 3;
+                }
+            }
+            return 0;
+        },
+        true);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bytes_of("ro.dat"), "r");
+}
+
+TEST_F(Channel, AFullMediumKeepsEveryEarlierByteAndReleasesTheChannel) {
+    struct Case {
+        std::string name;
+        std::function<void()> writes_that_fit;
+        std::function<void()> write_too_many;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"refused.dat",
+         [] {
+             for (int position = 1; position <= 10; ++position) {
+                 write_at(1, position, std::string(1, static_cast<char>('0' + position - 1)));
+             }
+         },
+         [] { write_at(1, 11, "X"); }, "0123456789"},
+        {"short.dat", [] { write_at(1, 1, "01234567"); }, [] { write_at(1, 9, "ABCD"); },
+         "01234567AB"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        // The file size limit of 10 bytes stands for a medium with 10 bytes of room.
+        const int result = run_in_child(
+            [&] {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{10, 10};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                    return 1;
+                }
+                use_folder();
+                open_binary(example.name, 1);
+                example.writes_that_fit();
+                if (run_until_exit(example.write_too_many).code != ERR_DISK_FULL ||
+                    !report_holds("Disk full")) {
+                    return 2;
+                }
+                return channel_table().channels[1] ? 3 : 0;
+            },
+            false);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(bytes_of(example.name), example.kept);
+    }
+}
+
+TEST_F(Channel, CharacterDevicesAreDeviceChannels) {
+    open_binary("/dev/null", 1);
+    ASSERT_TRUE(channel_table().channels[1]->is_device);
+    write_at(1, 100, "abc");
+    write_at(1, 1, "de");
+    EXPECT_EQ(file_length(1), 5);
+    std::string buffer = "??";
+    read_at(1, 1, buffer);
+    EXPECT_EQ(buffer, std::string(2, '\0'));
+
+    open_binary("/dev/full", 2);
+    expect_failure([] { write_at(2, 1, "x"); }, ERR_DEVICE_IO, "Device I/O error");
+    EXPECT_FALSE(channel_table().channels[2].has_value());
+}
+
+TEST_F(Channel, ATerminalIsSwitchedToRawTransferWhileOpen) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const auto is_canonical = [&] {
+        const int handle = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        termios modes{};
+        tcgetattr(handle, &modes);
+        close(handle);
+        return (modes.c_lflag & ICANON) != 0;
+    };
+    ASSERT_TRUE(is_canonical());
+    open_binary(terminal, 1);
+    EXPECT_TRUE(channel_table().channels[1]->is_device);
+    EXPECT_FALSE(is_canonical());
+    close_channel(1);
+    EXPECT_TRUE(is_canonical());
+    close(master);
+}
+
+TEST(TransferFailure, MapsTheHostErrors) {
+    struct Case {
+        int error_number;
+        bool is_device;
+        FailureCode code;
+    };
+    const std::vector<Case> cases = {
+        {EACCES, false, ERR_PATH_FILE_ACCESS},
+        {EBADF, false, ERR_PATH_FILE_ACCESS},
+        {EACCES, true, ERR_DEVICE_IO},
+        {ENOSPC, false, ERR_DISK_FULL},
+        {EDQUOT, false, ERR_DISK_FULL},
+        {EFBIG, false, ERR_DISK_FULL},
+        {ENOSPC, true, ERR_DEVICE_IO},
+        {EROFS, false, ERR_PERMISSION_DENIED},
+        {ETXTBSY, false, ERR_PERMISSION_DENIED},
+        {EBUSY, true, ERR_PERMISSION_DENIED},
+        {EIO, false, ERR_DEVICE_IO},
+        {ENXIO, true, ERR_DEVICE_UNAVAILABLE},
+        {ENODEV, false, ERR_DEVICE_UNAVAILABLE},
+        {ESPIPE, false, ERR_BAD_RECORD_NUMBER},
+        {EAGAIN, true, ERR_DEVICE_TIMEOUT},
+        {ENOMEDIUM, false, ERR_DISK_NOT_READY},
+        {EMEDIUMTYPE, false, ERR_DISK_MEDIA},
+    };
+    for (const Case& example : cases) {
+        EXPECT_EQ(transfer_failure(example.error_number, example.is_device), example.code)
+            << "errno " << example.error_number << (example.is_device ? " on a device" : "");
+    }
+}
+
+TEST_F(Channel, SetupPutsTheClosingStepIntoTheTermination) {
+    termination().close_all = nullptr;
+    setup_channels();
+    EXPECT_EQ(termination().close_all, &close_all_channels);
+    EXPECT_EQ(channel_table().names.host_directory, std::filesystem::current_path().string());
+    use_folder();
+    open_binary("one.dat", 1);
+    open_binary("two.dat", 255);
+    close_all_channels();
+    EXPECT_FALSE(channel_table().channels[1] || channel_table().channels[255]);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The command tail and running commands through the interpreter.
+//
+// Commands run through the real quorvel-command (named by COMSPEC= as the built binary) in a
+// temporary working folder; a canary file shows whether anything but the copy ever ran.
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folder_fixture.h"
+#include "system/command.h"
+
+namespace {
+
+struct TailCase {
+    std::vector<std::string> arguments;
+    std::string tail;
+};
+
+TEST(CommandTail, JoinsSkipsAndRaises) {
+    const std::vector<TailCase> cases = {
+        {{}, ""},
+        {{"   "}, ""},
+        {{"", "", ""}, ""},
+        {{"\tname"}, "\tNAME"},
+        {{"", "", "my", "file", ""}, "MY FILE "},
+        {{"data.txt"}, "DATA.TXT"},
+        {{"a", "b"}, "A B"},
+        {{"\x82t\xe9-1!~z{"}, "\x82T\xe9-1!~Z{"},
+        {{"first\rsecond"}, "FIRST"},
+    };
+    for (const TailCase& example : cases) {
+        EXPECT_EQ(command_tail_of(example.arguments), example.tail);
+    }
+}
+
+TEST(CommandTail, ComesFromTheProgramArguments) {
+    std::array<std::string, 3> words = {"quorvel", " my", "file "};
+    std::array<char*, 4> argv = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+    set_program_arguments(3, argv.data());
+    EXPECT_EQ(command_tail(), "MY FILE ");
+    set_program_arguments(1, argv.data());
+    EXPECT_EQ(command_tail(), "");
+}
+
+TEST(InterpreterPath, TakesTheFirstExactComspecEntry) {
+    std::array<std::string, 5> entries = {"comspec=/lower", "COMSPECX=/other", "PATH=/bin",
+                                          "COMSPEC=/first", "COMSPEC=/second"};
+    std::array<char*, 6> environment = {entries[0].data(), entries[1].data(), entries[2].data(),
+                                        entries[3].data(), entries[4].data(), nullptr};
+    EXPECT_EQ(interpreter_path(environment.data()), "/first");
+}
+
+TEST(InterpreterPath, FallsBackToTheBundledInterpreter) {
+    std::array<std::string, 2> entries = {"comspec=/lower", "Comspec=/mixed"};
+    std::array<char*, 3> environment = {entries[0].data(), entries[1].data(), nullptr};
+    const std::filesystem::path found = interpreter_path(environment.data());
+    EXPECT_TRUE(std::filesystem::equivalent(found, QUORVEL_COMMAND_BINARY)) << found;
+    EXPECT_EQ(interpreter_path(nullptr), found.string());
+}
+
+// A signal set from a line of /proc/PID/status ("SigBlk:", "SigIgn:"), all ones when absent.
+unsigned long long signal_mask(const std::string& status, const std::string& field) {
+    const std::size_t at = status.find(field);
+    return at == std::string::npos ? ~0ULL
+                                   : std::stoull(status.substr(at + field.size()), nullptr, 16);
+}
+
+unsigned long long signal_bit(int signal_number) {
+    return 1ULL << (signal_number - 1);
+}
+
+class ShellCommand : public FolderTest {
+  protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        setenv("COMSPEC", QUORVEL_COMMAND_BINARY, 1);
+    }
+};
+
+TEST_F(ShellCommand, RunsTheCopyAndWritesWhatItPrinted) {
+    write_file("data.txt", "contents");
+    run_shell_command("COPY data.txt DATA.BAK");
+    EXPECT_EQ(read_file("DATA.BAK"), "contents");
+    EXPECT_EQ(console_output(), "        1 file(s) copied\r\n");
+    EXPECT_EQ(termination().code, 0);
+}
+
+TEST_F(ShellCommand, RunsTextsOfUpTo124Characters) {
+    // "COPY ", a name of 59 characters, a blank and another of 59 make 124.
+    const std::string source(59, 's');
+    const std::string target(59, 't');
+    write_file(source, "x");
+    run_shell_command("COPY " + source + " " + target);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    std::filesystem::remove(target);
+    console_output().clear();
+    expect_failure([&] { run_shell_command("COPY " + source + " " + target + "u"); },
+                   ERR_ILLEGAL_FUNCTION_CALL, "Illegal function call");
+    EXPECT_FALSE(std::filesystem::exists(target + "u"));
+    EXPECT_EQ(console_output().find("copied"), std::string::npos);
+}
+
+TEST_F(ShellCommand, AnEmptyTextRunsNothing) {
+    setenv("COMSPEC", "/nonexistent/interpreter", 1);
+    run_shell_command("");
+    EXPECT_EQ(termination().code, 0);
+    EXPECT_EQ(console_output(), "");
+}
+
+TEST_F(ShellCommand, AnInterpreterThatCannotStartEndsTheProgram) {
+    write_file("not-a-program", "text");
+    for (const char* interpreter : {"/nonexistent/interpreter", "not-a-program", ""}) {
+        SCOPED_TRACE(interpreter);
+        fresh_system_state();
+        setenv("COMSPEC", interpreter, 1);
+        expect_failure([] { run_shell_command("COPY A B"); }, ERR_ILLEGAL_FUNCTION_CALL,
+                       "Illegal function call");
+    }
+}
+
+TEST_F(ShellCommand, NoCharacterOfTheTextStartsAnotherProgram) {
+    const std::vector<std::string> names = {
+        "$(touch${IFS}CANARY)", "`touch${IFS}CANARY`",    ";touch${IFS}CANARY",
+        "&&touch${IFS}CANARY",  "'$(touch${IFS}CANARY)'", "\"`touch${IFS}CANARY`\"",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        write_file(name, name);
+        run_shell_command("COPY " + name + " copy.dat");
+        EXPECT_EQ(read_file("copy.dat"), name); // the name reached the interpreter as typed
+        run_shell_command("COPY copy.dat " + name + " ; touch CANARY");
+        EXPECT_FALSE(std::filesystem::exists("CANARY"));
+    }
+}
+
+TEST_F(ShellCommand, StartsTheInterpreterInTheNormalState) {
+    // cat shows the state it was started in; "/C" is no file for it, "-" is its input.
+    setenv("COMSPEC", "/bin/cat", 1);
+    setenv("QUORVEL_TEST_MARK", "present", 1);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t previous_mask;
+    sigprocmask(SIG_BLOCK, &blocked, &previous_mask);
+    const auto previous_action = signal(SIGUSR2, SIG_IGN);
+    run_shell_command("/proc/self/status");
+    run_shell_command("/proc/self/environ");
+    run_shell_command("-");
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    signal(SIGUSR2, previous_action);
+    unsetenv("QUORVEL_TEST_MARK");
+    const std::string& output = console_output();
+    EXPECT_EQ(signal_mask(output, "SigBlk:") & signal_bit(SIGUSR1), 0U) << output;
+    EXPECT_EQ(signal_mask(output, "SigIgn:") & signal_bit(SIGUSR2), 0U) << output;
+    EXPECT_NE(output.find("QUORVEL_TEST_MARK=present"), std::string::npos);
+    EXPECT_NE(output.find("/C"), std::string::npos); // standard error is gathered too
+}
+
+} // namespace

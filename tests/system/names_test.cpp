@@ -1,0 +1,188 @@
+// File name checks and host paths.
+//
+// The checks run with drive C: and the current directory \A\B. Host paths run on a real
+// temporary folder whose entries differ from the typed names in letter case.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "system/names.h"
+#include "system_fixture.h"
+
+namespace {
+
+const NameContext CONTEXT_A_B{'C', "\\A\\B", "/"};
+
+struct CanonicalCase {
+    std::string name;
+    std::string canonical;
+};
+
+const std::vector<CanonicalCase> CANONICAL_CASES = {
+    {"data.txt", "C:\\A\\B\\DATA.TXT"},
+    {"c:data.txt", "C:\\A\\B\\DATA.TXT"},
+    {"ABCDEFGHIJ", "C:\\A\\B\\ABCDEFGH.IJ"},
+    {"ABCDEFGHIJKLMNOP", "C:\\A\\B\\ABCDEFGH.IJK"},
+    {"A.TEXT", "C:\\A\\B\\A.TEX"},
+    {"DATA.TXT  ", "C:\\A\\B\\DATA.TXT"},
+    {"..\\X", "C:\\A\\X"},
+    {"../x/./Y", "C:\\A\\X/Y"},
+    {"\\A\\..", "C:\\"},
+    {"X\\..", "C:\\A\\B"},
+    {".", "C:\\A\\B"},
+    {"..", "C:\\A"},
+    {"C:\\DOS\\EDIT.COM", "C:\\DOS\\EDIT.COM"},
+    {"D:\\X", "D:\\X"},
+    {"C:/dir/file", "C:/DIR/FILE"},
+    {"\\A\\*\\B", "C:\\A\\*\\B"},
+    {"MY FILE", "C:\\A\\B\\MY FILE"},
+    {"\x82t\xe9", "C:\\A\\B\\\x82T\xe9"},
+};
+
+struct FailingCase {
+    std::string name;
+    FailureCode code;
+    std::string message;
+};
+
+const std::vector<FailingCase> FAILING_CASES = {
+    {"ABCDEFGHI.TXT", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A.B.C", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A..\\B", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"\\..\\X", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"..\\..\\..\\X", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"\\..", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A+B", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A;B", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A<B", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A[1]", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A|B", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A\"B", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"A\tB", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"*.TXT", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"DIR\\A?", ERR_BAD_FILE_NAME, "Bad file name"},
+    {".BAK", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"...", ERR_BAD_FILE_NAME, "Bad file name"},
+    {". X", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"FOO:", ERR_BAD_FILE_NAME, "Bad file name"},
+    {"D:X", ERR_DEVICE_UNAVAILABLE, "Device unavailable"},
+    {"1:X", ERR_DEVICE_UNAVAILABLE, "Device unavailable"},
+};
+
+class NameChecks : public SystemTest {};
+
+TEST_F(NameChecks, CompletesNamesToTheirCanonicalForm) {
+    for (const CanonicalCase& example : CANONICAL_CASES) {
+        EXPECT_EQ(normalize_file_name(example.name, CONTEXT_A_B), example.canonical)
+            << "name: " << example.name;
+    }
+}
+
+TEST_F(NameChecks, RefusesNamesThatBreakARule) {
+    for (const FailingCase& example : FAILING_CASES) {
+        SCOPED_TRACE("name: " + example.name);
+        fresh_system_state();
+        expect_failure([&] { normalize_file_name(example.name, CONTEXT_A_B); }, example.code,
+                       example.message);
+    }
+}
+
+TEST_F(NameChecks, TakesTheRootAsTheCurrentDirectory) {
+    const NameContext root{'C', "\\", "/"};
+    EXPECT_EQ(normalize_file_name("x", root), "C:\\X");
+    EXPECT_EQ(normalize_file_name("C:", root), "C:\\");
+}
+
+TEST_F(NameChecks, KeepsTheCanonicalNameWithin129Characters) {
+    // "C:\A\B\" is 7 characters; sixty times "X\" and two more make 129.
+    std::string name;
+    for (int i = 0; i < 60; ++i) {
+        name += "X\\";
+    }
+    EXPECT_EQ(normalize_file_name(name + "XY", CONTEXT_A_B).size(), CANONICAL_NAME_LIMIT);
+    expect_failure([&] { normalize_file_name(name + "XYZ", CONTEXT_A_B); }, ERR_BAD_FILE_NAME,
+                   "Bad file name");
+}
+
+TEST_F(NameChecks, CountsADotAtTheEndTowardsTheLimit) {
+    // "C:\A\B\", fifty-seven times "X\" and eight name characters make 129.
+    std::string name;
+    for (int i = 0; i < 57; ++i) {
+        name += "X\\";
+    }
+    name += "ABCDEFGH";
+    EXPECT_EQ(normalize_file_name(name, CONTEXT_A_B).size(), CANONICAL_NAME_LIMIT);
+    expect_failure([&] { normalize_file_name(name + ".", CONTEXT_A_B); }, ERR_BAD_FILE_NAME,
+                   "Bad file name");
+}
+
+TEST(DriveDirectory, KnowsOnlyTheCurrentDrive) {
+    EXPECT_EQ(drive_directory(CONTEXT_A_B, 'C'), "\\A\\B");
+    EXPECT_EQ(drive_directory(CONTEXT_A_B, 'c'), "\\A\\B");
+    EXPECT_EQ(drive_directory(CONTEXT_A_B, 'D'), std::nullopt);
+}
+
+TEST(HostNameContext, GivesTheWorkingDirectoryInPcForm) {
+    const NameContext context = host_name_context();
+    std::string expected = std::filesystem::current_path().string();
+    for (char& c : expected) {
+        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(context.current_drive, 'C');
+    EXPECT_EQ(context.current_directory, expected);
+    EXPECT_EQ(context.host_directory, std::filesystem::current_path().string());
+}
+
+// A folder with entries that differ from the typed names only in letter case.
+class HostPaths : public ::testing::Test {
+  protected:
+    TempDir folder;
+    NameContext context{'C', "\\WORK", ""};
+    void SetUp() override {
+        context.host_directory = folder.path.string();
+        std::filesystem::create_directories(folder / "Docs" / "Inner");
+        write_file(folder / "Docs" / "Inner" / "Notes.Txt", "n");
+        for (const char* name : {"mixed", "MIXED", "Mixed"}) {
+            write_file(folder / name, name);
+        }
+    }
+    std::string in_folder(const std::string& rest) const { return folder.path.string() + rest; }
+};
+
+TEST_F(HostPaths, MatchesComponentsIgnoringLetterCase) {
+    const std::vector<CanonicalCase> cases = {
+        {"DOCS\\INNER\\NOTES.TXT", in_folder("/Docs/Inner/Notes.Txt")},
+        {"docs/inner/notes.txt", in_folder("/Docs/Inner/Notes.Txt")},
+        {"mixed", in_folder("/mixed")},
+        {"MiXeD", in_folder("/MIXED")},
+        {"Mixed", in_folder("/Mixed")},
+        {"DOCS\\New File.Txt", in_folder("/Docs/New File.Txt")},
+        {"Missing\\Sub\\File", in_folder("/Missing/Sub/File")},
+        {"C:docs\\.\\inner\\..\\INNER\\notes.txt", in_folder("/Docs/Inner/Notes.Txt")},
+        {"DOCS  \\NOTES.TXT  ", in_folder("/Docs/NOTES.TXT")},
+        {"..", folder.path.parent_path().string()},
+    };
+    for (const CanonicalCase& example : cases) {
+        EXPECT_EQ(host_path(example.name, context), example.canonical) << "name: " << example.name;
+    }
+}
+
+TEST_F(HostPaths, StartsAbsoluteNamesAtTheRoot) {
+    std::string pc_form = "C:" + folder.path.string() + "\\DOCS";
+    std::replace(pc_form.begin(), pc_form.end(), '/', '\\');
+    EXPECT_EQ(host_path(pc_form, context), in_folder("/Docs"));
+    EXPECT_EQ(host_path("\\", context), "/");
+    EXPECT_EQ(host_path("/..", context), "/");
+}
+
+TEST_F(HostPaths, MatchEntryPrefersTheExactNameThenTheSmallest) {
+    EXPECT_EQ(match_entry(folder.path.string(), "Mixed"), "Mixed");
+    EXPECT_EQ(match_entry(folder.path.string(), "mIXED"), "MIXED");
+    EXPECT_EQ(match_entry(folder.path.string(), "docs"), "Docs");
+    EXPECT_EQ(match_entry(folder.path.string(), "nothing"), std::nullopt);
+    EXPECT_EQ(match_entry(in_folder("/absent"), "x"), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+# Drives one program in a detached tmux session of 80 x 25, for the scripts in tools/.
+# Source it, then: tmux_start DIR COMMAND...; tmux_wait_text TEXT; tmux_keys KEY...;
+# tmux_capture [-e]; tmux_wait_exit (prints the exit status); tmux_stop.
+#
+# Each session runs on its own server socket inside DIR, so it never meets the user's tmux or
+# another script's, and the pane stays after the program ends so that its exit status can be
+# read. The program runs in a UTF-8 locale, without COMSPEC unless the command sets one.
+
+tmux_socket=""
+tmux_timeout=${TMUX_WAIT_SECONDS:-20}
+
+# Runs tmux on this script's own server.
+tmux_run() {
+    tmux -u -S "$tmux_socket" "$@"
+}
+
+# Starts COMMAND (no shell) in a new 80 x 25 session whose working directory is DIR.
+tmux_start() {
+    local dir=$1
+    shift
+    tmux_socket="$dir/tmux.socket"
+    printf 'set -g remain-on-exit on\nset -g status off\nset -g history-limit 0\n' \
+        >"$dir/tmux.conf"
+    tmux -u -f "$dir/tmux.conf" -S "$tmux_socket" new-session -d -x 80 -y 25 -c "$dir" \
+        env -u COMSPEC LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"
+}
+
+# Prints the pane's 25 rows as text; with -e, with the colours as escape sequences.
+tmux_capture() {
+    tmux_run capture-pane -p "$@"
+}
+
+# Waits until the pane shows TEXT; fails with the screen printed when it does not in time.
+tmux_wait_text() {
+    local text=$1 tenths=$((tmux_timeout * 10))
+    while [ "$tenths" -gt 0 ]; do
+        tmux_capture | grep -qF -- "$text" && return 0
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+    echo "timed out waiting for: $text" >&2
+    tmux_capture >&2 || true
+    return 1
+}
+
+# Sends keys by tmux's names (End, PgDn, C-NPage, M-c, Enter) or as literal text.
+tmux_keys() {
+    tmux_run send-keys "$@"
+}
+
+# Waits for the program to end and prints its exit status; fails when it does not end in time.
+tmux_wait_exit() {
+    local tenths=$((tmux_timeout * 10)) state
+    while [ "$tenths" -gt 0 ]; do
+        state=$(tmux_run display-message -p '#{pane_dead} #{pane_dead_status}')
+        if [ "${state%% *}" = 1 ]; then
+            echo "${state#* }"
+            return 0
+        fi
+        sleep 0.1
+        tenths=$((tenths - 1))
+    done
+    echo "timed out waiting for the program to end" >&2
+    tmux_capture >&2 || true
+    return 1
+}
+
+# Ends the session and its server.
+tmux_stop() {
+    [ -n "$tmux_socket" ] && tmux_run kill-server 2>/dev/null
+    tmux_socket=""
+    return 0
+}
