@@ -104,7 +104,7 @@ void measure_copy_run(const CopyContext& context, int run, CopyFigures& figures)
             samples.push_back(seconds);
         }
         if (by_editor && (seconds < 0 || (run == 0 && !same_content(folder + context.source,
-                                                                     folder + EDITOR_TARGET)))) {
+                                                                    folder + EDITOR_TARGET)))) {
             figures.editor_copies_correct = false;
         }
     }

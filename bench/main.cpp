@@ -108,7 +108,9 @@ bool make_terminal_files(BenchContext& context) {
     return written;
 }
 
-void progress(const std::string& text) { std::cerr << "quorvel-bench: " << text << std::endl; }
+void progress(const std::string& text) {
+    std::cerr << "quorvel-bench: " << text << std::endl;
+}
 
 void run_terminal_measures(const std::vector<Program>& programs, const BenchContext& context,
                            const Options& options, BenchResults& results) {
@@ -118,17 +120,16 @@ void run_terminal_measures(const std::vector<Program>& programs, const BenchCont
             if (!results.programs[index].present) {
                 continue;
             }
-            progress("run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
-                     ": " + programs[index].name);
+            progress("run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) + ": " +
+                     programs[index].name);
             measure_terminal_run(programs[index], context, results.programs[index].terminal);
         }
     }
 }
 
-void run_copy_measures(const BenchContext& context, const Options& options,
-                       BenchResults& results) {
-    CopyContext copy{context.folder, options.command, "/usr/bin/cp", context.environment,
-                     "COPY1G.DAT", "SPARSE.DAT"};
+void run_copy_measures(const BenchContext& context, const Options& options, BenchResults& results) {
+    CopyContext copy{context.folder,      options.command, "/usr/bin/cp",
+                     context.environment, "COPY1G.DAT",    "SPARSE.DAT"};
     if (!is_executable(options.command)) {
         results.notes.push_back("measurement 5 left out: no " + options.command);
         return;

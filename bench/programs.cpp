@@ -106,7 +106,8 @@ TerminalKeys terminal_keys() {
 
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys) {
     const std::string& pgdn = keys.page_down;
-    Program quorvel{"quorvel", editor, Layout::EDITOR, true, EDITOR_PAGE_BYTES, pgdn, "", {keys.end}};
+    Program quorvel{"quorvel", editor, Layout::EDITOR, true, EDITOR_PAGE_BYTES,
+                    pgdn,      "",     {keys.end}};
     Program hexedit{"hexedit", find_in_path("hexedit"), Layout::HEXEDIT, false, 0, pgdn, "\t",
                     {"\x03"}};
     Program dhex{"dhex", find_in_path("dhex"), Layout::DHEX, false, 0, pgdn, "\t", {keys.f10, "n"}};
@@ -118,18 +119,30 @@ std::vector<Program> bench_programs(const std::string& editor, const TerminalKey
 }
 
 std::vector<std::string> bench_environment(const std::string& home, const std::string& comspec) {
-    return {"PATH=/usr/bin:/bin",       "HOME=" + home,   std::string("TERM=") + BENCH_TERM,
-            "LANG=C.UTF-8",             "LC_ALL=C.UTF-8", "COMSPEC=" + comspec};
+    return {"PATH=/usr/bin:/bin", "HOME=" + home,   std::string("TERM=") + BENCH_TERM,
+            "LANG=C.UTF-8",       "LC_ALL=C.UTF-8", "COMSPEC=" + comspec};
 }
 
 void write_dhex_keys(const std::string& home) {
     static constexpr std::array<std::array<const char*, 2>, 18> NAMED = {{
-        {"KEYF1", "kf1"},       {"KEYF2", "kf2"},         {"KEYF3", "kf3"},
-        {"KEYF4", "kf4"},       {"KEYF5", "kf5"},         {"KEYF6", "kf6"},
-        {"KEYF7", "kf7"},       {"KEYF8", "kf8"},         {"KEYF9", "kf9"},
-        {"KEYF10", "kf10"},     {"KEYBACKSPACE", "kbs"},  {"KEYDEL", "kdch1"},
-        {"KEYUP", "kcuu1"},     {"KEYDOWN", "kcud1"},     {"KEYRIGHT", "kcuf1"},
-        {"KEYLEFT", "kcub1"},   {"KEYPGUP", "kpp"},       {"KEYPGDOWN", "knp"},
+        {"KEYF1", "kf1"},
+        {"KEYF2", "kf2"},
+        {"KEYF3", "kf3"},
+        {"KEYF4", "kf4"},
+        {"KEYF5", "kf5"},
+        {"KEYF6", "kf6"},
+        {"KEYF7", "kf7"},
+        {"KEYF8", "kf8"},
+        {"KEYF9", "kf9"},
+        {"KEYF10", "kf10"},
+        {"KEYBACKSPACE", "kbs"},
+        {"KEYDEL", "kdch1"},
+        {"KEYUP", "kcuu1"},
+        {"KEYDOWN", "kcud1"},
+        {"KEYRIGHT", "kcuf1"},
+        {"KEYLEFT", "kcub1"},
+        {"KEYPGUP", "kpp"},
+        {"KEYPGDOWN", "knp"},
     }};
     terminal_keys();
     std::ofstream file(home + "/.dhexrc");
@@ -171,4 +184,6 @@ double page_match_fraction(const Program& program) {
     return program.layout == Layout::EDITOR ? 0.98 : 1.0;
 }
 
-std::vector<ExpectedText> title_expectation() { return {{0, 0, ascii_text(" *** QUORVEL")}}; }
+std::vector<ExpectedText> title_expectation() {
+    return {{0, 0, ascii_text(" *** QUORVEL")}};
+}

@@ -52,7 +52,8 @@ long read_available(Session& session) {
     for (;;) {
         ssize_t got = read(session.master, buffer.data(), buffer.size());
         if (got > 0) {
-            feed_screen(session.screen, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            feed_screen(session.screen,
+                        std::string_view(buffer.data(), static_cast<std::size_t>(got)));
             total += got;
             continue;
         }
@@ -119,7 +120,9 @@ Session start_session(const std::vector<std::string>& argv, const std::vector<st
     return session;
 }
 
-void send_keys(Session& session, std::string_view keys) { write_all(session.master, keys); }
+void send_keys(Session& session, std::string_view keys) {
+    write_all(session.master, keys);
+}
 
 double expected_fraction(const ScreenModel& screen, const std::vector<ExpectedText>& expect) {
     long total = 0;

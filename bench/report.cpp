@@ -108,10 +108,10 @@ void judge_copy(const CopyFigures& copy, std::vector<Verdict>& verdicts) {
         editor = NOT_MEASURED;
     }
     verdicts.push_back(at_most("5: backup copy of 1 GiB (s) <= 1.1 x cp", editor, 1.1 * cp));
-    double kept = copy.editor_sparse_correct ? static_cast<double>(copy.sparse_editor_bytes)
-                                             : NOT_MEASURED;
-    verdicts.push_back(at_most("5: sparse copy allocates (bytes) <= the source",
-                               kept, static_cast<double>(copy.sparse_source_bytes)));
+    double kept =
+        copy.editor_sparse_correct ? static_cast<double>(copy.sparse_editor_bytes) : NOT_MEASURED;
+    verdicts.push_back(at_most("5: sparse copy allocates (bytes) <= the source", kept,
+                               static_cast<double>(copy.sparse_source_bytes)));
 }
 
 void table_header(std::string& text, const std::vector<Summary>& summaries) {
@@ -135,12 +135,14 @@ std::string figure_table(const std::vector<Summary>& summaries) {
         text += std::string("| ") + row.section + " | " + row.label + " |";
         for (const Summary& summary : summaries) {
             double value = summary.present ? summary.*row.value : NOT_MEASURED;
-            text += " " + number(value, row.digits) + " |";
+            text += ' ';
+            text += number(value, row.digits) + " |";
         }
         for (std::size_t i = 1; i < summaries.size(); ++i) {
-            double value = summaries[0].*row.value;
+            double value = summaries[0].present ? summaries[0].*row.value : NOT_MEASURED;
             double peer = summaries[i].present ? summaries[i].*row.value : NOT_MEASURED;
-            text += " " + number(ratio(value, peer), 3) + " |";
+            text += ' ';
+            text += number(ratio(value, peer), 3) + " |";
         }
         text += "\n";
     }
@@ -183,8 +185,7 @@ double median(std::vector<double> samples) {
     }
     std::sort(samples.begin(), samples.end());
     std::size_t middle = samples.size() / 2;
-    return samples.size() % 2 == 1 ? samples[middle]
-                                   : (samples[middle - 1] + samples[middle]) / 2;
+    return samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
 }
 
 Summary summarise(const ProgramFigures& figures) {
@@ -227,8 +228,8 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
                                0.5 * best_peer(summaries, &Summary::bytes_per_shown)));
     verdicts.push_back(at_most("1: key to last byte (ms) <= the best peer's", editor.page_ms,
                                best_peer(summaries, &Summary::page_ms)));
-    verdicts.push_back(at_most("2: full redraws for the typed-ahead PgDn <= 2",
-                               editor.full_redraws, 2));
+    verdicts.push_back(
+        at_most("2: full redraws for the typed-ahead PgDn <= 2", editor.full_redraws, 2));
     verdicts.push_back(at_most("2: time to the final page (ms) <= 0.2 x the best peer's",
                                editor.typeahead_ms,
                                0.2 * best_peer(summaries, &Summary::typeahead_ms)));
@@ -256,11 +257,14 @@ std::string report_markdown(const BenchResults& results) {
     for (const std::string& line : results.about) {
         text += line + "\n";
     }
-    text += "\n" + figure_table(summaries);
+    text += '\n';
+    text += figure_table(summaries);
     if (results.copy_measured) {
-        text += "\n" + copy_table(results.copy);
+        text += '\n';
+        text += copy_table(results.copy);
     }
-    text += "\n" + verdict_table(judge_targets(summaries, results));
+    text += '\n';
+    text += verdict_table(judge_targets(summaries, results));
     if (!results.notes.empty()) {
         text += "\n";
         for (const std::string& note : results.notes) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "page_floor.h"
+#include "test_files.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ void measure_typeahead(const Program& program, const BenchContext& context,
         Clock::time_point pressed = Clock::now();
         send_keys(session, keys);
         Burst burst = read_burst(session, pressed, rule);
-        add_bursts({burst}, figures.typeahead_bytes, figures.typeahead_seconds,
-                   figures.incomplete);
+        add_bursts({burst}, figures.typeahead_bytes, figures.typeahead_seconds, figures.incomplete);
     } else {
         ++figures.incomplete;
     }
@@ -91,8 +91,7 @@ void measure_typeahead(const Program& program, const BenchContext& context,
 }
 
 // Measurement 3: single typed bytes.
-void measure_typing(const Program& program, const BenchContext& context,
-                    TerminalFigures& figures) {
+void measure_typing(const Program& program, const BenchContext& context, TerminalFigures& figures) {
     write_whole_file(context.folder + "/" + context.typing_file, context.page_data);
     Clock::time_point started = Clock::now();
     Session session = start_on_file(program, context, context.typing_file, {});
@@ -119,7 +118,8 @@ void measure_opening(const Program& program, const BenchContext& context,
         Burst burst = reach_first_page(session, program, context.big_data, started, NATIVE_PACE);
         if (burst.complete) {
             (figures.*SAMPLES[file][0]).push_back(burst.seconds);
-            (figures.*SAMPLES[file][1]).push_back(static_cast<double>(peak_memory_kib(session.pid)));
+            (figures.*SAMPLES[file][1])
+                .push_back(static_cast<double>(peak_memory_kib(session.pid)));
         } else {
             ++figures.incomplete;
         }
@@ -129,17 +129,16 @@ void measure_opening(const Program& program, const BenchContext& context,
 
 } // namespace
 
-Session start_on_file(const Program& program, const BenchContext& context,
-                      const std::string& file, const std::vector<std::string>& wrapper) {
+Session start_on_file(const Program& program, const BenchContext& context, const std::string& file,
+                      const std::vector<std::string>& wrapper) {
     std::vector<std::string> argv = wrapper;
     argv.push_back(program.path);
     argv.push_back(file);
     return start_session(argv, context.environment, context.folder);
 }
 
-Burst reach_first_page(Session& session, const Program& program,
-                       std::span<const std::uint8_t> data, Clock::time_point started,
-                       const Pace& pace) {
+Burst reach_first_page(Session& session, const Program& program, std::span<const std::uint8_t> data,
+                       Clock::time_point started, const Pace& pace) {
     WaitRule rule = page_rule(program, data, 0, pace.start_idle_ms, pace.timeout_ms * 4);
     if (!program.has_title_screen) {
         return read_burst(session, started, rule);

@@ -39,19 +39,17 @@ struct BenchContext {
 };
 
 // Starts a program on a file of the folder, behind `wrapper` (a tracer) when one is given.
-Session start_on_file(const Program& program, const BenchContext& context,
-                      const std::string& file, const std::vector<std::string>& wrapper);
+Session start_on_file(const Program& program, const BenchContext& context, const std::string& file,
+                      const std::vector<std::string>& wrapper);
 
 // Waits until the first page is shown; for the editor that is after its title screen and the
 // key that leaves it, and the burst's time runs from that key, else from `started`.
-Burst reach_first_page(Session& session, const Program& program,
-                       std::span<const std::uint8_t> data, Clock::time_point started,
-                       const Pace& pace);
+Burst reach_first_page(Session& session, const Program& program, std::span<const std::uint8_t> data,
+                       Clock::time_point started, const Pace& pace);
 
 // Presses PgDn `count` times, each after the page before it is complete.
 std::vector<Burst> press_page_down(Session& session, const Program& program,
-                                   std::span<const std::uint8_t> data, int count,
-                                   const Pace& pace);
+                                   std::span<const std::uint8_t> data, int count, const Pace& pace);
 
 // Puts the program into typing mode, then types `count` bytes "A", one at a time.
 std::vector<Burst> type_bytes(Session& session, const Program& program, int count,

@@ -51,10 +51,12 @@ std::string real_path(const std::string& path) {
 }
 
 // Counts the script's file calls under strace; false when the run did not complete.
-bool traced_calls(const Program& program, const BenchContext& context,
-                  const TraceTools& tools, Script script, int count, FileCalls& calls) {
-    std::string log = context.folder + "/strace.log";
-    std::vector<std::string> wrapper = {tools.strace, "-f", "-qq", "-y", "-o",
+bool traced_calls(const Program& program, const BenchContext& context, const TraceTools& tools,
+                  Script script, int count, FileCalls& calls) {
+    std::string log = context.folder + "/strace-" + program.name +
+                      (script == Script::PAGES ? "-pages-" : "-typing-") + std::to_string(count) +
+                      ".log";
+    std::vector<std::string> wrapper = {tools.strace, "-f", "-qq",         "-y", "-o",
                                         log,          "-e", "trace=%desc", "--"};
     bool complete = run_script(program, context, wrapper, script, count, STRACE_PACE);
     const std::string& file = script == Script::PAGES ? context.page_file : context.typing_file;
@@ -124,9 +126,9 @@ struct NamedCall {
 };
 
 constexpr NamedCall FILE_CALLS[] = {
-    {"read", CallKind::READ},      {"pread64", CallKind::READ},    {"readv", CallKind::READ},
-    {"preadv", CallKind::READ},    {"preadv2", CallKind::READ},    {"write", CallKind::WRITE},
-    {"pwrite64", CallKind::WRITE}, {"writev", CallKind::WRITE},    {"pwritev", CallKind::WRITE},
+    {"read", CallKind::READ},      {"pread64", CallKind::READ}, {"readv", CallKind::READ},
+    {"preadv", CallKind::READ},    {"preadv2", CallKind::READ}, {"write", CallKind::WRITE},
+    {"pwrite64", CallKind::WRITE}, {"writev", CallKind::WRITE}, {"pwritev", CallKind::WRITE},
     {"pwritev2", CallKind::WRITE}, {"lseek", CallKind::SEEK},
 };
 
@@ -158,10 +160,18 @@ FileCalls count_file_calls(const std::string& log_path, const std::string& file_
             continue;
         }
         switch (call_kind(name)) {
-        case CallKind::READ: ++calls.reads; break;
-        case CallKind::WRITE: ++calls.writes; break;
-        case CallKind::SEEK: ++calls.seeks; break;
-        case CallKind::OTHER: ++calls.other; break;
+        case CallKind::READ:
+            ++calls.reads;
+            break;
+        case CallKind::WRITE:
+            ++calls.writes;
+            break;
+        case CallKind::SEEK:
+            ++calls.seeks;
+            break;
+        case CallKind::OTHER:
+            ++calls.other;
+            break;
         }
     }
     return calls;
@@ -178,8 +188,8 @@ long long callgrind_total(const std::string& out_path) {
     return -1;
 }
 
-void measure_trace_run(const Program& program, const BenchContext& context,
-                       const TraceTools& tools, int count, TraceFigures& figures) {
+void measure_trace_run(const Program& program, const BenchContext& context, const TraceTools& tools,
+                       int count, TraceFigures& figures) {
     if (!tools.strace.empty()) {
         measure_calls(program, context, tools, count, figures);
     }

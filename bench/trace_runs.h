@@ -32,5 +32,5 @@ FileCalls count_file_calls(const std::string& log_path, const std::string& file_
 long long callgrind_total(const std::string& out_path);
 
 // One run of measurement 6 for a program with `count` keys, adding to `figures`.
-void measure_trace_run(const Program& program, const BenchContext& context,
-                       const TraceTools& tools, int count, TraceFigures& figures);
+void measure_trace_run(const Program& program, const BenchContext& context, const TraceTools& tools,
+                       int count, TraceFigures& figures);

@@ -32,12 +32,14 @@ set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "quorvel developers")
 set(CPACK_PACKAGE_CONTACT "quorvel developers <quorvel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen byte editor for an 80 x 25 terminal")
-set(CPACK_PACKAGE_DESCRIPTION
-    "quorvel shows a file as raw bytes, 2000 at a time, on an 80 x 25 colour text screen, one \
-byte per cell, and overwrites bytes in place: by typing a key, by a decimal code after Alt-N, \
-or by filling the whole page with 0 (Alt-C) or 255 (Alt-B). Every change goes to the file the \
-moment it is made, and a backup copy is made before each run by its bundled command \
-interpreter, quorvel-command.")
+# The package's long description, in lines of control-file width.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "quorvel shows a file as raw bytes, 2000 at a time, on an 80 x 25 colour text"
+    "screen, one byte per cell, and overwrites bytes in place: by typing a key, by"
+    "a decimal code after Alt-N, or by filling the whole page with 0 (Alt-C) or"
+    "255 (Alt-B). Every change goes to the file the moment it is made, and before"
+    "each run its bundled command interpreter, quorvel-command, makes a backup.")
+
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "/out/")

@@ -41,14 +41,11 @@ HostKey next_key() {
     return key;
 }
 
-// From the keyboard the call never waits; from redirected input it waits for the next byte,
-// and the end of that input ends the program.
+// Waits for the next key when none is waiting, after the screen was sent: to the editing
+// loop that is the same as polling again at once, and an idle editor uses no processor time.
+// Dropped keys and the break key give the empty KeyString; the end of redirected input ends
+// the program.
 KeyString poll_key() {
-    if (!termination().stdin_redirected && !host_key_waiting()) {
-        // The editing loop polls again at once: this is where it waits, so the screen is sent.
-        host_present(console());
-        return {};
-    }
     return key_string(next_key());
 }
 

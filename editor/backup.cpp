@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "editor/editor.h"
 #include "system/command.h"
 
@@ -37,4 +38,6 @@ void make_backup_copy(std::string_view file_name) {
     command += ' ';
     command += backup_name(file_name);
     run_shell_command(command);
+    // The interpreter's output may have left the text cursor below the text window.
+    finish_command_output();
 }

@@ -125,25 +125,13 @@ bool matches(const KeyTest& test, const KeyString& key) {
     return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == test.scan;
 }
 
-// The KeyString of a key that the keyboard decoded: empty for a dropped key or the break key,
-// as a poll reports them.
-KeyString key_string(const HostKey& key) {
-    if (key.kind == HostKeyKind::CHARACTER) {
-        return KeyString(1, static_cast<char>(key.code));
-    }
-    if (key.kind == HostKeyKind::SCAN) {
-        return KeyString{'\0', static_cast<char>(key.code)};
-    }
-    return {};
-}
-
-// The next key as a KeyString. While none is waiting this blocks in the keyboard instead of
-// polling round and round; that also shows the screen, and the end of redirected input ends
-// the program there.
+// The next key as a KeyString; a dropped key gives an empty one, and the loop polls again.
+// While no key is waiting the keyboard waits and shows the screen, and the end of redirected
+// input ends the program there.
 KeyString next_key_string() {
     KeyString key = poll_key();
     while (key.empty()) {
-        key = key_string(next_key());
+        key = poll_key();
     }
     return key;
 }

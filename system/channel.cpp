@@ -8,7 +8,6 @@
 // device channel is switched to raw transfer and given its modes back when it closes.
 #include "channel.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
@@ -16,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include "channel_open.h"
 
 namespace {
 
@@ -38,46 +39,10 @@ constexpr std::array<DeviceName, 9> DEVICE_NAMES = {{
     {"PIPE", ERR_DEVICE_UNAVAILABLE},
 }};
 
-// Failures of the medium or the device itself, mapped before anything else.
-struct MediumFailure {
-    int error_number;
-    FailureCode failure;
-};
-constexpr std::array<MediumFailure, 11> MEDIUM_FAILURES = {{
-    {EBUSY, ERR_PERMISSION_DENIED},   // sharing violation
-    {ETXTBSY, ERR_PERMISSION_DENIED}, // sharing violation
-    {ENOLCK, ERR_PERMISSION_DENIED},  // lock violation
-    {EDEADLK, ERR_PERMISSION_DENIED}, // lock violation
-    {EROFS, ERR_PERMISSION_DENIED},   // write-protected medium
-    {ENXIO, ERR_DEVICE_UNAVAILABLE},  // no such unit
-    {ENODEV, ERR_DEVICE_UNAVAILABLE}, // no such unit
-    {ENOMEDIUM, ERR_DISK_NOT_READY},
-    {EMEDIUMTYPE, ERR_DISK_MEDIA},
-    {ETIMEDOUT, ERR_DEVICE_TIMEOUT},
-    {EIO, ERR_DEVICE_IO},
-}};
-
 // The terminal modes found when a terminal was opened as a device channel.
 std::array<std::optional<termios>, 256>& saved_modes() {
     static std::array<std::optional<termios>, 256> modes;
     return modes;
-}
-
-bool is_full_medium(int error_number) {
-    return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
-}
-
-std::optional<FailureCode> medium_failure(int error_number, bool is_device) {
-    if (error_number == EAGAIN) {
-        // A device that is not ready; on a file, a lock held by another process.
-        return is_device ? ERR_DEVICE_TIMEOUT : ERR_PERMISSION_DENIED;
-    }
-    for (const MediumFailure& row : MEDIUM_FAILURES) {
-        if (row.error_number == error_number) {
-            return row.failure;
-        }
-    }
-    return std::nullopt;
 }
 
 // The failure of a reserved device name, or nothing for an ordinary name.
@@ -110,100 +75,6 @@ std::int32_t offset_after(std::int32_t position, ssize_t count) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(offset, LARGEST_LENGTH));
 }
 
-// The outcome of one open attempt: a handle, an access refusal (the fallback tries the next
-// access) or a failure.
-struct OpenAttempt {
-    int handle = -1;
-    bool refused = false;
-    bool sharing = false; // the refusal was a sharing or lock violation or write protection
-    FailureCode failure = 0;
-};
-
-int retrying_open(const std::string& path, int flags, mode_t mode = 0) {
-    int handle = -1;
-    do {
-        handle = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (handle < 0 && errno == EINTR);
-    return handle;
-}
-
-int access_flags(ChannelAccess access) {
-    constexpr std::array<int, 3> FLAGS = {O_RDWR, O_WRONLY, O_RDONLY};
-    return FLAGS[static_cast<std::size_t>(access)];
-}
-
-// An open that failed: a refusal of access, or the failure it maps to.
-OpenAttempt failed_open(int error_number) {
-    if (error_number == EACCES || error_number == EPERM || error_number == EISDIR) {
-        return {-1, true, false, 0};
-    }
-    if (error_number == ETXTBSY || error_number == EBUSY || error_number == EROFS) {
-        return {-1, true, true, 0};
-    }
-    if (error_number == EMFILE || error_number == ENFILE) {
-        return {-1, false, false, ERR_TOO_MANY_FILES};
-    }
-    if (error_number == ENOMEM) {
-        return {-1, false, false, ERR_OUT_OF_MEMORY};
-    }
-    return {-1, false, false, medium_failure(error_number, false).value_or(ERR_PATH_FILE_ACCESS)};
-}
-
-// A handle that opened; a directory counts as refused access, as on the PC.
-OpenAttempt opened(int handle) {
-    struct stat status {};
-    if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(handle);
-        return {-1, true, false, 0};
-    }
-    return {handle, false, false, 0};
-}
-
-// Creates a missing file empty; nothing when it was created (or appeared meanwhile).
-std::optional<FailureCode> create_empty(const std::string& path) {
-    const int handle = retrying_open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (handle >= 0) {
-        close(handle);
-        return std::nullopt;
-    }
-    const int error_number = errno;
-    if (error_number == EEXIST) {
-        return std::nullopt;
-    }
-    if (error_number == ENOENT || error_number == ENOTDIR) {
-        return ERR_PATH_NOT_FOUND;
-    }
-    if (is_full_medium(error_number) || error_number == EMFILE || error_number == ENFILE) {
-        return ERR_TOO_MANY_FILES;
-    }
-    return medium_failure(error_number, false).value_or(ERR_PATH_FILE_ACCESS);
-}
-
-// Opens the file with one access, creating it empty when it is missing.
-OpenAttempt try_access(const std::string& path, ChannelAccess access) {
-    const int handle = retrying_open(path, access_flags(access));
-    if (handle >= 0) {
-        return opened(handle);
-    }
-    if (errno == ENOTDIR) {
-        return {-1, false, false, ERR_PATH_NOT_FOUND};
-    }
-    if (errno != ENOENT) {
-        return failed_open(errno);
-    }
-    if (const std::optional<FailureCode> failure = create_empty(path)) {
-        return {-1, false, false, *failure};
-    }
-    const int reopened = retrying_open(path, access_flags(access));
-    if (reopened >= 0) {
-        return opened(reopened);
-    }
-    if (errno == ENOENT) {
-        return {-1, false, false, ERR_FILE_NOT_FOUND};
-    }
-    return failed_open(errno);
-}
-
 // Switches a terminal to raw transfer, keeping its modes; other devices need no switch.
 void switch_to_raw(DataChannel& channel, int number, const std::source_location& site) {
     if (!isatty(channel.handle)) {
@@ -221,25 +92,6 @@ void switch_to_raw(DataChannel& channel, int number, const std::source_location&
         raise_failure(ERR_DEVICE_IO, site);
     }
     saved_modes()[static_cast<std::size_t>(number)] = modes;
-}
-
-// Opens with read and write access, falling back to write only, then read only.
-DataChannel open_path(const std::string& path, const std::source_location& site) {
-    bool sharing = false;
-    for (const ChannelAccess access :
-         {ChannelAccess::READ_WRITE, ChannelAccess::WRITE_ONLY, ChannelAccess::READ_ONLY}) {
-        const OpenAttempt attempt = try_access(path, access);
-        if (attempt.failure != 0) {
-            raise_failure(attempt.failure, site);
-        }
-        if (attempt.handle >= 0) {
-            struct stat status {};
-            const bool is_device = fstat(attempt.handle, &status) == 0 && S_ISCHR(status.st_mode);
-            return DataChannel{0, attempt.handle, access, 0, is_device, 0};
-        }
-        sharing = attempt.sharing;
-    }
-    raise_failure(sharing ? ERR_PERMISSION_DENIED : ERR_PATH_FILE_ACCESS, site);
 }
 
 // Removes a channel from the table, gives a terminal its modes back and closes the handle;

@@ -28,17 +28,28 @@ namespace {
 constexpr std::string_view COMSPEC_PREFIX = "COMSPEC=";
 constexpr std::string_view BUNDLED_INTERPRETER = "quorvel-command";
 
-// The program's arguments after its name, kept for command_tail.
-std::vector<std::string>& program_arguments() {
-    static std::vector<std::string> arguments;
+// The program's arguments after its name, and the path of its binary.
+struct ProgramArguments {
+    std::vector<std::string> words;
+    std::filesystem::path binary;
+};
+
+ProgramArguments& program_arguments() {
+    static ProgramArguments arguments;
     return arguments;
 }
 
-// The folder of the running binary, from /proc/self/exe.
-std::filesystem::path binary_directory() {
+// The running binary, from /proc/self/exe; empty when that cannot be read.
+std::filesystem::path running_binary() {
     std::error_code error;
-    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : binary.parent_path();
+    std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path{} : binary;
+}
+
+// The folder of the program's binary: as found at start, else as found now.
+std::filesystem::path binary_directory() {
+    const std::filesystem::path& kept = program_arguments().binary;
+    return (kept.empty() ? running_binary() : kept).parent_path();
 }
 
 // The start-up objects of posix_spawn, given back when the call is done.
@@ -109,12 +120,21 @@ void wait_for(pid_t child) {
 
 } // namespace
 
+// The binary is taken from /proc/self/exe, or from the name it was started by when that
+// names a path.
 void set_program_arguments(int argc, char** argv) {
-    program_arguments().assign(argv + std::min(argc, 1), argv + argc);
+    ProgramArguments& arguments = program_arguments();
+    arguments.words.assign(argv + std::min(argc, 1), argv + argc);
+    arguments.binary = running_binary();
+    if (arguments.binary.empty() && argc > 0 &&
+        std::string_view(argv[0]).find('/') != std::string_view::npos) {
+        std::error_code error;
+        arguments.binary = std::filesystem::absolute(argv[0], error);
+    }
 }
 
 std::string command_tail() {
-    return command_tail_of(program_arguments());
+    return command_tail_of(program_arguments().words);
 }
 
 // Leading blanks skipped, the copy ends at a carriage return or a zero byte, a to z raised.
@@ -136,7 +156,8 @@ std::string command_tail_of(const std::vector<std::string>& arguments) {
 }
 
 // The first entry that begins exactly with "COMSPEC=", else quorvel-command beside the
-// binary or in its libexec folder (the first that exists; the first place when neither does).
+// binary or in its libexec folder (the first that exists; the first place when neither does,
+// so that starting it fails).
 std::string interpreter_path(char** environment) {
     for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text = *entry;
@@ -145,6 +166,9 @@ std::string interpreter_path(char** environment) {
         }
     }
     const std::filesystem::path directory = binary_directory();
+    if (directory.empty()) {
+        return {}; // nowhere to look: never a program of the working directory
+    }
     const std::array<std::filesystem::path, 2> places = {
         directory / BUNDLED_INTERPRETER,
         directory / QUORVEL_LIBEXEC_RELATIVE / BUNDLED_INTERPRETER,

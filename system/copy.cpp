@@ -174,7 +174,7 @@ bool names_missing_drive(std::string_view name, const NameContext& context) {
 CommandOutcome copy_command(std::string_view source, std::string_view target,
                             const NameContext& context) {
     if (names_missing_drive(source, context) || names_missing_drive(target, context)) {
-        return {1, "Invalid drive specification"};
+        return {1, "Invalid drive"};
     }
     const CopyOutcome outcome = copy_file(host_path(source, context), host_path(target, context));
     for (const OutcomeLine& row : OUTCOME_LINES) {

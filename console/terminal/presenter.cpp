@@ -257,11 +257,8 @@ void host_restore_terminal() {
         putp(presenter.reset_shape.c_str());
     }
     curs_set(1);
-    const std::string keypad_off = capability("rmkx");
-    if (!keypad_off.empty()) {
-        putp(keypad_off.c_str());
-    }
-    endwin();
+    endwin(); // leaves the alternate screen, keypad strings off, modes as found
+
     if (emergency_terminal_restore != nullptr) {
         emergency_terminal_restore = nullptr; // the terminal is given back already
     }

@@ -133,10 +133,9 @@ void open_screen(int tty_fd, const char* terminal_name, bool utf8) {
     nonl();
     // Keys are read and decoded by this layer; curses must neither read nor wait for input.
     typeahead(-1);
-    const std::string keypad_on = unpadded("smkx");
-    if (!keypad_on.empty()) {
-        putp(keypad_on.c_str());
-    }
+    // Only switches the keypad strings on (smkx), now and after every mode reset; curses never
+    // reads keys here, so its own key decoding stays unused.
+    keypad(stdscr, TRUE);
     start_presenter(utf8);
 }
 

@@ -45,7 +45,8 @@ TEST(Cp437, TypedCharactersRoundTripToTheirCodes) {
 TEST(Cp437, CharactersOutsideTheCodePageAreNotFound) {
     for (char32_t character :
          {U'\u0001', U'\u001B', U'\u007F', U'\u0080', U'\u009B', U'€', U'Ā', U'😀', U'\u2028'}) {
-        EXPECT_FALSE(cp437_code(character).has_value()) << std::hex << static_cast<std::uint32_t>(character);
+        EXPECT_FALSE(cp437_code(character).has_value())
+            << std::hex << static_cast<std::uint32_t>(character);
     }
 }
 

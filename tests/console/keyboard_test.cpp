@@ -56,9 +56,10 @@ TEST_F(ConsoleTest, PollKeyGivesOneAndTwoByteKeyStrings) {
     }
 }
 
-TEST_F(ConsoleTest, PollKeyWithNothingTypedReturnsAtOnceAndShowsTheScreen) {
+TEST_F(ConsoleTest, PollKeyWithNothingTypedShowsTheScreenBeforeItWaits) {
     print_text("shown");
-    EXPECT_EQ(poll_key(), "");
+    ProgramExit exit = run_until_exit([] { poll_key(); });
+    EXPECT_EQ(exit.status, EXIT_AFTER_END);
     EXPECT_EQ(memory_host().presents, 1);
     EXPECT_EQ(memory_host().last_presented.cells, console().cells);
     EXPECT_EQ(memory_host().keys_read, 0);
@@ -71,7 +72,7 @@ TEST_F(ConsoleTest, TypedAheadKeysAreHandledBeforeTheScreenIsSent) {
     EXPECT_EQ(wait_key_char(), "b");
     EXPECT_EQ(poll_key(), "\0\x50"s);
     EXPECT_EQ(memory_host().presents, 0);
-    EXPECT_EQ(poll_key(), "");
+    run_until_exit([] { poll_key(); });
     EXPECT_EQ(memory_host().presents, 1);
 }
 
@@ -119,5 +120,4 @@ TEST_F(ConsoleTest, DiscardKeysDropsEverythingTypedAhead) {
     type_text("abc");
     discard_keys();
     EXPECT_FALSE(is_key_waiting());
-    EXPECT_EQ(poll_key(), "");
 }

@@ -80,15 +80,16 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
         expect_markers_distinguishable(capture_screen(session));
     }
 
-    // Alt-N 66 Enter writes "B"; Down shows the cursor on row 2, where a typed key goes.
+    // Alt-N 66 Enter writes "B" and moves the cursor to column 2; Down shows the cursor on row 2,
+    // where a typed key then goes.
     send_bytes(session, ALT_N + "66\r");
     file[0] = 'B';
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", file));
     send_bytes(session, terminfo_string(term, "kcud1"));
-    EXPECT_TRUE(cursor_shown_at(session, 2, 1));
+    EXPECT_TRUE(cursor_shown_at(session, 2, 2));
     bool utf8 = c.glyphs == GlyphSet::UTF8;
     send_text(session, utf8 ? "\xc3\xa9" : "z"); // é is code 130 in code page 437
-    std::string typed = file + std::string(80 - file.size(), '\0') + (utf8 ? "\x82" : "z");
+    std::string typed = file + std::string(81 - file.size(), '\0') + (utf8 ? "\x82" : "z");
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
 
     std::string page_down = terminfo_string(term, "knp");

@@ -86,7 +86,7 @@ void open_edit_file(const std::string& name, const std::string& bytes) {
     write_file(name, bytes);
     EditState& state = edit_state();
     state.file_name = name;
-    state.key_buffer = "k";
+    state.key_buffer = std::string(1, 'k');
     open_binary(name, EDIT_CHANNEL);
     state.known_length = file_length(EDIT_CHANNEL);
     state.page = 1;

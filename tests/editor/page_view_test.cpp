@@ -148,7 +148,7 @@ TEST_F(PageView, VisibleCursorEndsRightOfTheLastMarker) {
 TEST_F(PageView, KeyBufferKeepsItsLengthAndHoldsTheLastCellsBytes) {
     open_edit_file("f", "ABCDEFGH");
     edit_state().known_length = 2;
-    edit_state().key_buffer = "xyz";
+    edit_state().key_buffer = std::string("xyz");
     show_page();
     EXPECT_EQ(edit_state().key_buffer, "BCD");
     EXPECT_EQ(picture_row(1), row_of("AB"));
@@ -181,7 +181,7 @@ TEST_F(PageView, FileLongerThanSingleFloatPrecisionShowsItsLastByte) {
     ASSERT_EQ(::pwrite(handle, "Z", 1, length - 1), 1);
     ::close(handle);
     EditState& state = edit_state();
-    state.key_buffer = "k";
+    state.key_buffer = std::string(1, 'k');
     open_binary("big", EDIT_CHANNEL);
     state.known_length = file_length(EDIT_CHANNEL);
     ASSERT_EQ(state.known_length, length);

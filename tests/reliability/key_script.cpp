@@ -37,8 +37,6 @@ constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_
 // some terminals send for Backspace.
 bool is_terminal_character(int code) { return code != 0 && code != 27 && code != 127; }
 
-// The CP437 codes that the terminal scripts type as UTF-8 characters.
-constexpr std::array<std::uint8_t, 8> TERMINAL_HIGH_CODES = {130, 129, 156, 176, 225, 164, 224, 253};
 
 std::uint8_t random_character(std::mt19937_64& random, KeyRange range) {
     std::uniform_int_distribution<int> percent(0, 99);
@@ -47,8 +45,9 @@ std::uint8_t random_character(std::mt19937_64& random, KeyRange range) {
         return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(32, 126)(random));
     }
     if (range == KeyRange::TERMINAL && roll < 88) {
-        return TERMINAL_HIGH_CODES[std::uniform_int_distribution<std::size_t>(
-            0, TERMINAL_HIGH_CODES.size() - 1)(random)];
+        return TERMINAL_HIGH_CHARACTERS[std::uniform_int_distribution<std::size_t>(
+                                            0, TERMINAL_HIGH_CHARACTERS.size() - 1)(random)]
+            .code;
     }
     int code = 0;
     while (code == 0 || (range == KeyRange::TERMINAL && !is_terminal_character(code))) {
@@ -78,6 +77,18 @@ KeyAction random_code_entry(std::mt19937_64& random) {
 }
 
 } // namespace
+
+// Code page 437 positions of a few letters and signs, as the PC character set defines them.
+const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS = {{
+    {130, "\u00e9"}, // e acute
+    {129, "\u00fc"}, // u diaeresis
+    {156, "\u00a3"}, // pound sign
+    {176, "\u2591"}, // light shade
+    {225, "\u00df"}, // sharp s
+    {164, "\u00f1"}, // n tilde
+    {224, "\u03b1"}, // alpha
+    {253, "\u00b2"}, // superscript two
+}};
 
 HostKey char_key(std::uint8_t code) { return HostKey{HostKeyKind::CHARACTER, code}; }
 

@@ -5,6 +5,7 @@
 // Scripts come from a seeded generator, so a seed names a script exactly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -20,6 +21,15 @@ enum class KeyRange {
     ALL,      // every character code 1 to 255 and every key the editor tests
     TERMINAL, // only keys a terminal sends unambiguously without pauses (no lone Esc)
 };
+
+// A CP437 character outside ASCII and the UTF-8 text a terminal sends for it.
+struct TypedCharacter {
+    std::uint8_t code;
+    const char* utf8;
+};
+
+// The characters outside ASCII that terminal scripts type.
+extern const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS;
 
 // A character key and a recognised key without a character.
 HostKey char_key(std::uint8_t code);

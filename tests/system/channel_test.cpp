@@ -322,6 +322,14 @@ TEST_F(Channel, CharacterDevicesAreDeviceChannels) {
     EXPECT_FALSE(channel_table().channels[2].has_value());
 }
 
+TEST_F(Channel, ANamedPipeHasNoPositions) {
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    open_binary("FIFO", 1);
+    EXPECT_FALSE(channel_table().channels[1]->is_device);
+    std::string buffer = "x";
+    expect_failure([&] { read_at(1, 1, buffer); }, ERR_BAD_RECORD_NUMBER, "Bad record number");
+}
+
 TEST_F(Channel, ATerminalIsSwitchedToRawTransferWhileOpen) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);

@@ -44,7 +44,7 @@ TEST_F(Interpreter, SaysWhyNothingWasCopied) {
         {"COPY", "Required parameter missing"},
         {"COPY a.dat", "Required parameter missing"},
         {"COPY a.dat b.dat x.dat", "Too many parameters - x.dat"},
-        {"COPY a.dat D:x.dat", "Invalid drive specification"},
+        {"COPY a.dat D:x.dat", "Invalid drive"},
         {"COPY a.dat x.dat>b.dat", "Redirection and pipes are not supported"},
         {"copy A.DAT a.dat", "File cannot be copied onto itself"},
         {"DIR", "Bad command or file name"},

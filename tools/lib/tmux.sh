@@ -48,15 +48,18 @@ tmux_keys() {
     tmux_run send-keys "$@"
 }
 
-# Waits for the program to end and prints its exit status; fails when it does not end in time.
+# Waits for the program to end and prints its exit status (or "signal N"); fails when it does
+# not end in time. tmux may mark the pane dead when the terminal closes, a moment before it has
+# the status, so the status itself is waited for.
 tmux_wait_exit() {
     local tenths=$((tmux_timeout * 10)) state
     while [ "$tenths" -gt 0 ]; do
-        state=$(tmux_run display-message -p '#{pane_dead} #{pane_dead_status}')
-        if [ "${state%% *}" = 1 ]; then
-            echo "${state#* }"
-            return 0
-        fi
+        state=$(tmux_run display-message -p \
+            '#{pane_dead}:#{pane_dead_status}:#{?pane_dead_signal,signal #{pane_dead_signal},}')
+        case $state in
+        1:?*:*) state=${state#1:} && echo "${state%%:*}" && return 0 ;;
+        1::?*) echo "${state#1::}" && return 0 ;;
+        esac
         sleep 0.1
         tenths=$((tenths - 1))
     done

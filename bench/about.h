@@ -1,0 +1,12 @@
+// The description of a benchmark run that heads its report: when, on what machine, which
+// versions of the programs, and how the figures were taken.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "programs.h"
+
+// The heading lines of the report (Markdown).
+std::vector<std::string> describe_run(const std::vector<Program>& programs, int runs, int presses,
+                                      int typed, int trace_runs, int trace_keys);

@@ -1,0 +1,20 @@
+// Inside the data file channel: opening a host path, and the host errors of the medium.
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <string>
+
+#include "channel.h"
+
+// Whether an errno says that the medium is full (or the file at its size limit).
+bool is_full_medium(int error_number);
+
+// The failure for an errno of the medium or the device itself, mapped before any other
+// meaning; nothing for other errors.
+std::optional<FailureCode> medium_failure(int error_number, bool is_device);
+
+// Opens a host path with the first access granted (read and write, write only, read only),
+// creating a missing file empty; every failure ends the program. The channel's number is
+// left for the caller to set.
+DataChannel open_path(const std::string& path, const std::source_location& site);

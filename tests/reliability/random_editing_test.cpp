@@ -1,0 +1,164 @@
+// Model-based random testing of the editor in-process: seeded random scripts over the whole
+// key set on files of several sizes, the screen, both cursors, the editor's state and the file
+// compared with the model after every batch of keys.
+//
+// QUORVEL_RANDOM_SEED sets the first seed (default 1) and QUORVEL_RANDOM_RUNS the number of
+// scripts per file size (default 25). A failure is shrunk to a shortest failing script and
+// printed with the seed that reproduces it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "edit_model.h"
+#include "in_process.h"
+#include "key_script.h"
+
+namespace {
+
+constexpr int SCRIPT_ACTIONS = 300;
+constexpr std::size_t BATCH_ACTIONS = 25;
+constexpr int SHRINK_TRIALS = 600;
+
+struct FileSize {
+    const char* name;
+    std::size_t length;
+};
+
+constexpr FileSize FILE_SIZES[] = {
+    {"Empty", 0},           {"OneByte", 1},       {"PageLessOne", 1999}, {"OnePage", 2000},
+    {"PageAndOne", 2001},   {"PartialPages", 4567}, {"FivePages", 10000},
+};
+
+struct ScriptOutcome {
+    std::string difference;   // empty when the editor agreed with the model throughout
+    std::size_t actions_done; // how many actions had been typed when it showed
+};
+
+// Types the script in batches on a fresh copy of the file, comparing after each batch.
+ScriptOutcome run_script(const std::string& bytes, const std::vector<KeyAction>& actions,
+                         std::size_t batch) {
+    InProcessRun run;
+    start_in_process(run, bytes);
+    EditModel model = open_model(bytes);
+    std::string difference = in_process_difference(run, model);
+    for (std::size_t first = 0; first < actions.size() && difference.empty(); first += batch) {
+        std::vector<KeyAction> part(
+            actions.begin() + static_cast<std::ptrdiff_t>(first),
+            actions.begin() + static_cast<std::ptrdiff_t>(std::min(actions.size(), first + batch)));
+        std::vector<HostKey> keys = script_keys(part);
+        apply_keys(model, keys);
+        type_in_process(run, keys);
+        difference = in_process_difference(run, model);
+        if (!difference.empty()) {
+            return {difference, std::min(actions.size(), first + batch)};
+        }
+    }
+    return {difference, 0};
+}
+
+// The failure message: seed, the shortest failing keys and what differs after them.
+std::string failure_text(std::uint64_t seed, const std::string& bytes,
+                         const std::vector<KeyAction>& actions, std::size_t actions_done) {
+    std::vector<KeyAction> prefix(actions.begin(),
+                                  actions.begin() + static_cast<std::ptrdiff_t>(actions_done));
+    std::vector<KeyAction> shortest = shortest_failing(
+        prefix,
+        [&](const std::vector<KeyAction>& candidate) {
+            return !run_script(bytes, candidate, 1).difference.empty();
+        },
+        SHRINK_TRIALS);
+    std::ostringstream out;
+    out << "seed " << seed << " (QUORVEL_RANDOM_SEED=" << seed
+        << " QUORVEL_RANDOM_RUNS=1 repeats it), file of " << bytes.size() << " bytes\n"
+        << "shortest failing keys (" << script_keys(shortest).size()
+        << "): " << describe_keys(script_keys(shortest)) << "\n"
+        << run_script(bytes, shortest, 1).difference;
+    return out.str();
+}
+
+class RandomEditing : public testing::TestWithParam<FileSize> {};
+
+TEST_P(RandomEditing, AgreesWithTheModelAfterEveryBatch) {
+    std::int64_t first_seed = environment_number("QUORVEL_RANDOM_SEED", 1);
+    std::int64_t runs = environment_number("QUORVEL_RANDOM_RUNS", 25);
+    for (std::int64_t run = 0; run < runs; ++run) {
+        auto seed = static_cast<std::uint64_t>(first_seed + run);
+        std::string bytes = random_file_bytes(seed * 7919 + GetParam().length, GetParam().length);
+        std::vector<KeyAction> actions = random_script(seed, SCRIPT_ACTIONS, KeyRange::ALL);
+        actions.push_back({scan_key(SCAN_END)});
+        ScriptOutcome outcome = run_script(bytes, actions, BATCH_ACTIONS);
+        if (!outcome.difference.empty()) {
+            FAIL() << failure_text(seed, bytes, actions, outcome.actions_done);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSizes, RandomEditing, testing::ValuesIn(FILE_SIZES),
+                         [](const testing::TestParamInfo<FileSize>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Scripted cases that random scripts reach rarely, each checked against the model and
+// against one fact that the rules state outright.
+struct ScriptCase {
+    const char* name;
+    std::size_t file_length;
+    std::vector<HostKey> keys;
+    std::int64_t position; // a file position whose byte the case fixes
+    int byte;              // that byte, or -1 for a file that must stay shorter
+};
+
+std::vector<HostKey> repeated(HostKey key, int count) { return std::vector<HostKey>(count, key); }
+
+std::vector<HostKey> joined(std::initializer_list<std::vector<HostKey>> parts) {
+    std::vector<HostKey> keys;
+    for (const std::vector<HostKey>& part : parts) {
+        keys.insert(keys.end(), part.begin(), part.end());
+    }
+    return keys;
+}
+
+TEST(ScriptedEditing, EdgeCasesAgreeWithTheModel) {
+    const HostKey alt_n = scan_key(SCAN_ALT_N);
+    const ScriptCase cases[] = {
+        {"typing at row 3, column 10", 3000,
+         joined({repeated(scan_key(SCAN_DOWN), 2), repeated(scan_key(SCAN_RIGHT), 9),
+                 {char_key('A')}}),
+         170, 'A'},
+        {"zero byte in column 80", 3000,
+         joined({repeated(scan_key(SCAN_DOWN), 4), repeated(scan_key(SCAN_RIGHT), 79),
+                 {alt_n, char_key('\r')}}),
+         400, 0},
+        {"last cell runs over into page 2", 0,
+         joined({repeated(scan_key(SCAN_DOWN), 24), repeated(scan_key(SCAN_RIGHT), 79),
+                 {char_key('Q'), char_key('R')}}),
+         2001, 'R'},
+        {"code out of range writes nothing", 0,
+         {char_key('a'), alt_n, char_key('2'), char_key('5'), char_key('6'), char_key('\r')}, 2,
+         -1},
+        {"fill on page 3 of an empty file", 0,
+         {scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_ALT_B),
+          scan_key(SCAN_PGUP), scan_key(SCAN_PGDN), scan_key(SCAN_PGDN)},
+         6000, 255},
+    };
+    for (const ScriptCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string bytes = random_file_bytes(test.file_length, test.file_length);
+        InProcessRun run;
+        start_in_process(run, bytes);
+        EditModel model = open_model(bytes);
+        apply_keys(model, test.keys);
+        type_in_process(run, test.keys);
+        EXPECT_EQ(in_process_difference(run, model), "") << describe_keys(test.keys);
+        std::string file = read_file(run.file);
+        if (test.byte < 0) {
+            EXPECT_LT(static_cast<std::int64_t>(file.size()), test.position);
+        } else {
+            ASSERT_GE(static_cast<std::int64_t>(file.size()), test.position);
+            EXPECT_EQ(static_cast<unsigned char>(file[static_cast<std::size_t>(test.position - 1)]),
+                      test.byte);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The shared steps of the terminal tests.
+//
+// Every wait polls the pane and the file until they agree with the model or the wait's time
+// is up; only then is the difference reported, so a slow (sanitizer) build is not a failure.
+#include "terminal_steps.h"
+
+#include "key_script.h"
+
+namespace {
+
+std::string file_difference(const std::filesystem::path& file, const EditModel& model) {
+    std::string bytes = read_file(file);
+    if (bytes == model.file) {
+        return "";
+    }
+    std::size_t first = 0;
+    while (first < bytes.size() && first < model.file.size() && bytes[first] == model.file[first]) {
+        ++first;
+    }
+    return "file: " + std::to_string(bytes.size()) + " bytes, model " +
+           std::to_string(model.file.size()) + " bytes, first difference at position " +
+           std::to_string(first + 1) + "\n";
+}
+
+} // namespace
+
+std::string open_in_terminal(TerminalSession& session, SessionOptions options,
+                             const std::string& name) {
+    options.arguments.push_back(name);
+    std::string reason;
+    if (!start_session(session, options, reason)) {
+        return reason;
+    }
+    if (!wait_until([&] { return screen_shows(capture_screen(session), "*** QUORVEL"); })) {
+        return "no title screen:\n" + screen_text(capture_screen(session)) +
+               editor_errors(session);
+    }
+    send_keys(session, {char_key('x')});
+    return "";
+}
+
+std::string wait_for_model(TerminalSession& session, const EditModel& model,
+                           const std::filesystem::path& file) {
+    std::string difference;
+    wait_until([&] {
+        difference.clear();
+        if (model.end == ModelEnd::ENDED) {
+            std::optional<std::string> end = editor_end(session);
+            if (end != "exit 0") {
+                difference = "the editor has not ended with status 0 (" +
+                             end.value_or("still running") + ")\n";
+            }
+        } else {
+            difference = terminal_difference(capture_screen(session), model);
+        }
+        difference += file_difference(file, model);
+        return difference.empty();
+    });
+    return difference;
+}
+
+std::string end_after_report(TerminalSession& session) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (std::optional<std::string> end = editor_end(session)) {
+            return *end;
+        }
+        send_keys(session, {char_key('x')});
+        if (std::optional<std::string> end = wait_for_end(session, std::chrono::milliseconds(1000))) {
+            return *end;
+        }
+    }
+    return "still running";
+}
+
+std::string sanitizer_reports(TerminalSession& session) {
+    std::string errors = editor_errors(session);
+    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "==ERROR"}) {
+        if (errors.find(mark) != std::string::npos) {
+            return errors;
+        }
+    }
+    return "";
+}
