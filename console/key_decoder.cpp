@@ -83,53 +83,29 @@ constexpr std::array<ModifiedKey, 25> TILDE_KEYS = {
     function_key(9), function_key(10), ModifiedKey{},   F11_KEY,         F12_KEY,
 };
 
-// The key of a final letter of CSI 1;m X or SS3 X.
+// The keys of the final letters of CSI 1;m X and SS3 X.
+constexpr std::string_view LETTER_FINALS = "ABCDHFPQRS";
+constexpr std::array<ModifiedKey, 10> LETTER_KEYS = {
+    UP_KEY,  DOWN_KEY,        RIGHT_KEY,       LEFT_KEY,        HOME_KEY,
+    END_KEY, function_key(1), function_key(2), function_key(3), function_key(4),
+};
+
 std::optional<ModifiedKey> letter_key(char final_byte) {
-    switch (final_byte) {
-    case 'A':
-        return UP_KEY;
-    case 'B':
-        return DOWN_KEY;
-    case 'C':
-        return RIGHT_KEY;
-    case 'D':
-        return LEFT_KEY;
-    case 'H':
-        return HOME_KEY;
-    case 'F':
-        return END_KEY;
-    case 'P':
-        return function_key(1);
-    case 'Q':
-        return function_key(2);
-    case 'R':
-        return function_key(3);
-    case 'S':
-        return function_key(4);
-    default:
+    const auto found = LETTER_FINALS.find(final_byte);
+    if (found == std::string_view::npos) {
         return std::nullopt;
     }
+    return LETTER_KEYS[found];
 }
 
-// The key for a modifier number; dropped where the PC has no such combination.
+// The key for a modifier number (1 none, 2 Shift, 3 Alt, 5 Ctrl); dropped where the PC has
+// no such combination.
 HostKey with_modifier(ModifiedKey key, int modifier) {
-    std::uint8_t code = 0;
-    switch (modifier) {
-    case 1:
-        code = key.plain;
-        break;
-    case 2:
-        code = key.shift;
-        break;
-    case 3:
-        code = key.alt;
-        break;
-    case 5:
-        code = key.ctrl;
-        break;
-    default:
-        break;
-    }
+    const std::uint8_t code = modifier == 1   ? key.plain
+                              : modifier == 2 ? key.shift
+                              : modifier == 3 ? key.alt
+                              : modifier == 5 ? key.ctrl
+                                              : 0;
     return code == 0 ? DROPPED_KEY : scan(code);
 }
 
@@ -138,27 +114,19 @@ constexpr std::array<std::uint8_t, 26> ALT_LETTERS = {30, 48, 46, 32, 18, 33, 34
                                                       36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                       31, 20, 22, 47, 17, 45, 21, 44};
 
-// The Alt key for ESC followed by a letter, digit, '-' or '='; nothing for other bytes.
+// The Alt key for ESC followed by a letter (either case), digit, '-' or '='; nothing for
+// other bytes.
 std::optional<HostKey> alt_key(char byte) {
-    if (byte >= 'a' && byte <= 'z') {
-        return scan(ALT_LETTERS[static_cast<std::size_t>(byte - 'a')]);
+    const char lower = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+    if (lower >= 'a' && lower <= 'z') {
+        return scan(ALT_LETTERS[static_cast<std::size_t>(lower - 'a')]);
     }
-    if (byte >= 'A' && byte <= 'Z') {
-        return scan(ALT_LETTERS[static_cast<std::size_t>(byte - 'A')]);
+    constexpr std::string_view ALT_OTHERS = "1234567890-="; // scan codes 120 to 131
+    const auto found = ALT_OTHERS.find(byte);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
     }
-    if (byte >= '1' && byte <= '9') {
-        return scan(static_cast<std::uint8_t>(120 + (byte - '1')));
-    }
-    if (byte == '0') {
-        return scan(129);
-    }
-    if (byte == '-') {
-        return scan(130);
-    }
-    if (byte == '=') {
-        return scan(131);
-    }
-    return std::nullopt;
+    return scan(static_cast<std::uint8_t>(120 + found));
 }
 
 // The numbers of a parameter string "n;m"; nothing when it holds anything but digits and ';'.

@@ -43,6 +43,7 @@ struct Presenter {
     std::array<ScreenCell, SCREEN_CELLS> shown = {};
     bool shown_valid = false; // false: every cell is sent at the next present
     bool too_small = false;
+    bool redraw_all = true;  // the next present starts from an erased terminal
     int bells = 0;           // bells already rung
     int cursor_mode = -1;    // the curs_set value last sent
     int cursor_shape = -1;   // the DECSCUSR shape last sent
@@ -144,14 +145,15 @@ bool draw_changed_cells(const ConsoleState& state) {
     return changed;
 }
 
-// Shows, hides, shapes and places the terminal's cursor; true when anything was sent.
-bool place_terminal_cursor(const ConsoleState& state) {
+// Shows, hides and places the terminal's cursor, and gives the bytes of a new cursor shape
+// in shape_bytes; true when anything changed.
+bool place_terminal_cursor(const ConsoleState& state, std::string& shape_bytes) {
     const bool block = state.cursor_shape == CursorShape::HALF_BLOCK;
     bool changed = false;
     if (!presenter.set_shape.empty()) {
         const int shape = block ? CURSOR_BLOCK : CURSOR_UNDERLINE;
         if (state.cursor_visible && shape != presenter.cursor_shape) {
-            putp(tiparm(presenter.set_shape.c_str(), shape));
+            shape_bytes = tiparm(presenter.set_shape.c_str(), shape);
             presenter.cursor_shape = shape;
             changed = true;
         }
@@ -177,12 +179,32 @@ bool place_terminal_cursor(const ConsoleState& state) {
 }
 
 void show_size_notice() {
-    werase(stdscr);
     mvwaddnstr(stdscr, 0, 0, SIZE_NOTICE, COLS);
     curs_set(0);
     presenter.cursor_mode = 0;
-    wnoutrefresh(stdscr);
-    doupdate();
+}
+
+// Takes the terminal's size; the next present sends everything again.
+void measure_terminal() {
+    struct winsize size = {};
+    if (ioctl(terminal_state().tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    presenter.too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+    presenter.redraw_all = true;
+}
+
+// Starts a present of everything: the terminal may have moved or dropped what it showed.
+void start_full_redraw() {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    presenter.shown_valid = false;
+    presenter.cursor_mode = -1;
+    presenter.redraw_all = false;
+    if (presenter.too_small) {
+        show_size_notice();
+    }
 }
 
 } // namespace
@@ -197,27 +219,12 @@ void start_presenter(bool utf8) {
     presenter.set_shape = capability("Ss");
     presenter.reset_shape = capability("Se");
     presenter.active = true;
-    present_after_resize();
+    measure_terminal();
 }
 
 void present_after_resize() {
-    if (!presenter.active) {
-        return;
-    }
-    struct winsize size = {};
-    if (ioctl(terminal_state().tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-        size.ws_col > 0) {
-        resize_term(size.ws_row, size.ws_col);
-    }
-    presenter.too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
-    // The terminal may have moved or dropped what it showed: everything is sent again.
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    presenter.shown_valid = false;
-    presenter.cursor_mode = -1;
-    if (presenter.too_small) {
-        show_size_notice();
-    } else {
+    if (presenter.active) {
+        measure_terminal();
         present_console();
     }
 }
@@ -228,13 +235,16 @@ void present_console() {
 
 void host_present(const ConsoleState& state) {
     if (!presenter.active) {
-        terminal_state().screen_idle = true;
         return;
     }
-    bool changed = false;
+    bool changed = presenter.redraw_all;
+    if (presenter.redraw_all) {
+        start_full_redraw();
+    }
+    std::string shape_bytes;
     if (!presenter.too_small) {
         changed = draw_changed_cells(state);
-        changed = place_terminal_cursor(state) || changed;
+        changed = place_terminal_cursor(state, shape_bytes) || changed;
     }
     if (state.bells != presenter.bells) {
         beep();
@@ -245,7 +255,8 @@ void host_present(const ConsoleState& state) {
         wnoutrefresh(stdscr);
         doupdate();
     }
-    terminal_state().screen_idle = !changed;
+    // putp would send these to standard output; they belong on the terminal, after the update.
+    write_fully(terminal_state().tty_fd, shape_bytes);
 }
 
 void host_restore_terminal() {
@@ -253,10 +264,8 @@ void host_restore_terminal() {
         return;
     }
     presenter.active = false;
-    if (!presenter.reset_shape.empty()) {
-        putp(presenter.reset_shape.c_str());
-    }
     curs_set(1);
+    write_fully(terminal_state().tty_fd, presenter.reset_shape);
     endwin(); // leaves the alternate screen, keypad strings off, modes as found
 
     if (emergency_terminal_restore != nullptr) {

@@ -23,9 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a check for keys may wait once the screen is up to date and nothing came, so that
-// a caller polling in a loop does not keep a processor busy; any input ends it at once.
-constexpr int IDLE_WAIT_MS = 10;
 constexpr std::size_t READ_BYTES = 4096;
 
 void act_on_signal() {
@@ -114,7 +111,6 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
 HostKey take_key(TerminalState& state) {
     const HostKey key = state.keys.front();
     state.keys.pop_front();
-    state.screen_idle = false;
     return key;
 }
 
@@ -132,11 +128,7 @@ bool host_key_waiting() {
     if (!state.keys.empty() || state.input_ended) {
         return true;
     }
-    int timeout_ms = state.screen_idle ? IDLE_WAIT_MS : 0;
-    if (const int escape_ms = escape_wait_ms(state); escape_ms >= 0) {
-        timeout_ms = std::min(timeout_ms, escape_ms);
-    }
-    wait_for_input(state, timeout_ms);
+    wait_for_input(state, 0);
     expire_if_due(state);
     return !state.keys.empty() || state.input_ended;
 }

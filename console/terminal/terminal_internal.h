@@ -21,7 +21,6 @@ struct TerminalState {
     KeyDecoder decoder;          // the terminal's key strings and the bytes pending
     std::chrono::steady_clock::time_point pending_since; // when the last pending byte came
     std::deque<HostKey> keys;                            // decoded keys not yet taken
-    bool screen_idle = false; // the last present had nothing to send, no key came since
 };
 
 // The one terminal state of the run.

@@ -35,6 +35,11 @@ const FailingCode FAILING_CODES[] = {
 
 class FailingCodes : public ::testing::TestWithParam<FailingCode> {};
 
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const FailingCode& c, std::ostream* out) {
+    *out << c.what;
+}
+
 } // namespace
 
 TEST(DecimalCode, WritesTheCodeAtTheCursorLikeATypedKey) {

@@ -35,6 +35,11 @@ const PageCase PAGE_CASES[] = {
 
 class PageKeys : public ::testing::TestWithParam<PageCase> {};
 
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const PageCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 } // namespace
 
 TEST_P(PageKeys, LeadToTheRightPage) {

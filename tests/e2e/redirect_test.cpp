@@ -75,6 +75,8 @@ TEST(Redirected, TheNameCanBeGivenAtThePrompt) {
     EXPECT_TRUE(file_holds(work / "new.bin", "Q"));
 }
 
+namespace {
+
 // A headless run that ends with a report in the output file.
 struct HeadlessFailure {
     const char* what;
@@ -90,6 +92,13 @@ const HeadlessFailure HEADLESS_FAILURES[] = {
 };
 
 class HeadlessFailures : public ::testing::TestWithParam<HeadlessFailure> {};
+
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const HeadlessFailure& c, std::ostream* out) {
+    *out << c.what;
+}
+
+} // namespace
 
 TEST_P(HeadlessFailures, WriteTheReportIntoTheOutputFile) {
     const HeadlessFailure& c = GetParam();

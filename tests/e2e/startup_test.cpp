@@ -103,6 +103,8 @@ TEST(Startup, WithoutANameShowsTheInstructionsAndAsksForIt) {
     EXPECT_TRUE(ends_with_status(session, 0));
 }
 
+namespace {
+
 // A start that ends with a report and the key wait before any file is opened.
 struct FailedStart {
     const char* what;
@@ -120,6 +122,13 @@ const FailedStart FAILED_STARTS[] = {
 };
 
 class FailedStarts : public ::testing::TestWithParam<FailedStart> {};
+
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const FailedStart& c, std::ostream* out) {
+    *out << c.what;
+}
+
+} // namespace
 
 TEST_P(FailedStarts, EndWithTheReportAfterAKey) {
     const FailedStart& c = GetParam();

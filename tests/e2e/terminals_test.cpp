@@ -37,6 +37,11 @@ const TerminalCase TERMINAL_CASES[] = {
 
 class Terminals : public ::testing::TestWithParam<TerminalCase> {};
 
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const TerminalCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 // The first row of the test file: markers, the grey "0", control codes, high codes, a blank.
 const std::string SAMPLE = std::string("\0\x01"
                                        "0\xff"
@@ -116,6 +121,8 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Terminals, ::testing::ValuesIn(TERMINAL_CASES), CaseName());
 
+namespace {
+
 // Terminal settings with which the terminal is present but cannot be used.
 struct UnusableTerminal {
     const char* what;
@@ -130,6 +137,13 @@ const UnusableTerminal UNUSABLE_TERMINALS[] = {
 };
 
 class UnusableTerminals : public ::testing::TestWithParam<UnusableTerminal> {};
+
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const UnusableTerminal& c, std::ostream* out) {
+    *out << c.what;
+}
+
+} // namespace
 
 TEST_P(UnusableTerminals, EndTheStartWithTheInitializationReport) {
     const UnusableTerminal& c = GetParam();

@@ -16,6 +16,7 @@
 #include "editor/editor.h"
 #include "edit_model.h"
 #include "in_process.h"
+#include "system/channel.h"
 #include "key_script.h"
 #include "tests/support/memory_host.h"
 
@@ -130,8 +131,7 @@ TEST(SparseFileOver2GiB, LastPageShowsAndPositionsPast32BitsOverflowWithoutWriti
     EXPECT_EQ(screen.cells[static_cast<std::size_t>(last + 1)], (ScreenCell{' ', 7}));
 
     // Type on the last 32-bit position, then one past it.
-    std::vector<HostKey> keys(static_cast<std::size_t>(last / 80), scan_key(SCAN_DOWN));
-    keys.insert(keys.end(), static_cast<std::size_t>(last % 80), scan_key(SCAN_RIGHT));
+    std::vector<HostKey> keys = keys_to_cell(LAST_POSITION);
     keys.insert(keys.end(), {char_key('Z'), char_key('Y')});
     type_in_process(sparse.run, keys);
     ASSERT_TRUE(sparse.run.exit.has_value());

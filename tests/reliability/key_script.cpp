@@ -123,6 +123,22 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
     return actions;
 }
 
+std::vector<HostKey> typed_keys(std::size_t length, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<HostKey> keys;
+    for (std::size_t index = 0; index < length; ++index) {
+        keys.push_back(char_key(static_cast<std::uint8_t>(33 + random() % 94)));
+    }
+    return keys;
+}
+
+std::vector<HostKey> keys_to_cell(std::int64_t position) {
+    int index = static_cast<int>((position - 1) % 2000);
+    std::vector<HostKey> keys(static_cast<std::size_t>(index / 80), scan_key(SCAN_DOWN));
+    keys.insert(keys.end(), static_cast<std::size_t>(index % 80), scan_key(SCAN_RIGHT));
+    return keys;
+}
+
 std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions) {
     std::vector<HostKey> keys;
     for (const KeyAction& action : actions) {

@@ -38,6 +38,12 @@ HostKey scan_key(std::uint8_t scan);
 // A seeded random script of about count actions over the whole key set.
 std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range);
 
+// Printable characters to type, seeded: a text of the given length.
+std::vector<HostKey> typed_keys(std::size_t length, std::uint64_t seed);
+
+// Keys that move the editor's cursor from row 1, column 1 to the cell of a position's page.
+std::vector<HostKey> keys_to_cell(std::int64_t position);
+
 // The keys of actions in order.
 std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions);
 

@@ -94,8 +94,8 @@ TEST_P(RandomEditing, AgreesWithTheModelAfterEveryBatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSizes, RandomEditing, testing::ValuesIn(FILE_SIZES),
-                         [](const testing::TestParamInfo<FileSize>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FileSize>& named) {
+                             return std::string(named.param.name);
                          });
 
 // Scripted cases that random scripts reach rarely, each checked against the model and

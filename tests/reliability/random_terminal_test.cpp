@@ -17,7 +17,9 @@ namespace {
 
 constexpr int SCRIPT_ACTIONS = 240;
 constexpr std::size_t BATCH_ACTIONS = 30;
-constexpr int SHRINK_TRIALS = 40;
+constexpr int SHRINK_TRIALS = 30;
+// A shrinking trial that fails waits this long before it counts as failing.
+constexpr std::chrono::milliseconds TRIAL_WAIT{4000};
 constexpr const char* FILE_NAME = "RANDOM.BIN";
 
 struct FileSize {
@@ -34,7 +36,7 @@ struct TerminalOutcome {
 
 // Runs the script in a fresh terminal session, comparing after each batch.
 TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyAction>& actions,
-                                std::size_t batch) {
+                                std::size_t batch, std::chrono::milliseconds limit = EDITOR_WAIT) {
     TerminalSession session;
     std::filesystem::path file = session.work / FILE_NAME;
     write_file(file, bytes);
@@ -43,7 +45,7 @@ TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyA
         return {problem, 0};
     }
     EditModel model = open_model(bytes);
-    std::string difference = wait_for_model(session, model, file);
+    std::string difference = wait_for_model(session, model, file, limit);
     for (std::size_t first = 0; first < actions.size() && difference.empty(); first += batch) {
         std::size_t stop = std::min(actions.size(), first + batch);
         std::vector<KeyAction> part(actions.begin() + static_cast<std::ptrdiff_t>(first),
@@ -51,7 +53,7 @@ TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyA
         std::vector<HostKey> keys = script_keys(part);
         apply_keys(model, keys);
         send_keys(session, keys);
-        difference = wait_for_model(session, model, file);
+        difference = wait_for_model(session, model, file, limit);
         if (!difference.empty()) {
             return {difference, stop};
         }
@@ -79,20 +81,23 @@ TEST_P(RandomTerminal, AgreesWithTheModelAfterEveryBatch) {
         std::vector<KeyAction> shortest = shortest_failing(
             prefix,
             [&](const std::vector<KeyAction>& candidate) {
-                return !run_in_terminal(bytes, candidate, candidate.size()).difference.empty();
+                return !run_in_terminal(bytes, candidate, candidate.size(), TRIAL_WAIT)
+                            .difference.empty();
             },
             SHRINK_TRIALS);
         FAIL() << "seed " << seed << " (QUORVEL_RANDOM_SEED=" << seed
                << " QUORVEL_TERMINAL_RUNS=1 repeats it), file of " << bytes.size() << " bytes\n"
                << "shortest failing keys found: " << describe_keys(script_keys(shortest)) << "\n"
-               << "difference after the whole script:\n"
+               << "difference after them:\n"
+               << run_in_terminal(bytes, shortest, shortest.size()).difference
+               << "difference in the first run:\n"
                << outcome.difference;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSizes, RandomTerminal, testing::ValuesIn(FILE_SIZES),
-                         [](const testing::TestParamInfo<FileSize>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FileSize>& named) {
+                             return std::string(named.param.name);
                          });
 
 } // namespace

@@ -269,6 +269,11 @@ void resize_terminal(TerminalSession& session, int width, int height) {
 
 void close_terminal(TerminalSession& session) { tmux(session, {"kill-pane", "-t", PANE}); }
 
+bool alternate_screen_on(TerminalSession& session) {
+    return tmux(session, {"display-message", "-p", "-t", PANE, "#{alternate_on}"}).rfind("1", 0) ==
+           0;
+}
+
 pid_t editor_pid(TerminalSession& session) {
     std::string pid;
     wait_until([&] { return !(pid = record_text(session, "pid")).empty(); });

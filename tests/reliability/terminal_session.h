@@ -66,6 +66,10 @@ void close_terminal(TerminalSession& session);
 // The pane's screen and cursor now.
 TerminalScreen capture_screen(TerminalSession& session);
 
+// Whether the pane is on the terminal's alternate screen (a program that ended and gave the
+// terminal back has left it).
+bool alternate_screen_on(TerminalSession& session);
+
 // The editor's process id (waits for the launcher to start it); -1 when it never did.
 pid_t editor_pid(TerminalSession& session);
 

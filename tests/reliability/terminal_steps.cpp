@@ -31,16 +31,21 @@ std::string open_in_terminal(TerminalSession& session, SessionOptions options,
     if (!start_session(session, options, reason)) {
         return reason;
     }
-    if (!wait_until([&] { return screen_shows(capture_screen(session), "*** QUORVEL"); })) {
-        return "no title screen:\n" + screen_text(capture_screen(session)) +
-               editor_errors(session);
+    bool title = false;
+    wait_until([&] {
+        title = screen_shows(capture_screen(session), "*** QUORVEL");
+        return title || editor_end(session).has_value();
+    });
+    if (!title) {
+        return "no title screen (the editor: " + editor_end(session).value_or("still running") +
+               "):\n" + screen_text(capture_screen(session)) + editor_errors(session);
     }
     send_keys(session, {char_key('x')});
     return "";
 }
 
 std::string wait_for_model(TerminalSession& session, const EditModel& model,
-                           const std::filesystem::path& file) {
+                           const std::filesystem::path& file, std::chrono::milliseconds limit) {
     std::string difference;
     wait_until([&] {
         difference.clear();
@@ -55,7 +60,19 @@ std::string wait_for_model(TerminalSession& session, const EditModel& model,
         }
         difference += file_difference(file, model);
         return difference.empty();
-    });
+    }, limit);
+    return difference;
+}
+
+std::string wait_for_screen(TerminalSession& session, const EditModel& model,
+                            std::chrono::milliseconds limit) {
+    std::string difference;
+    wait_until(
+        [&] {
+            difference = terminal_difference(capture_screen(session), model);
+            return difference.empty();
+        },
+        limit);
     return difference;
 }
 

@@ -17,7 +17,12 @@ std::string open_in_terminal(TerminalSession& session, SessionOptions options,
 // End, the editor has exited with status 0); returns the last difference seen, empty when
 // they agree.
 std::string wait_for_model(TerminalSession& session, const EditModel& model,
-                           const std::filesystem::path& file);
+                           const std::filesystem::path& file,
+                           std::chrono::milliseconds limit = EDITOR_WAIT);
+
+// Waits until the pane (not the file) agrees with the model; returns the last difference.
+std::string wait_for_screen(TerminalSession& session, const EditModel& model,
+                            std::chrono::milliseconds limit = EDITOR_WAIT);
 
 // After a failure report: presses a key until the editor has ended, and returns how it ended
 // ("exit 1", ...), or "still running".

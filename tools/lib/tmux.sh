@@ -3,10 +3,11 @@
 # tmux_capture [-e]; tmux_wait_exit (prints the exit status); tmux_stop.
 #
 # Each session runs on its own server socket inside DIR, so it never meets the user's tmux or
-# another script's, and the pane stays after the program ends so that its exit status can be
-# read. The program runs in a UTF-8 locale, without COMSPEC unless the command sets one.
+# another script's, and the pane stays after the program ends so that its last screen can still
+# be captured. The program runs in a UTF-8 locale, without COMSPEC unless the command sets one.
 
 tmux_socket=""
+tmux_status_file=""
 tmux_timeout=${TMUX_WAIT_SECONDS:-20}
 
 # Runs tmux on this script's own server.
@@ -14,14 +15,19 @@ tmux_run() {
     tmux -u -S "$tmux_socket" "$@"
 }
 
-# Starts COMMAND (no shell) in a new 80 x 25 session whose working directory is DIR.
+# Starts COMMAND in a new 80 x 25 session whose working directory is DIR. A small sh wrapper
+# writes the exit status to DIR/exit-status; the status that tmux itself keeps for a dead
+# pane is not used, because tmux now and then leaves the ended program unreaped.
 tmux_start() {
     local dir=$1
     shift
     tmux_socket="$dir/tmux.socket"
+    tmux_status_file="$dir/exit-status"
+    rm -f "$tmux_status_file"
     printf 'set -g remain-on-exit on\nset -g status off\nset -g history-limit 0\n' \
         >"$dir/tmux.conf"
     tmux -u -f "$dir/tmux.conf" -S "$tmux_socket" new-session -d -x 80 -y 25 -c "$dir" \
+        sh -c '"$@"; echo $? >"$0"' "$tmux_status_file" \
         env -u COMSPEC LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"
 }
 
@@ -48,18 +54,15 @@ tmux_keys() {
     tmux_run send-keys "$@"
 }
 
-# Waits for the program to end and prints its exit status (or "signal N"); fails when it does
-# not end in time. tmux may mark the pane dead when the terminal closes, a moment before it has
-# the status, so the status itself is waited for.
+# Waits for the program to end and prints its exit status (128 + N after signal N); fails
+# when it does not end in time.
 tmux_wait_exit() {
-    local tenths=$((tmux_timeout * 10)) state
+    local tenths=$((tmux_timeout * 10))
     while [ "$tenths" -gt 0 ]; do
-        state=$(tmux_run display-message -p \
-            '#{pane_dead}:#{pane_dead_status}:#{?pane_dead_signal,signal #{pane_dead_signal},}')
-        case $state in
-        1:?*:*) state=${state#1:} && echo "${state%%:*}" && return 0 ;;
-        1::?*) echo "${state#1::}" && return 0 ;;
-        esac
+        if [ -s "$tmux_status_file" ]; then
+            cat "$tmux_status_file"
+            return 0
+        fi
         sleep 0.1
         tenths=$((tenths - 1))
     done

@@ -1,0 +1,150 @@
+// Hostile terminal input and terminal resizing, with the real binary in a real terminal.
+//
+// Garbage escape sequences, invalid UTF-8, characters code page 437 lacks and 100 KB pasted
+// at once: no crash, no byte in the file beyond the characters typed, and the screen right
+// afterwards. A terminal resized below 80 x 25 shows a notice instead of a clipped page and
+// the page again when it is large enough; a resize is never a key and writes nothing.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "edit_model.h"
+#include "key_script.h"
+#include "terminal_steps.h"
+
+namespace {
+
+constexpr const char* FILE_NAME = "INPUT.BIN";
+
+// Input that carries no key: each piece is dropped whole.
+constexpr const char* ESCAPE_GARBAGE[] = {
+    "\x1b[1;5A",     // Ctrl-Up, a key without a PC counterpart
+    "\x1b[1;3D",     // Alt-Left, likewise
+    "\x1b[99~",      // no such key
+    "\x1b[57;99;12~", "\x1b[?25h", "\x1b[<0;12;7M", // an SGR mouse press
+    "\x1b[<35;1;1m", "\x1b[200~",                   // bracketed paste, never asked for
+};
+constexpr const char* UTF8_GARBAGE[] = {
+    "\x80", "\xbf", "\xff", "\xfe", "\xc0\x80", "\xc1\xbf", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80",
+};
+constexpr const char* MISSING_CHARACTERS[] = {"\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe6\x97\xa5"};
+
+struct PasteCase {
+    const char* name;
+    std::string pasted;
+    std::vector<HostKey> keys; // the keys the paste carries
+};
+
+// Letters with one garbage piece after each.
+PasteCase interleaved(const char* name, const std::vector<std::string>& garbage) {
+    PasteCase result{name, "", {}};
+    char letter = 'A';
+    for (const std::string& piece : garbage) {
+        result.pasted += letter;
+        result.keys.push_back(char_key(static_cast<std::uint8_t>(letter++)));
+        result.pasted += piece;
+    }
+    result.pasted += 'Z';
+    result.keys.push_back(char_key('Z'));
+    return result;
+}
+
+PasteCase large_paste() {
+    PasteCase result{"100 KB at once", "", {}};
+    std::mt19937_64 random(100);
+    for (int index = 0; index < 100000; ++index) {
+        auto code = static_cast<std::uint8_t>(32 + random() % 95);
+        result.pasted += static_cast<char>(code);
+        result.keys.push_back(char_key(code));
+    }
+    return result;
+}
+
+TEST(HostileTerminalInput, NoCrashNoStrayWritesAndTheScreenRightAfterwards) {
+    const PasteCase cases[] = {
+        interleaved("escape sequences without a key",
+                    {std::begin(ESCAPE_GARBAGE), std::end(ESCAPE_GARBAGE)}),
+        interleaved("invalid UTF-8", {std::begin(UTF8_GARBAGE), std::end(UTF8_GARBAGE)}),
+        interleaved("characters code page 437 lacks",
+                    {std::begin(MISSING_CHARACTERS), std::end(MISSING_CHARACTERS)}),
+        large_paste(),
+    };
+    for (const PasteCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TerminalSession session;
+        std::string bytes = random_file_bytes(12, 1500);
+        std::filesystem::path file = session.work / FILE_NAME;
+        write_file(file, bytes);
+        ASSERT_EQ(open_in_terminal(session, {}, FILE_NAME), "");
+        EditModel model = open_model(bytes);
+        ASSERT_EQ(wait_for_screen(session, model), "");
+        paste_bytes(session, test.pasted);
+        apply_keys(model, test.keys);
+        EXPECT_EQ(wait_for_model(session, model, file), "");
+        send_keys(session, {scan_key(SCAN_END)});
+        apply_key(model, scan_key(SCAN_END));
+        EXPECT_EQ(wait_for_model(session, model, file), "");
+        EXPECT_EQ(sanitizer_reports(session), "");
+    }
+}
+
+struct SmallSize {
+    int width;
+    int height;
+};
+
+// A notice: at most two rows hold anything (one line, wrapped at most once on a narrow
+// terminal), and none of them is a row of the page cut to the terminal's width.
+bool is_notice(const TerminalScreen& screen, const EditModel& model) {
+    int rows_used = 0;
+    for (int row = 1; row <= screen.height; ++row) {
+        std::string shown;
+        std::string page_row;
+        bool blank = true;
+        for (int col = 1; col <= screen.width; ++col) {
+            const std::string& glyph =
+                screen.glyphs[static_cast<std::size_t>((row - 1) * screen.width + col - 1)];
+            blank = blank && glyph == " ";
+            shown += glyph;
+            page_row += glyph_text(model_cell(model, std::min(row, MODEL_ROWS), col).code);
+        }
+        if (!blank && shown == page_row) {
+            return false;
+        }
+        rows_used += blank ? 0 : 1;
+    }
+    return rows_used >= 1 && rows_used <= 2;
+}
+
+TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
+    const SmallSize sizes[] = {{60, 20}, {80, 24}, {79, 25}, {40, 10}};
+    TerminalSession session;
+    std::string bytes = random_file_bytes(13, 4567);
+    std::filesystem::path file = session.work / FILE_NAME;
+    write_file(file, bytes);
+    ASSERT_EQ(open_in_terminal(session, {}, FILE_NAME), "");
+    EditModel model = open_model(bytes);
+    std::vector<HostKey> keys = {scan_key(SCAN_PGDN), char_key('r'), scan_key(SCAN_DOWN)};
+    apply_keys(model, keys);
+    send_keys(session, keys);
+    ASSERT_EQ(wait_for_model(session, model, file), "");
+    for (const SmallSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        resize_terminal(session, size.width, size.height);
+        TerminalScreen small;
+        EXPECT_TRUE(wait_until([&] {
+            small = capture_screen(session);
+            return small.width == size.width && is_notice(small, model);
+        })) << "no notice:\n"
+            << screen_text(small);
+        // Keys typed meanwhile are still handled.
+        std::vector<HostKey> more = {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')};
+        apply_keys(model, more);
+        send_keys(session, more);
+        resize_terminal(session, 80, 25);
+        EXPECT_EQ(wait_for_model(session, model, file), "");
+    }
+    EXPECT_EQ(sanitizer_reports(session), "");
+}
+
+} // namespace
