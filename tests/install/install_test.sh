@@ -79,7 +79,8 @@ rm -f "$work/files/NOTES.BAK" "$work/files/.BAK"
 run_quorvel ./--help x COMSPEC=/bin/true
 [ "$status" -eq 0 ] || fail "the run on ./--help exited with status $status: $(cat "$work/out")"
 [ "$(cat "$work/files/--help")" = "HELP FILE" ] || fail "./--help was changed"
-[ -z "$(ls -A "$work/files" | grep -i 'BAK$')" ] || fail "COMSPEC=/bin/true still made a backup"
+[ -z "$(find "$work/files" -maxdepth 1 -iname '*.BAK')" ] ||
+    fail "COMSPEC=/bin/true still made a backup"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed tree: all checks passed"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Release builds for the scripts in tools/. Source it after setting top (the source tree).
 #
 # QUORVEL_BUILD_DIR names the build directory (default build/release, the release preset's

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Drives one program in a detached tmux session of 80 x 25, for the scripts in tools/.
 # Source it, then: tmux_start DIR COMMAND...; tmux_wait_text TEXT; tmux_keys KEY...;
 # tmux_capture [-e]; tmux_wait_exit (prints the exit status); tmux_stop.
