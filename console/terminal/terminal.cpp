@@ -42,6 +42,7 @@ struct EmergencyRestore {
 EmergencyRestore emergency;
 int resize_pipe[2] = {-1, -1};
 
+// Gives the terminal back from a signal handler: the prepared bytes, then the saved modes.
 void restore_in_emergency() {
     if (emergency.armed == 0) {
         return;
@@ -55,6 +56,7 @@ void write_to_standard_output(std::string_view bytes) {
     write_fully(STDOUT_FILENO, bytes);
 }
 
+// The SIGWINCH handler: wakes the wait for keys through the pipe.
 void note_resize(int) {
     const int saved_errno = errno;
     const char byte = 1;

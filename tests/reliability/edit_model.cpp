@@ -86,7 +86,7 @@ void draw(EditModel& model, int row, int col, std::uint8_t byte) {
     } else if (byte == 255) {
         draw_marker(model, row, col, GREEN_ATTRIBUTE);
     } else {
-        cell_ref(model, row, col) = ModelCell{byte == 65 ? std::uint8_t(66) : byte, GREY_ATTRIBUTE, false};
+        cell_ref(model, row, col) = ModelCell{byte, GREY_ATTRIBUTE, false};
     }
 }
 
