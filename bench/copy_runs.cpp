@@ -61,14 +61,22 @@ std::vector<std::string> cp_copy(const CopyContext& context, const std::string& 
     return {context.cp_path, source, target};
 }
 
-// Copies `source` with the editor's interpreter or with cp; the time, -1 on failure.
-double fresh_copy(const CopyContext& context, bool by_editor, const std::string& source) {
+// Copies `source` with the editor's interpreter or with cp onto a new target, or over the
+// one the copy before left when `overwrite`; the time, -1 on failure.
+double timed_copy(const CopyContext& context, bool by_editor, const std::string& source,
+                  bool overwrite) {
     std::string target = by_editor ? EDITOR_TARGET : CP_TARGET;
-    unlink((context.folder + "/" + target).c_str());
+    if (!overwrite) {
+        unlink((context.folder + "/" + target).c_str());
+    }
     sync();
     return timed_run(by_editor ? editor_copy(context, source, target)
                                : cp_copy(context, source, target),
                      context);
+}
+
+double fresh_copy(const CopyContext& context, bool by_editor, const std::string& source) {
+    return timed_copy(context, by_editor, source, false);
 }
 
 void check_sparse_copies(const CopyContext& context, CopyFigures& figures) {
@@ -106,6 +114,14 @@ void measure_copy_run(const CopyContext& context, int run, CopyFigures& figures)
         if (by_editor && (seconds < 0 || (run == 0 && !same_content(folder + context.source,
                                                                     folder + EDITOR_TARGET)))) {
             figures.editor_copies_correct = false;
+        }
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+        bool by_editor = (turn + run) % 2 == 0;
+        double seconds = timed_copy(context, by_editor, context.source, true);
+        if (seconds >= 0) {
+            (by_editor ? figures.editor_overwrite_seconds : figures.cp_overwrite_seconds)
+                .push_back(seconds);
         }
     }
     unlink((folder + EDITOR_TARGET).c_str());

@@ -1,8 +1,9 @@
 // Measurement 5: the editor's backup copy (its command interpreter's COPY) against cp.
 //
 // Both copy the same 1 GiB file of random data in the benchmark's folder to a new target,
-// which is removed (and the disk synced) before each copy; the order alternates by run. A
-// sparse file of the same length, copied once by each, shows whether the holes stay holes.
+// which is removed (and the disk synced) before each copy, then once more over the target that
+// copy left (as a backup made again would be); the order alternates by run. A sparse file of
+// the same length, copied once by each, shows whether the holes stay holes.
 #pragma once
 
 #include <string>

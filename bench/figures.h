@@ -1,7 +1,8 @@
 // The raw figures the benchmark collects for each program, before they become medians.
 //
 // Times are in seconds, sizes in bytes, memory in KiB. Per-key figures hold one sample per
-// key over all runs; per-run figures one sample per run. A burst that did not complete (its
+// key over all runs; per-run figures one sample per run. The CPU time per PgDn is the whole
+// run's (start-up and end included) divided by its presses. A burst that did not complete (its
 // page never came, or no byte came) is counted in `incomplete` and not used as a sample.
 #pragma once
 
@@ -16,6 +17,8 @@ constexpr std::array<long long, BIG_FILES> BIG_FILE_SIZES = {GIB, 3 * GIB};
 struct TerminalFigures {
     std::vector<double> page_bytes;
     std::vector<double> page_seconds;
+    std::vector<double> page_user_seconds;
+    std::vector<double> page_system_seconds;
     std::vector<double> floor_bytes;
     std::vector<double> floor_ratio;
     std::vector<double> typeahead_seconds;
@@ -40,6 +43,8 @@ struct TraceFigures {
 struct CopyFigures {
     std::vector<double> editor_seconds;
     std::vector<double> cp_seconds;
+    std::vector<double> editor_overwrite_seconds;
+    std::vector<double> cp_overwrite_seconds;
     bool editor_copies_correct = true;
     long long sparse_source_bytes = -1;
     long long sparse_editor_bytes = -1;

@@ -6,13 +6,9 @@
 // Each run measures every program in turn, the order rotating from run to run; the files live
 // in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -186,14 +182,8 @@ void start_results(const std::vector<Program>& programs, const Options& options,
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!read_options(argc, argv, options)) {
-        return 2;
-    }
-    BenchContext context;
+// Makes the folder, the peers' home and the files; false (after a message) on failure.
+bool prepare_context(const Options& options, BenchContext& context) {
     context.keys = terminal_keys();
     context.presses = options.presses;
     context.typed = options.typed;
@@ -201,19 +191,30 @@ int main(int argc, char** argv) {
     if (context.folder.empty() || context.keys.page_down.empty()) {
         std::cerr << "quorvel-bench: cannot make a folder in " << options.folder
                   << " or read the keys of " << BENCH_TERM << "\n";
-        return 1;
+        return false;
     }
     std::string home = context.folder + "/home";
     mkdir(home.c_str(), 0755);
     write_dhex_keys(home);
     context.environment = bench_environment(home, "/bin/true");
+    if (!make_terminal_files(context)) {
+        std::cerr << "quorvel-bench: cannot write the files in " << context.folder << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    BenchContext context;
+    if (!read_options(argc, argv, options) || !prepare_context(options, context)) {
+        return 2;
+    }
     std::vector<Program> programs = bench_programs(options.editor, context.keys);
     BenchResults results;
     start_results(programs, options, results);
-    if (!make_terminal_files(context)) {
-        std::cerr << "quorvel-bench: cannot write the files in " << context.folder << "\n";
-        return 1;
-    }
     run_terminal_measures(programs, context, options, results);
     if (options.copy) {
         run_copy_measures(context, options, results);

@@ -40,12 +40,22 @@ const PeerLayout& peer_layout(Layout layout) {
     return layout == Layout::HEXEDIT ? PEER_LAYOUTS[0] : PEER_LAYOUTS[1];
 }
 
-std::string capability(const char* name) {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
-        return {};
+// The string capabilities of the benchmark's terminal, each empty where the entry has none.
+std::vector<std::string> terminfo_strings(const std::vector<const char*>& names) {
+    std::vector<std::string> values(names.size());
+    int error = 0;
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (setupterm(BENCH_TERM, null_fd, &error) == OK) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            char* value = tigetstr(names[i]);
+            if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
+                values[i] = value;
+            }
+        }
+        del_curterm(cur_term);
     }
-    return value;
+    close(null_fd);
+    return values;
 }
 
 // The first executable of this name on PATH; empty when there is none.
@@ -96,12 +106,8 @@ std::string hex_bytes(const std::string& keys) {
 } // namespace
 
 TerminalKeys terminal_keys() {
-    int error = 0;
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    setupterm(BENCH_TERM, null_fd, &error);
-    TerminalKeys keys{capability("knp"), capability("kend"), capability("kf10")};
-    close(null_fd);
-    return keys;
+    std::vector<std::string> keys = terminfo_strings({"knp", "kend", "kf10"});
+    return {keys[0], keys[1], keys[2]};
 }
 
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys) {
@@ -124,34 +130,23 @@ std::vector<std::string> bench_environment(const std::string& home, const std::s
 }
 
 void write_dhex_keys(const std::string& home) {
-    static constexpr std::array<std::array<const char*, 2>, 18> NAMED = {{
-        {"KEYF1", "kf1"},
-        {"KEYF2", "kf2"},
-        {"KEYF3", "kf3"},
-        {"KEYF4", "kf4"},
-        {"KEYF5", "kf5"},
-        {"KEYF6", "kf6"},
-        {"KEYF7", "kf7"},
-        {"KEYF8", "kf8"},
-        {"KEYF9", "kf9"},
-        {"KEYF10", "kf10"},
-        {"KEYBACKSPACE", "kbs"},
-        {"KEYDEL", "kdch1"},
-        {"KEYUP", "kcuu1"},
-        {"KEYDOWN", "kcud1"},
-        {"KEYRIGHT", "kcuf1"},
-        {"KEYLEFT", "kcub1"},
-        {"KEYPGUP", "kpp"},
-        {"KEYPGDOWN", "knp"},
+    static constexpr std::array<std::array<const char*, 2>, 20> NAMED = {{
+        {"KEYF1", "kf1"},   {"KEYF2", "kf2"},     {"KEYF3", "kf3"},        {"KEYF4", "kf4"},
+        {"KEYF5", "kf5"},   {"KEYF6", "kf6"},     {"KEYF7", "kf7"},        {"KEYF8", "kf8"},
+        {"KEYF9", "kf9"},   {"KEYF10", "kf10"},   {"KEYBACKSPACE", "kbs"}, {"KEYDEL", "kdch1"},
+        {"KEYUP", "kcuu1"}, {"KEYDOWN", "kcud1"}, {"KEYRIGHT", "kcuf1"},   {"KEYLEFT", "kcub1"},
+        {"KEYPGUP", "kpp"}, {"KEYPGDOWN", "knp"}, {"KEYHOME", "khome"},    {"KEYEND", "kend"},
     }};
-    terminal_keys();
+    std::vector<const char*> names;
+    for (const auto& named : NAMED) {
+        names.push_back(named[1]);
+    }
+    std::vector<std::string> values = terminfo_strings(names);
     std::ofstream file(home + "/.dhexrc");
     file << "KEYESC:1b\nKEYENTER:0d\nKEYTAB:09\n";
-    for (const auto& [key, name] : NAMED) {
-        file << key << ':' << hex_bytes(capability(name)) << '\n';
+    for (std::size_t i = 0; i < NAMED.size(); ++i) {
+        file << NAMED[i][0] << ':' << hex_bytes(values[i]) << '\n';
     }
-    file << "KEYHOME:" << hex_bytes(capability("khome")) << '\n';
-    file << "KEYEND:" << hex_bytes(capability("kend")) << '\n';
 }
 
 std::vector<ExpectedText> page_expectation(const Program& program,

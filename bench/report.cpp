@@ -25,6 +25,8 @@ constexpr Row ROWS[] = {
     {"1", "PgDn: file bytes shown per page", &Summary::shown_bytes, 0},
     {"1", "PgDn: terminal bytes per file byte shown", &Summary::bytes_per_shown, 3},
     {"1", "PgDn: key to last byte of the redraw (ms)", &Summary::page_ms, 3},
+    {"1", "PgDn: user CPU per PgDn, start-up included (ms)", &Summary::page_user_ms, 3},
+    {"1", "PgDn: system CPU per PgDn, start-up included (ms)", &Summary::page_system_ms, 3},
     {"1", "PgDn: floor of the page (bytes)", &Summary::floor_bytes, 0},
     {"1", "PgDn: terminal bytes / floor", &Summary::floor_ratio, 3},
     {"2", "PgDn typed ahead: key to last byte of the final page (ms)", &Summary::typeahead_ms, 2},
@@ -159,6 +161,10 @@ std::string copy_table(const CopyFigures& copy) {
                        "|---|---|---:|---:|---:|\n";
     text += "| 5 | copy of a 1 GiB file of random data (s) | " + number(editor, 3) + " | " +
             number(cp, 3) + " | " + number(ratio(editor, cp), 3) + " |\n";
+    double editor_over = median(copy.editor_overwrite_seconds);
+    double cp_over = median(copy.cp_overwrite_seconds);
+    text += "| 5 | the same over the target of the copy before (s) | " + number(editor_over, 3) +
+            " | " + number(cp_over, 3) + " | " + number(ratio(editor_over, cp_over), 3) + " |\n";
     text += "| 5 | sparse 1 GiB file (source allocates " + number(source, 0) +
             " bytes): the copy allocates (bytes) | " + number(editor_sparse, 0) + " | " +
             number(cp_sparse, 0) + " | " + number(ratio(editor_sparse, cp_sparse), 3) + " |\n";
@@ -198,6 +204,8 @@ Summary summarise(const ProgramFigures& figures) {
     summary.shown_bytes = static_cast<double>(figures.page_bytes);
     summary.bytes_per_shown = summary.page_bytes / summary.shown_bytes;
     summary.page_ms = 1000 * median(terminal.page_seconds);
+    summary.page_user_ms = 1000 * median(terminal.page_user_seconds);
+    summary.page_system_ms = 1000 * median(terminal.page_system_seconds);
     summary.floor_bytes = median(terminal.floor_bytes);
     summary.floor_ratio = median(terminal.floor_ratio);
     summary.typeahead_ms = 1000 * median(terminal.typeahead_seconds);

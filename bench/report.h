@@ -21,6 +21,8 @@ struct Summary {
     double shown_bytes = 0;
     double bytes_per_shown = 0;
     double page_ms = 0;
+    double page_user_ms = 0;
+    double page_system_ms = 0;
     double floor_bytes = 0;
     double floor_ratio = 0;
     double typeahead_ms = 0;

@@ -40,6 +40,10 @@ void add_floor_samples(const Program& program, const BenchContext& context,
     }
 }
 
+double cpu_seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 // Adds the complete bursts to a pair of sample lists and counts the others.
 void add_bursts(const std::vector<Burst>& bursts, std::vector<double>& bytes,
                 std::vector<double>& seconds, int& incomplete) {
@@ -67,6 +71,11 @@ void measure_page_changes(const Program& program, const BenchContext& context,
         ++figures.incomplete;
     }
     end_session(session, program.quit_keys, 2000);
+    if (session.exited) {
+        figures.page_user_seconds.push_back(cpu_seconds(session.usage.ru_utime) / context.presses);
+        figures.page_system_seconds.push_back(cpu_seconds(session.usage.ru_stime) /
+                                              context.presses);
+    }
 }
 
 // Measurement 2: all PgDn typed ahead in one write.

@@ -102,11 +102,15 @@ void measure_calls(const Program& program, const BenchContext& context, const Tr
 
 // The name of the call on a strace line and the rest after "(", or false for other lines.
 bool split_call(const std::string& line, std::string& name, std::string& rest) {
+    // With -f a line starts with the process id and blanks; their number varies.
     std::size_t start = line.find_first_not_of("0123456789");
     if (start != std::string::npos && start > 0 && line[start] == ' ') {
-        ++start;
+        start = line.find_first_not_of(' ', start);
     } else {
         start = 0;
+    }
+    if (start == std::string::npos) {
+        return false;
     }
     std::size_t open = line.find('(', start);
     if (open == std::string::npos || line.compare(start, 1, "<") == 0 ||

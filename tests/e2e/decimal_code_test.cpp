@@ -53,7 +53,7 @@ TEST(DecimalCode, WritesTheCodeAtTheCursorLikeATypedKey) {
         SCOPED_TRACE(std::string("Alt-N then ") + c.keys);
         send_bytes(session, ALT_N + c.keys);
         file[static_cast<std::size_t>(col - 1)] = static_cast<char>(c.byte);
-        EXPECT_TRUE(file_holds(session.work / "CODES.BIN", file));
+        ASSERT_TRUE(file_holds(session.work / "CODES.BIN", file));
         put_byte(screen, 1, col, c.byte);
         EXPECT_TRUE(screen_shows(session, screen));
         ++col;

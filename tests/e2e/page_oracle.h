@@ -1,5 +1,8 @@
-// What the editor's screen must show, worked out from a file's bytes: the page view's cells,
-// the markers of block fill, and where the page view leaves the visible cursor.
+// What the editor's screen must show, worked out from a file's bytes: the glyph of each byte,
+// the page view's cells, the markers of block fill, and where the page view leaves the
+// visible cursor. The glyphs come from a code page 437 table of the tests' own, so that the
+// program is judged by an independent source; a locale without UTF-8 shows printable ASCII as
+// itself and one substitute character for every other code.
 //
 // Cells are in reading order, index (row - 1) x 80 + (col - 1); file positions are 1-based,
 // page p showing positions (p - 1) x 2000 + 1 to p x 2000. Attributes are the PC's: 7 light
@@ -10,8 +13,23 @@
 #include <cstdint>
 #include <string>
 
-#include "cp437_oracle.h"
 #include "screen_capture.h"
+
+// Which glyphs the terminal is expected to show.
+enum class GlyphSet { UTF8, ASCII };
+
+// The substitute that a locale without UTF-8 shows for codes outside printable ASCII.
+constexpr char ASCII_STAND_IN = '.';
+
+// The Unicode code point of a code in code page 437 (0 and 255 are blanks).
+char32_t cp437_code_point(std::uint8_t code);
+
+// A code point as UTF-8 bytes.
+std::string utf8_of(char32_t code_point);
+
+// The glyph (UTF-8 text of one cell) that a byte of value code shows when drawn as an ordinary
+// byte: a blank for 32, the code page 437 glyph or the ASCII view for the rest.
+std::string expected_glyph(std::uint8_t code, GlyphSet glyphs);
 
 constexpr int PAGE_CELLS = ROWS * COLS;
 constexpr int GREY = 7;
@@ -59,3 +77,8 @@ long page_position(long page, int row, int col);
 // listed; empty when the screen matches. Attributes are compared when `colours` is set.
 std::string screen_differences(const Screen& screen, const ExpectedScreen& expected, bool colours,
                                int limit = 12);
+
+// On a terminal without colours: whether the cells of each expected attribute share one style
+// and the styles of the attributes differ from one another, so that blue, green and grey cells
+// stay apart. Empty when they do, else what is wrong.
+std::string style_differences(const Screen& screen, const ExpectedScreen& expected);

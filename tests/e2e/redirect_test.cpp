@@ -1,11 +1,11 @@
-// The editor with no terminal at all: started in a session of its own (no controlling
-// terminal, so /dev/tty cannot be opened), standard input read from a file of bytes and
-// standard output written to a file.
+// Redirected standard streams. With no terminal at all the editor is started in a session of
+// its own (no controlling terminal, so /dev/tty cannot be opened), standard input read from a
+// file of bytes and standard output written to a file.
 //
 // Every input byte is then a key of that code: there are no two-byte keys, so the bytes 0, 79
 // are written as they are rather than taken for End, ESC b is no Alt-B, and the end of the
-// input ends the program normally. Printed text goes to the output file with CR LF line ends; there
-// is no key wait after a report.
+// input ends the program normally. Printed text goes to the output file with CR LF line
+// ends; there is no key wait after a report.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
@@ -31,7 +31,9 @@ DetachedResult run_headless(const std::filesystem::path& work,
     run.environment = {"PATH=/usr/bin:/bin", "HOME=" + work.string(), "TERM=xterm-256color",
                        "LANG=C.UTF-8"};
     run.input = input;
-    return run_detached(run, RUN_LIMIT);
+    DetachedResult result = run_detached(run, RUN_LIMIT);
+    EXPECT_FALSE(has_sanitizer_report(result.errors)) << result.errors;
+    return result;
 }
 
 // A run's outcome for failure messages.
@@ -114,3 +116,35 @@ TEST_P(HeadlessFailures, WriteTheReportIntoTheOutputFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessFailures, ::testing::ValuesIn(HEADLESS_FAILURES),
                          CaseName());
+
+// With the terminal present and only standard output redirected, printed text goes into the
+// file while the page is drawn on the terminal, and a report is not followed by a key wait.
+TEST(RedirectedOutput, PrintsIntoTheFileAndDrawsThePageOnTheTerminal) {
+    std::string file = plain_pattern(3000);
+    TmuxSession session;
+    write_file(session.work / "DATA.BIN", file);
+    SessionOptions options = with_arguments({"DATA.BIN"});
+    options.redirect_output = true;
+    ASSERT_NO_FATAL_FAILURE(start_session(session, options));
+    ASSERT_TRUE(wait_until([&] { return editor_output(session).find(TITLE_OUTPUT) == 0; }))
+        << editor_output(session);
+    EXPECT_EQ(row_of(capture_screen(session), TITLE_LINE_1), 0) << session_report(session);
+    send_keys(session, {"x"});
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
+TEST(RedirectedOutput, PutsTheReportIntoTheFileWithoutAKeyWait) {
+    TmuxSession session;
+    SessionOptions options = with_arguments({"A+B"});
+    options.redirect_output = true;
+    ASSERT_NO_FATAL_FAILURE(start_session(session, options));
+    ASSERT_TRUE(wait_until([&] { return editor_output(session).find(TITLE_OUTPUT) == 0; }))
+        << editor_output(session);
+    send_keys(session, {"x"});
+    EXPECT_TRUE(ends_with_status(session, 1));
+    std::regex line("\r\nBad file name in module QUORVEL  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    EXPECT_TRUE(std::regex_search(editor_output(session), line)) << editor_output(session);
+    EXPECT_EQ(editor_output(session).find(HIT_ANY_KEY), std::string::npos);
+}

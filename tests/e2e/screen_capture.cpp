@@ -51,6 +51,50 @@ int extended_colour(const std::vector<std::vector<int>>& parameters, std::size_t
     return colour;
 }
 
+// The SGR codes that switch one style flag on or off.
+struct FlagCode {
+    int code;
+    bool CellStyle::*flag;
+    bool value;
+};
+
+constexpr FlagCode FLAG_CODES[] = {
+    {1, &CellStyle::bold, true},        {2, &CellStyle::dim, true},
+    {3, &CellStyle::italic, true},      {5, &CellStyle::blink, true},
+    {6, &CellStyle::blink, true},       {7, &CellStyle::reverse, true},
+    {8, &CellStyle::hidden, true},      {9, &CellStyle::strike, true},
+    {21, &CellStyle::underline, true},  {23, &CellStyle::italic, false},
+    {24, &CellStyle::underline, false}, {25, &CellStyle::blink, false},
+    {27, &CellStyle::reverse, false},   {28, &CellStyle::hidden, false},
+    {29, &CellStyle::strike, false},
+};
+
+// Applies a colour code (30-49, 90-107) to the style; false when the code is no colour code.
+bool apply_colour(const std::vector<std::vector<int>>& parameters, std::size_t& index,
+                  CellStyle& style) {
+    int code = parameters[index][0];
+    if (code >= 30 && code <= 37) {
+        style.foreground = code - 30;
+    } else if (code >= 40 && code <= 47) {
+        style.background = code - 40;
+    } else if (code >= 90 && code <= 97) {
+        style.foreground = code - 90 + 8;
+    } else if (code >= 100 && code <= 107) {
+        style.background = code - 100 + 8;
+    } else if (code == 39 || code == 49) {
+        (code == 39 ? style.foreground : style.background) = DEFAULT_COLOUR;
+    } else if (code == 38 || code == 48 || code == 58) {
+        // 58 is the underline colour, read only to step over its parameters.
+        int colour = extended_colour(parameters, index);
+        if (code != 58) {
+            (code == 38 ? style.foreground : style.background) = colour;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Applies one SGR sequence to the current style.
 void apply_sgr(const std::string& text, CellStyle& style) {
     std::vector<std::vector<int>> parameters = sgr_parameters(text);
@@ -58,39 +102,17 @@ void apply_sgr(const std::string& text, CellStyle& style) {
         int code = parameters[i][0];
         if (code == 0) {
             style = CellStyle{};
-        } else if (code == 1 || code == 2) {
-            (code == 1 ? style.bold : style.dim) = true;
-        } else if (code == 3 || code == 23) {
-            style.italic = code == 3;
         } else if (code == 4) {
+            // "4:0" switches underlining off; "4", "4:1" to "4:5" are its kinds.
             style.underline = parameters[i].size() == 1 || parameters[i][1] != 0;
-        } else if (code == 21 || code == 24) {
-            style.underline = code == 21;
-        } else if (code == 5 || code == 6 || code == 25) {
-            style.blink = code != 25;
-        } else if (code == 7 || code == 27) {
-            style.reverse = code == 7;
-        } else if (code == 8 || code == 28) {
-            style.hidden = code == 8;
-        } else if (code == 9 || code == 29) {
-            style.strike = code == 9;
         } else if (code == 22) {
             style.bold = style.dim = false;
-        } else if (code >= 30 && code <= 37) {
-            style.foreground = code - 30;
-        } else if (code >= 40 && code <= 47) {
-            style.background = code - 40;
-        } else if (code >= 90 && code <= 97) {
-            style.foreground = code - 90 + 8;
-        } else if (code >= 100 && code <= 107) {
-            style.background = code - 100 + 8;
-        } else if (code == 38 || code == 48 || code == 58) {
-            int colour = extended_colour(parameters, i);
-            if (code != 58) {
-                (code == 38 ? style.foreground : style.background) = colour;
+        } else if (!apply_colour(parameters, i, style)) {
+            for (const FlagCode& flag : FLAG_CODES) {
+                if (flag.code == code) {
+                    style.*flag.flag = flag.value;
+                }
             }
-        } else if (code == 39 || code == 49) {
-            (code == 39 ? style.foreground : style.background) = DEFAULT_COLOUR;
         }
     }
 }

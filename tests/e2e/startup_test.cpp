@@ -80,14 +80,15 @@ TEST(Startup, WithoutANameShowsTheInstructionsAndAsksForIt) {
     EXPECT_EQ(row_text(title, 2), TITLE_LINE_2);
     EXPECT_FALSE(row_text(title, 3).empty()) << "no rights notice";
 
-    send_keys(session, {"x"});
+    // Keys without a character end the waits too.
+    send_keys(session, {"Down"});
     ASSERT_TRUE(text_appears(session, INSTRUCTIONS[0]));
     Screen instructions = capture_screen(session);
     for (int row = 1; row <= 13; ++row) {
         EXPECT_EQ(row_text(instructions, row), INSTRUCTIONS[row - 1]) << "row " << row;
     }
 
-    send_keys(session, {"x"});
+    send_keys(session, {"F1"});
     ASSERT_TRUE(text_appears(session, "FILE NAME"));
     EXPECT_EQ(row_text(capture_screen(session), 1), PROMPT.substr(0, PROMPT.size() - 1));
     EXPECT_TRUE(cursor_shown_at(session, 1, 27));
@@ -110,15 +111,22 @@ struct FailedStart {
     const char* what;
     std::vector<std::string> arguments;
     std::vector<std::string> prompt_keys; // at the file-name prompt, when no name is given
+    std::vector<std::string> environment;
     const char* message;
 };
 
 const FailedStart FAILED_STARTS[] = {
-    {"a plus sign in the name", {"A+B"}, {}, "Bad file name"},
-    {"a second dot", {"ABCDEFGHI.TXT"}, {}, "Bad file name"},
-    {"a missing directory", {"NODIR/X.TXT"}, {}, "Path not found"},
-    {"an empty answer at the prompt", {}, {"Enter"}, "Bad file name or number"},
-    {"a device name", {"LPT1:"}, {}, "Bad file mode"},
+    {"a plus sign in the name", {"A+B"}, {}, {}, "Bad file name"},
+    {"a second dot", {"ABCDEFGHI.TXT"}, {}, {}, "Bad file name"},
+    {"a missing directory", {"NODIR/X.TXT"}, {}, {}, "Path not found"},
+    {"an empty answer at the prompt", {}, {"Enter"}, {}, "Bad file name or number"},
+    {"a device name", {"LPT1:"}, {}, {}, "Bad file mode"},
+    {"an interpreter that does not exist",
+     {"DATA.TXT"},
+     {},
+     {"COMSPEC=/nonexistent/COMMAND.COM"},
+     "Illegal function call"},
+    {"a copy command over 124 characters", {std::string(58, 'A')}, {}, {}, "Illegal function call"},
 };
 
 class FailedStarts : public ::testing::TestWithParam<FailedStart> {};
@@ -133,7 +141,9 @@ void PrintTo(const FailedStart& c, std::ostream* out) {
 TEST_P(FailedStarts, EndWithTheReportAfterAKey) {
     const FailedStart& c = GetParam();
     TmuxSession session;
-    ASSERT_NO_FATAL_FAILURE(start_session(session, with_arguments(c.arguments)));
+    SessionOptions options = with_arguments(c.arguments);
+    options.environment = c.environment;
+    ASSERT_NO_FATAL_FAILURE(start_session(session, options));
     ASSERT_NO_FATAL_FAILURE(leave_title_screen(session));
     if (!c.prompt_keys.empty()) {
         ASSERT_TRUE(text_appears(session, " * PRESS ANY KEY TO CONTINUE"));

@@ -160,3 +160,28 @@ TEST_P(UnusableTerminals, EndTheStartWithTheInitializationReport) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableTerminals, ::testing::ValuesIn(UNUSABLE_TERMINALS),
                          CaseName());
+
+TEST(TerminalSize, TooSmallShowsANoticeAndTheScreenComesBack) {
+    std::string file = plain_pattern(1500);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "SIZE.TXT", file));
+    ASSERT_TRUE(screen_shows(session, expected_page(file, 1, 1500)));
+
+    // Smaller than 80 x 25: a notice instead of a clipped page; the editor goes on taking keys.
+    resize_window(session, 60, 20);
+    EXPECT_TRUE(wait_until([&] {
+        Screen screen = capture_screen(session);
+        std::string first = row_text(screen, 1) + row_text(screen, 2);
+        return first.find("80") != std::string::npos && first.find("25") != std::string::npos &&
+               row_of(screen, file.substr(0, 20)) == 0;
+    })) << session_report(session);
+    send_text(session, "Z");
+    file[0] = 'Z';
+    EXPECT_TRUE(file_holds(session.work / "SIZE.TXT", file));
+
+    // Large enough again: the page and the cursor are back, and the resizes wrote nothing.
+    resize_window(session, 80, 25);
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 1500)));
+    EXPECT_TRUE(cursor_shown_at(session, 1, 1));
+    EXPECT_TRUE(file_holds(session.work / "SIZE.TXT", file));
+}

@@ -58,6 +58,9 @@ std::string wrapper_script(const TmuxSession& session, const SessionOptions& opt
         command += " " + quoted(argument);
     }
     std::string dir = session.dir.path.string();
+    if (options.redirect_output) {
+        command += " >" + quoted(dir + "/stdout.bin");
+    }
     return "echo \"$TERM\" >" + quoted(dir + "/term.txt") + "\n" + command + " 2>" +
            quoted(dir + "/stderr.txt") + "\n" + "echo $? >" + quoted(dir + "/status.tmp") + "\n" +
            "mv " + quoted(dir + "/status.tmp") + " " + quoted(dir + "/status") + "\n" +
@@ -92,6 +95,10 @@ TmuxSession::TmuxSession() {
 TmuxSession::~TmuxSession() {
     if (running) {
         tmux(*this, {"kill-server"});
+    }
+    std::string errors = editor_errors(*this);
+    if (has_sanitizer_report(errors)) {
+        ADD_FAILURE() << "the editor's standard error:\n" << errors;
     }
 }
 
@@ -132,6 +139,11 @@ void send_bytes(const TmuxSession& session, const std::string& bytes) {
     tmux(session, arguments);
 }
 
+void resize_window(const TmuxSession& session, int cols, int rows) {
+    tmux(session,
+         {"resize-window", "-t", WINDOW, "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
 Screen capture_screen(const TmuxSession& session) {
     return parse_capture(tmux(session, {"capture-pane", "-p", "-e", "-N", "-t", WINDOW}).output);
 }
@@ -165,8 +177,17 @@ std::string pane_term(const TmuxSession& session) {
     return term.substr(0, term.find('\n'));
 }
 
+std::string editor_output(const TmuxSession& session) {
+    return file_text(session.dir.path / "stdout.bin");
+}
+
 std::string editor_errors(const TmuxSession& session) {
     return file_text(session.dir.path / "stderr.txt");
+}
+
+bool has_sanitizer_report(const std::string& errors) {
+    return errors.find("Sanitizer") != std::string::npos ||
+           errors.find("runtime error:") != std::string::npos;
 }
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

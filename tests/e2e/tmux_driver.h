@@ -18,7 +18,7 @@
 #include "tests/support/test_run.h"
 
 // How long any wait for the editor may take before the test gives up on it.
-constexpr std::chrono::milliseconds WAIT_LIMIT{20000};
+constexpr std::chrono::milliseconds WAIT_LIMIT{10000};
 
 // Where the terminal type of the editor's environment comes from.
 enum class TermSetting {
@@ -33,6 +33,7 @@ struct SessionOptions {
     TermSetting term_setting = TermSetting::NAMED;
     std::string lang = "C.UTF-8";
     std::vector<std::string> environment; // further "NAME=value" entries, e.g. COMSPEC
+    bool redirect_output = false;         // standard output into a file instead of the pane
 };
 
 struct TmuxSession {
@@ -61,6 +62,9 @@ void send_text(const TmuxSession& session, const std::string& text);
 // Sends exact bytes to the pane, as a terminal would send them (e.g. ESC n for Alt-N).
 void send_bytes(const TmuxSession& session, const std::string& bytes);
 
+// Changes the size of the window, and with it the size of the editor's terminal.
+void resize_window(const TmuxSession& session, int cols, int rows);
+
 // The screen as the pane shows it now.
 Screen capture_screen(const TmuxSession& session);
 
@@ -79,8 +83,15 @@ std::optional<int> exit_status(const TmuxSession& session);
 // The terminal type that tmux gave the pane (the editor's TERM unless that was set apart).
 std::string pane_term(const TmuxSession& session);
 
+// What the editor wrote to its standard output when that was redirected.
+std::string editor_output(const TmuxSession& session);
+
 // What the editor wrote to its standard error.
 std::string editor_errors(const TmuxSession& session);
+
+// Whether a program's standard error holds a report of the address or undefined-behaviour
+// sanitizer (the asan build), which fails the test whatever else it checks.
+bool has_sanitizer_report(const std::string& errors);
 
 // Polls a condition until it holds or the limit has passed; returns whether it held.
 bool wait_until(const std::function<bool()>& condition,

@@ -4,6 +4,8 @@
 //
 // After every step the file on disk and the whole screen are checked, and so is the visible
 // cursor, which stays where the last cursor key or page view left it while typing goes on.
+// Control keys arrive as their codes (no signals, no flow control, no line-end translation),
+// and keys that the editor does not act on write nothing.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
@@ -28,8 +30,12 @@ const TypingStep TYPING_STEPS[] = {
     {"Backspace writes 8", {}, {"BSpace"}, 172, "\b", 1, {3, 10}},
     {"Tab writes 9", {}, {"Tab"}, 173, "\t", 1, {3, 10}},
     {"Esc writes 27", {}, {"Escape"}, 174, "\x1b", 1, {3, 10}},
+    {"Ctrl-C writes 3", {}, {"C-c"}, 175, "\x03", 1, {3, 10}},
+    {"Ctrl-Z writes 26", {}, {"C-z"}, 176, "\x1a", 1, {3, 10}},
+    {"Ctrl-S and Ctrl-Q write 19 and 17", {}, {"C-s", "C-q"}, 177, "\x13\x11", 1, {3, 10}},
+    {"Ctrl-J writes 10", {}, {"C-j"}, 179, "\n", 1, {3, 10}},
     {"over column 80 into row 6",
-     {{"Down", 2}, {"Right", 64}},
+     {{"Down", 2}, {"Right", 59}},
      {"C", "D", "E"},
      399,
      "CDE",
@@ -99,4 +105,40 @@ TEST(Typing, BytesPastTheKnownLengthLengthenTheFileButStayHiddenOnTheNextView) {
     send_text(session, "Q");
     grown[0] = 'Q';
     EXPECT_TRUE(file_holds(session.work / "SHORT.TXT", grown));
+}
+
+TEST(Typing, KeysWithoutAnActionWriteNothing) {
+    std::string file = plain_pattern(3000);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "KEYS.TXT", file));
+    ASSERT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+    // Function and editing keys, Alt with other letters and keys, and a character that code
+    // page 437 lacks.
+    send_keys(session, {"F1", "F5", "F12", "S-F3", "C-F2", "Home", "DC", "IC", "BTab", "M-x", "M-1",
+                        "C-PageUp", "C-Home", "C-End", "C-Left", "C-Right"});
+    send_text(session, "\u20ac");
+    send_text(session, "!");
+    file[0] = '!';
+    EXPECT_TRUE(file_holds(session.work / "KEYS.TXT", file));
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+}
+
+TEST(Typing, AKeyBurstRunsIntoTheNextPageOfANewFile) {
+    std::string typed;
+    for (int i = 0; i < 2100; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+    }
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "BURST.TXT", ""));
+    ASSERT_TRUE(screen_shows(session, marker_screen(BLUE)));
+    send_text(session, typed);
+    EXPECT_TRUE(file_holds(session.work / "BURST.TXT", typed));
+
+    // Page 2 was drawn when the file ended at 2000, then the last 100 keys were echoed.
+    ExpectedScreen screen = marker_screen(BLUE);
+    for (int i = 0; i < 100; ++i) {
+        put_byte(screen, i / COLS + 1, i % COLS + 1, static_cast<std::uint8_t>(typed[2000 + i]));
+    }
+    EXPECT_TRUE(screen_shows(session, screen));
+    EXPECT_TRUE(cursor_shown_at(session, 25, 80));
 }

@@ -297,13 +297,17 @@ void apply_keys(EditModel& model, const std::vector<HostKey>& keys) {
     }
 }
 
-void redraw_model_page(EditModel& model) { show_page(model); }
+void redraw_model_page(EditModel& model) {
+    show_page(model);
+}
 
 const ModelCell& model_cell(const EditModel& model, int row, int col) {
     return model.cells[static_cast<std::size_t>((row - 1) * MODEL_COLS + (col - 1))];
 }
 
-int shown_cursor_col(const EditModel& model) { return std::min(model.text_col, MODEL_COLS); }
+int shown_cursor_col(const EditModel& model) {
+    return std::min(model.text_col, MODEL_COLS);
+}
 
 std::string model_screen_text(const EditModel& model) {
     std::string text;

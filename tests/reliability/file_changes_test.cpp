@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "console/screen.h"
+#include "edit_model.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "edit_model.h"
 #include "in_process.h"
-#include "system/channel.h"
 #include "key_script.h"
+#include "system/channel.h"
 #include "tests/support/memory_host.h"
 
 namespace {
@@ -117,7 +117,9 @@ void open_sparse(SparseFile& sparse) {
 }
 
 // The cell of a position on its page.
-int cell_index(std::int64_t position) { return static_cast<int>((position - 1) % 2000); }
+int cell_index(std::int64_t position) {
+    return static_cast<int>((position - 1) % 2000);
+}
 
 TEST(SparseFileOver2GiB, LastPageShowsAndPositionsPast32BitsOverflowWithoutWriting) {
     SparseFile sparse;
@@ -161,8 +163,7 @@ TEST(SparseFileOver2GiB, PageKeysAndFillPastTheLastPositionOverflow) {
         type_in_process(sparse.run, {scan_key(test.scan)});
         ASSERT_TRUE(sparse.run.exit.has_value());
         EXPECT_EQ(sparse.run.exit->status, 1);
-        EXPECT_NE(termination().report.find("Overflow"), std::string::npos)
-            << termination().report;
+        EXPECT_NE(termination().report.find("Overflow"), std::string::npos) << termination().report;
         int fd = open(sparse.run.file.c_str(), O_RDONLY);
         char mark = 0;
         ASSERT_EQ(pread(fd, &mark, 1, LAST_POSITION), 1);

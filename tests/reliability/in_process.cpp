@@ -46,8 +46,8 @@ std::string screen_difference(const ConsoleState& state, const EditModel& model)
         if (!cell_matches(actual, expected) && ++differences <= 5) {
             out << "cell (" << index / SCREEN_COLS + 1 << ", " << index % SCREEN_COLS + 1
                 << "): code " << int(actual.code) << " attribute " << int(actual.attribute)
-                << ", model code " << int(expected.code) << " attribute "
-                << int(expected.attribute) << "\n";
+                << ", model code " << int(expected.code) << " attribute " << int(expected.attribute)
+                << "\n";
         }
     }
     if (differences == 0) {
@@ -67,8 +67,8 @@ std::string state_difference(const EditModel& model) {
         state.cursor_col != model.col || state.known_length != model.known_length) {
         out << "editor: page " << state.page << " cursor (" << state.cursor_row << ", "
             << state.cursor_col << ") known_length " << state.known_length << "; model: page "
-            << model.page << " cursor (" << model.row << ", " << model.col
-            << ") known_length " << model.known_length << "\n";
+            << model.page << " cursor (" << model.row << ", " << model.col << ") known_length "
+            << model.known_length << "\n";
     }
     if (screen.cursor_row != model.text_row || screen.cursor_col != model.text_col ||
         !screen.cursor_visible) {
@@ -77,21 +77,6 @@ std::string state_difference(const EditModel& model) {
             << model.text_col << ")\n";
     }
     return out.str() + screen_difference(screen, model);
-}
-
-std::string file_difference(const InProcessRun& run, const EditModel& model) {
-    std::string bytes = read_file(run.file);
-    if (bytes == model.file) {
-        return "";
-    }
-    std::size_t first = 0;
-    while (first < bytes.size() && first < model.file.size() && bytes[first] == model.file[first]) {
-        ++first;
-    }
-    std::ostringstream out;
-    out << "file: " << bytes.size() << " bytes, model " << model.file.size()
-        << " bytes, first difference at position " << first + 1 << "\n";
-    return out.str();
 }
 
 std::string end_difference(const InProcessRun& run, const EditModel& model) {
@@ -106,8 +91,7 @@ std::string end_difference(const InProcessRun& run, const EditModel& model) {
     }
     if (model.end == ModelEnd::FAILED) {
         if (termination().report.find(model.message) == std::string::npos) {
-            out << "report \"" << termination().report << "\" lacks \"" << model.message
-                << "\"\n";
+            out << "report \"" << termination().report << "\" lacks \"" << model.message << "\"\n";
         }
         out << screen_difference(memory_host().last_presented, model);
     }
@@ -169,12 +153,12 @@ std::string in_process_screen_difference(const InProcessRun& run, const EditMode
         return end_difference(run, model);
     }
     if (run.exit) {
-        return "the program ended (status " + std::to_string(run.exit->status) + "): " +
-               termination().report + "\n";
+        return "the program ended (status " + std::to_string(run.exit->status) +
+               "): " + termination().report + "\n";
     }
     return state_difference(model);
 }
 
 std::string in_process_difference(const InProcessRun& run, const EditModel& model) {
-    return in_process_screen_difference(run, model) + file_difference(run, model);
+    return in_process_screen_difference(run, model) + file_difference(run.file, model.file);
 }

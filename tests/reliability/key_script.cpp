@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tests/support/test_run.h"
+
 namespace {
 
 struct ScanName {
@@ -19,24 +21,32 @@ struct ScanName {
 };
 
 constexpr std::array SCAN_NAMES = {
-    ScanName{SCAN_UP, "Up"},         ScanName{SCAN_DOWN, "Down"},
-    ScanName{SCAN_LEFT, "Left"},     ScanName{SCAN_RIGHT, "Right"},
-    ScanName{SCAN_PGUP, "PgUp"},     ScanName{SCAN_PGDN, "PgDn"},
-    ScanName{SCAN_CTRL_PGDN, "Ctrl-PgDn"}, ScanName{SCAN_END, "End"},
-    ScanName{SCAN_ALT_C, "Alt-C"},   ScanName{SCAN_ALT_B, "Alt-B"},
-    ScanName{SCAN_ALT_N, "Alt-N"},   ScanName{SCAN_HOME, "Home"},
-    ScanName{SCAN_F1, "F1"},         ScanName{SCAN_INS, "Ins"},
-    ScanName{SCAN_DEL, "Del"},       ScanName{45, "Alt-X"},
+    ScanName{SCAN_UP, "Up"},
+    ScanName{SCAN_DOWN, "Down"},
+    ScanName{SCAN_LEFT, "Left"},
+    ScanName{SCAN_RIGHT, "Right"},
+    ScanName{SCAN_PGUP, "PgUp"},
+    ScanName{SCAN_PGDN, "PgDn"},
+    ScanName{SCAN_CTRL_PGDN, "Ctrl-PgDn"},
+    ScanName{SCAN_END, "End"},
+    ScanName{SCAN_ALT_C, "Alt-C"},
+    ScanName{SCAN_ALT_B, "Alt-B"},
+    ScanName{SCAN_ALT_N, "Alt-N"},
+    ScanName{SCAN_HOME, "Home"},
+    ScanName{SCAN_F1, "F1"},
+    ScanName{SCAN_INS, "Ins"},
+    ScanName{SCAN_DEL, "Del"},
+    ScanName{45, "Alt-X"},
 };
 
 // Keys the editor has no test for: they must change nothing.
-constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_INS, SCAN_DEL,
-                                                       45};
+constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_INS, SCAN_DEL, 45};
 
 // Character codes a terminal types without ambiguity: everything but 0, Esc and DEL, which
 // some terminals send for Backspace.
-bool is_terminal_character(int code) { return code != 0 && code != 27 && code != 127; }
-
+bool is_terminal_character(int code) {
+    return code != 0 && code != 27 && code != 127;
+}
 
 std::uint8_t random_character(std::mt19937_64& random, KeyRange range) {
     std::uniform_int_distribution<int> percent(0, 99);
@@ -51,7 +61,8 @@ std::uint8_t random_character(std::mt19937_64& random, KeyRange range) {
     }
     int code = 0;
     while (code == 0 || (range == KeyRange::TERMINAL && !is_terminal_character(code))) {
-        code = std::uniform_int_distribution<int>(1, range == KeyRange::TERMINAL ? 31 : 255)(random);
+        code =
+            std::uniform_int_distribution<int>(1, range == KeyRange::TERMINAL ? 31 : 255)(random);
     }
     return static_cast<std::uint8_t>(code);
 }
@@ -60,7 +71,9 @@ std::uint8_t random_character(std::mt19937_64& random, KeyRange range) {
 KeyAction random_code_entry(std::mt19937_64& random) {
     std::uniform_int_distribution<int> percent(0, 99);
     int roll = percent(random);
-    int value = roll < 15 ? 0 : roll < 30 ? 255 : std::uniform_int_distribution<int>(0, 255)(random);
+    int value = roll < 15   ? 0
+                : roll < 30 ? 255
+                            : std::uniform_int_distribution<int>(0, 255)(random);
     std::string digits = std::to_string(value);
     int shape = percent(random);
     if (shape < 20) {
@@ -90,9 +103,13 @@ const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS = {{
     {253, "\u00b2"}, // superscript two
 }};
 
-HostKey char_key(std::uint8_t code) { return HostKey{HostKeyKind::CHARACTER, code}; }
+HostKey char_key(std::uint8_t code) {
+    return HostKey{HostKeyKind::CHARACTER, code};
+}
 
-HostKey scan_key(std::uint8_t scan) { return HostKey{HostKeyKind::SCAN, scan}; }
+HostKey scan_key(std::uint8_t scan) {
+    return HostKey{HostKeyKind::SCAN, scan};
+}
 
 // Step kinds and their weights: characters, Up, Down, Left, Right, PgUp, PgDn, Ctrl-PgDn,
 // Alt-C, Alt-B, Alt-N, an ignored key.
@@ -100,8 +117,8 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
     std::mt19937_64 random(seed);
     std::discrete_distribution<int> step({80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5});
     constexpr std::array<std::uint8_t, 10> STEP_SCANS = {
-        SCAN_UP, SCAN_DOWN, SCAN_LEFT, SCAN_RIGHT, SCAN_PGUP, SCAN_PGDN, SCAN_CTRL_PGDN,
-        SCAN_ALT_C, SCAN_ALT_B, SCAN_ALT_N};
+        SCAN_UP,   SCAN_DOWN,      SCAN_LEFT,  SCAN_RIGHT, SCAN_PGUP,
+        SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_C, SCAN_ALT_B, SCAN_ALT_N};
     std::vector<KeyAction> actions;
     while (static_cast<int>(actions.size()) < count) {
         int kind = step(random);
@@ -174,9 +191,9 @@ std::string describe_keys(const std::vector<HostKey>& keys) {
 }
 
 // Tries ever smaller pieces and complements of the script, keeping any that still fails.
-std::vector<KeyAction> shortest_failing(std::vector<KeyAction> actions,
-                                        const std::function<bool(const std::vector<KeyAction>&)>& fails,
-                                        int trial_limit) {
+std::vector<KeyAction>
+shortest_failing(std::vector<KeyAction> actions,
+                 const std::function<bool(const std::vector<KeyAction>&)>& fails, int trial_limit) {
     std::size_t pieces = 2;
     while (actions.size() >= 2 && trial_limit > 0) {
         std::size_t size = actions.size();
@@ -219,6 +236,23 @@ std::int64_t environment_number(const char* name, std::int64_t fallback) {
     char* end = nullptr;
     long long value = std::strtoll(text, &end, 10);
     return *end == '\0' ? value : fallback;
+}
+
+std::string bytes_difference(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return "";
+    }
+    std::size_t first = 0;
+    while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) {
+        ++first;
+    }
+    return "file: " + std::to_string(actual.size()) + " bytes, expected " +
+           std::to_string(expected.size()) + " bytes, first difference at position " +
+           std::to_string(first + 1) + "\n";
+}
+
+std::string file_difference(const std::filesystem::path& file, const std::string& expected) {
+    return bytes_difference(read_file(file), expected);
 }
 
 std::string random_file_bytes(std::uint64_t seed, std::size_t length) {

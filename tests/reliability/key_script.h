@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -52,12 +53,19 @@ std::string describe_keys(const std::vector<HostKey>& keys);
 
 // A shortest script found by delta debugging that still fails, trying at most trial_limit
 // candidates. fails must hold for the script passed in.
-std::vector<KeyAction> shortest_failing(std::vector<KeyAction> actions,
-                                        const std::function<bool(const std::vector<KeyAction>&)>& fails,
-                                        int trial_limit);
+std::vector<KeyAction>
+shortest_failing(std::vector<KeyAction> actions,
+                 const std::function<bool(const std::vector<KeyAction>&)>& fails, int trial_limit);
 
 // A whole number from the environment, or the fallback when it is unset or not a number.
 std::int64_t environment_number(const char* name, std::int64_t fallback);
+
+// How two byte strings differ, briefly (lengths and the first differing position); empty when
+// they are equal. Whole files are too long for a failure message.
+std::string bytes_difference(const std::string& actual, const std::string& expected);
+
+// How a file differs from the bytes it should hold; empty when it holds exactly them.
+std::string file_difference(const std::filesystem::path& file, const std::string& expected);
 
 // File contents of a given length for the tests: random bytes of every value, with runs of
 // 0 and 255 so that pages hold markers.

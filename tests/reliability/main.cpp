@@ -1,12 +1,13 @@
 // The reliability test program, which is also the small launcher that its terminal tests run
 // inside a tmux pane.
 //
-// "reliability_tests --record DIR [--fsize BYTES] [--nobody] [--env NAME=VALUE]... -- PROGRAM
-// ARGUMENTS..." starts PROGRAM as a child with exactly the environment given, its standard
-// error in DIR/stderr, optionally with a file-size limit or as the user nobody, and writes
-// DIR/pid and then DIR/status ("exit N", "signal N" or "exec-failed ERRNO"). Like a login
-// shell it passes a hangup on to the child and outlives it, so a test learns how the child
-// ended even after its terminal was closed. Without --record it runs the tests.
+// "reliability_tests --record DIR [--fsize BYTES] [--nobody] [--no-hangup] [--env NAME=VALUE]...
+// -- PROGRAM ARGUMENTS..." starts PROGRAM as a child with exactly the environment given, its
+// standard error in DIR/stderr, optionally with a file-size limit or as the user nobody, and
+// writes DIR/pid and then DIR/status ("exit N", "signal N" or "exec-failed ERRNO"). Like a
+// login shell it passes a hangup on to the child (not with --no-hangup, like a plain shell
+// script) and outlives it, so a test learns how the child ended after its terminal was closed.
+// Without --record it runs the tests.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -30,14 +31,16 @@ struct RecordRequest {
     std::string directory;
     long long file_size_limit = -1;
     bool as_nobody = false;
+    bool pass_hangup = true;
     std::vector<std::string> environment;
     std::vector<std::string> command;
 };
 
 volatile sig_atomic_t child_pid = 0;
+volatile sig_atomic_t hangup_passed = 1;
 
 void pass_hangup_on(int) {
-    if (child_pid > 0) {
+    if (child_pid > 0 && hangup_passed != 0) {
         kill(child_pid, SIGHUP);
     }
 }
@@ -85,8 +88,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
         dup2(fd, 2);
         close(fd);
     }
-    if (request.as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
-                              setuid(NOBODY) != 0)) {
+    if (request.as_nobody &&
+        (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
         report_exec_failure(pipe_fd);
     }
     std::vector<char*> arguments = pointers(request.command);
@@ -96,6 +99,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 int record_run(RecordRequest request) {
+    hangup_passed = request.pass_hangup ? 1 : 0;
     struct sigaction hangup = {};
     hangup.sa_handler = pass_hangup_on;
     sigaction(SIGHUP, &hangup, nullptr);
@@ -139,6 +143,8 @@ RecordRequest parse_request(int argc, char** argv) {
             request.file_size_limit = std::atoll(argv[++index]);
         } else if (option == "--nobody") {
             request.as_nobody = true;
+        } else if (option == "--no-hangup") {
+            request.pass_hangup = false;
         } else if (option == "--env" && index + 1 < argc) {
             request.environment.emplace_back(argv[++index]);
         }

@@ -43,7 +43,7 @@ void expect_report_and_kept_bytes(TerminalSession& session, const SessionOptions
     send_keys(session, keys);
     EXPECT_EQ(wait_for_model(session, model, file), "");
     EXPECT_EQ(end_after_report(session), "exit 1");
-    EXPECT_EQ(read_file(file), model.file);
+    EXPECT_EQ(file_difference(file, model.file), "");
     EXPECT_EQ(sanitizer_reports(session), "");
 }
 
@@ -52,8 +52,7 @@ TEST(FullMedium, FileSizeLimitWhileTypingAndWhileFilling) {
         {"typing", 2500, 2600,
          joined(joined({scan_key(SCAN_PGDN)}, keys_to_cell(2590)), typed_keys(20, 1))},
         {"filling a page", 2500, 3000, {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C)}},
-        {"typing past the end", 100, 2000,
-         joined({scan_key(SCAN_CTRL_PGDN)}, typed_keys(3, 2))},
+        {"typing past the end", 100, 2000, joined({scan_key(SCAN_CTRL_PGDN)}, typed_keys(3, 2))},
     };
     for (const FullCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -87,8 +86,7 @@ TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
     const std::vector<std::vector<HostKey>> cases = {
         joined(joined({scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_CTRL_PGDN)}, keys_to_cell(4090)),
                typed_keys(10, 3)),
-        {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C), scan_key(SCAN_CTRL_PGDN),
-         scan_key(SCAN_ALT_B)},
+        {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C), scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_ALT_B)},
     };
     for (const std::vector<HostKey>& keys : cases) {
         TerminalSession session;
@@ -114,7 +112,7 @@ TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
         EXPECT_EQ(model.message, "Disk full");
         EXPECT_EQ(wait_for_model(session, model, medium.path / FILE_NAME), "");
         EXPECT_EQ(end_after_report(session), "exit 1");
-        EXPECT_EQ(read_file(medium.path / FILE_NAME), model.file);
+        EXPECT_EQ(file_difference(medium.path / FILE_NAME, model.file), "");
     }
 }
 
@@ -146,7 +144,7 @@ TEST(ReadOnlyFile, OpensShowsPagesAndTheFirstWriteFailsWithTheFileUnchanged) {
         EXPECT_EQ(model.message, "Path/File access error");
         EXPECT_EQ(wait_for_model(session, model, file), "");
         EXPECT_EQ(end_after_report(session), "exit 1");
-        EXPECT_EQ(read_file(file), bytes);
+        EXPECT_EQ(file_difference(file, bytes), "");
     }
 }
 

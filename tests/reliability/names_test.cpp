@@ -56,7 +56,8 @@ std::string type_name_at_prompt(TerminalSession& session, const std::string& nam
     }
     for (const char* screen : {"*** QUORVEL", "** INSTRUCTIONS"}) {
         if (!wait_until([&] { return screen_shows(capture_screen(session), screen); })) {
-            return std::string("no screen ") + screen + ":\n" + screen_text(capture_screen(session));
+            return std::string("no screen ") + screen + ":\n" +
+                   screen_text(capture_screen(session));
         }
         send_keys(session, {char_key('x')});
     }
@@ -66,6 +67,11 @@ std::string type_name_at_prompt(TerminalSession& session, const std::string& nam
     send_text(session, name);
     send_keys(session, {char_key('\r')});
     return "";
+}
+
+// Names the case in test listings.
+void PrintTo(const NameCase& name, std::ostream* out) {
+    *out << '"' << name.typed << '"' << (name.at_prompt ? " at the prompt" : "");
 }
 
 class HostileFileNames : public testing::TestWithParam<NameCase> {};

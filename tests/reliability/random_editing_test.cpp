@@ -3,7 +3,7 @@
 // compared with the model after every batch of keys.
 //
 // QUORVEL_RANDOM_SEED sets the first seed (default 1) and QUORVEL_RANDOM_RUNS the number of
-// scripts per file size (default 25). A failure is shrunk to a shortest failing script and
+// scripts per file size (default 60). A failure is shrunk to a shortest failing script and
 // printed with the seed that reproduces it.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int SCRIPT_ACTIONS = 300;
+constexpr int SCRIPT_ACTIONS = 800;
 constexpr std::size_t BATCH_ACTIONS = 25;
 constexpr int SHRINK_TRIALS = 600;
 
@@ -25,8 +25,8 @@ struct FileSize {
 };
 
 constexpr FileSize FILE_SIZES[] = {
-    {"Empty", 0},           {"OneByte", 1},       {"PageLessOne", 1999}, {"OnePage", 2000},
-    {"PageAndOne", 2001},   {"PartialPages", 4567}, {"FivePages", 10000},
+    {"Empty", 0},         {"OneByte", 1},         {"PageLessOne", 1999}, {"OnePage", 2000},
+    {"PageAndOne", 2001}, {"PartialPages", 4567}, {"FivePages", 10000},
 };
 
 struct ScriptOutcome {
@@ -76,11 +76,16 @@ std::string failure_text(std::uint64_t seed, const std::string& bytes,
     return out.str();
 }
 
+// Names the case in test listings.
+void PrintTo(const FileSize& size, std::ostream* out) {
+    *out << size.length << " bytes";
+}
+
 class RandomEditing : public testing::TestWithParam<FileSize> {};
 
 TEST_P(RandomEditing, AgreesWithTheModelAfterEveryBatch) {
     std::int64_t first_seed = environment_number("QUORVEL_RANDOM_SEED", 1);
-    std::int64_t runs = environment_number("QUORVEL_RANDOM_RUNS", 25);
+    std::int64_t runs = environment_number("QUORVEL_RANDOM_RUNS", 60);
     for (std::int64_t run = 0; run < runs; ++run) {
         auto seed = static_cast<std::uint64_t>(first_seed + run);
         std::string bytes = random_file_bytes(seed * 7919 + GetParam().length, GetParam().length);
@@ -108,7 +113,9 @@ struct ScriptCase {
     int byte;              // that byte, or -1 for a file that must stay shorter
 };
 
-std::vector<HostKey> repeated(HostKey key, int count) { return std::vector<HostKey>(count, key); }
+std::vector<HostKey> repeated(HostKey key, int count) {
+    return std::vector<HostKey>(count, key);
+}
 
 std::vector<HostKey> joined(std::initializer_list<std::vector<HostKey>> parts) {
     std::vector<HostKey> keys;
@@ -122,24 +129,31 @@ TEST(ScriptedEditing, EdgeCasesAgreeWithTheModel) {
     const HostKey alt_n = scan_key(SCAN_ALT_N);
     const ScriptCase cases[] = {
         {"typing at row 3, column 10", 3000,
-         joined({repeated(scan_key(SCAN_DOWN), 2), repeated(scan_key(SCAN_RIGHT), 9),
+         joined({repeated(scan_key(SCAN_DOWN), 2),
+                 repeated(scan_key(SCAN_RIGHT), 9),
                  {char_key('A')}}),
          170, 'A'},
         {"zero byte in column 80", 3000,
-         joined({repeated(scan_key(SCAN_DOWN), 4), repeated(scan_key(SCAN_RIGHT), 79),
+         joined({repeated(scan_key(SCAN_DOWN), 4),
+                 repeated(scan_key(SCAN_RIGHT), 79),
                  {alt_n, char_key('\r')}}),
          400, 0},
         {"last cell runs over into page 2", 0,
-         joined({repeated(scan_key(SCAN_DOWN), 24), repeated(scan_key(SCAN_RIGHT), 79),
+         joined({repeated(scan_key(SCAN_DOWN), 24),
+                 repeated(scan_key(SCAN_RIGHT), 79),
                  {char_key('Q'), char_key('R')}}),
          2001, 'R'},
-        {"code out of range writes nothing", 0,
-         {char_key('a'), alt_n, char_key('2'), char_key('5'), char_key('6'), char_key('\r')}, 2,
+        {"code out of range writes nothing",
+         0,
+         {char_key('a'), alt_n, char_key('2'), char_key('5'), char_key('6'), char_key('\r')},
+         2,
          -1},
-        {"fill on page 3 of an empty file", 0,
+        {"fill on page 3 of an empty file",
+         0,
          {scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_ALT_B),
           scan_key(SCAN_PGUP), scan_key(SCAN_PGDN), scan_key(SCAN_PGDN)},
-         6000, 255},
+         6000,
+         255},
     };
     for (const ScriptCase& test : cases) {
         SCOPED_TRACE(test.name);

@@ -3,7 +3,7 @@
 // page on the screen, the visible cursor and the file on disk are compared with the model.
 //
 // QUORVEL_RANDOM_SEED sets the first seed (default 1) and QUORVEL_TERMINAL_RUNS the number of
-// scripts per file size (default 1). A failure is shrunk (each trial a fresh run of the
+// scripts per file size (default 2). A failure is shrunk (each trial a fresh run of the
 // binary) and printed with its seed.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int SCRIPT_ACTIONS = 240;
-constexpr std::size_t BATCH_ACTIONS = 30;
+constexpr int SCRIPT_ACTIONS = 1500;
+constexpr std::size_t BATCH_ACTIONS = 50;
 constexpr int SHRINK_TRIALS = 30;
 // A shrinking trial that fails waits this long before it counts as failing.
 constexpr std::chrono::milliseconds TRIAL_WAIT{4000};
@@ -27,7 +27,8 @@ struct FileSize {
     std::size_t length;
 };
 
-constexpr FileSize FILE_SIZES[] = {{"Empty", 0}, {"PageAndOne", 2001}, {"PartialPages", 7345}};
+constexpr FileSize FILE_SIZES[] = {
+    {"Empty", 0}, {"OnePage", 2000}, {"PageAndOne", 2001}, {"PartialPages", 7345}};
 
 struct TerminalOutcome {
     std::string difference;
@@ -62,11 +63,16 @@ TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyA
     return {reports, reports.empty() ? 0 : actions.size()};
 }
 
+// Names the case in test listings.
+void PrintTo(const FileSize& size, std::ostream* out) {
+    *out << size.length << " bytes";
+}
+
 class RandomTerminal : public testing::TestWithParam<FileSize> {};
 
 TEST_P(RandomTerminal, AgreesWithTheModelAfterEveryBatch) {
     std::int64_t first_seed = environment_number("QUORVEL_RANDOM_SEED", 1);
-    std::int64_t runs = environment_number("QUORVEL_TERMINAL_RUNS", 1);
+    std::int64_t runs = environment_number("QUORVEL_TERMINAL_RUNS", 2);
     for (std::int64_t run = 0; run < runs; ++run) {
         auto seed = static_cast<std::uint64_t>(first_seed + run);
         std::string bytes = random_file_bytes(seed * 7919 + GetParam().length, GetParam().length);

@@ -47,7 +47,7 @@ TEST(TerminalFileChanged, NextPageViewShowsWhatTheFileHoldsNow) {
         send_keys(session, keys);
         EXPECT_EQ(wait_for_screen(session, model), "");
         if (test.new_length >= 0) {
-            EXPECT_EQ(read_file(file), model.file);
+            EXPECT_EQ(file_difference(file, model.file), "");
         }
         send_keys(session, {scan_key(SCAN_END)});
         EXPECT_EQ(wait_for_end(session), "exit 0");
@@ -71,8 +71,8 @@ TEST(TerminalLargeFile, SparseFileOver2GiBOpensShowsPagesAndKeepsItsLength) {
     EditModel model = open_model(start);
     model.known_length = 2147483647;
     ASSERT_EQ(wait_for_screen(session, model), "");
-    std::vector<HostKey> keys = {scan_key(SCAN_PGDN), char_key('x'), scan_key(SCAN_PGDN),
-                                 char_key('y'), scan_key(SCAN_PGDN), scan_key(SCAN_PGUP)};
+    std::vector<HostKey> keys = {scan_key(SCAN_PGDN), char_key('x'),       scan_key(SCAN_PGDN),
+                                 char_key('y'),       scan_key(SCAN_PGDN), scan_key(SCAN_PGUP)};
     apply_keys(model, keys);
     send_keys(session, keys);
     EXPECT_EQ(wait_for_screen(session, model), "");

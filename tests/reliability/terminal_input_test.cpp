@@ -18,11 +18,12 @@ constexpr const char* FILE_NAME = "INPUT.BIN";
 
 // Input that carries no key: each piece is dropped whole.
 constexpr const char* ESCAPE_GARBAGE[] = {
-    "\x1b[1;5A",     // Ctrl-Up, a key without a PC counterpart
-    "\x1b[1;3D",     // Alt-Left, likewise
-    "\x1b[99~",      // no such key
+    "\x1b[1;5A",                                    // Ctrl-Up, a key without a PC counterpart
+    "\x1b[1;3D",                                    // Alt-Left, likewise
+    "\x1b[99~",                                     // no such key
     "\x1b[57;99;12~", "\x1b[?25h", "\x1b[<0;12;7M", // an SGR mouse press
-    "\x1b[<35;1;1m", "\x1b[200~",                   // bracketed paste, never asked for
+    "\x1b[<35;1;1m",  "\x1b[M !!",                  // an X10 mouse report
+    "\x1b[200~",                                    // bracketed paste, never asked for
 };
 constexpr const char* UTF8_GARBAGE[] = {
     "\x80", "\xbf", "\xff", "\xfe", "\xc0\x80", "\xc1\xbf", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80",

@@ -172,9 +172,9 @@ std::string terminal_difference(const TerminalScreen& screen, const EditModel& m
                         : glyph == glyph_text(expected.code) &&
                               (glyph == " " || colour == expected.attribute);
         if (!same && ++differences <= 5) {
-            out << "cell (" << index / MODEL_COLS + 1 << ", " << index % MODEL_COLS + 1
-                << "): \"" << glyph << "\" colour " << colour << ", model \""
-                << glyph_text(expected.code) << "\" colour " << int(expected.attribute) << "\n";
+            out << "cell (" << index / MODEL_COLS + 1 << ", " << index % MODEL_COLS + 1 << "): \""
+                << glyph << "\" colour " << colour << ", model \"" << glyph_text(expected.code)
+                << "\" colour " << int(expected.attribute) << "\n";
         }
     }
     bool cursor_same = screen.cursor_visible && screen.cursor_row == model.text_row &&

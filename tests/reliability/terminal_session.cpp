@@ -5,8 +5,8 @@
 // and the editor's other keys by tmux's key names, which tmux sends as a terminal would.
 #include "terminal_session.h"
 
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,11 +33,21 @@ struct KeyName {
 };
 
 constexpr std::array KEY_NAMES = {
-    KeyName{SCAN_UP, "Up"},       KeyName{SCAN_DOWN, "Down"},      KeyName{SCAN_LEFT, "Left"},
-    KeyName{SCAN_RIGHT, "Right"}, KeyName{SCAN_PGUP, "PPage"},     KeyName{SCAN_PGDN, "NPage"},
-    KeyName{SCAN_CTRL_PGDN, "C-NPage"}, KeyName{SCAN_END, "End"},  KeyName{SCAN_ALT_C, "M-c"},
-    KeyName{SCAN_ALT_B, "M-b"},   KeyName{SCAN_ALT_N, "M-n"},      KeyName{SCAN_HOME, "Home"},
-    KeyName{SCAN_F1, "F1"},       KeyName{SCAN_INS, "IC"},         KeyName{SCAN_DEL, "DC"},
+    KeyName{SCAN_UP, "Up"},
+    KeyName{SCAN_DOWN, "Down"},
+    KeyName{SCAN_LEFT, "Left"},
+    KeyName{SCAN_RIGHT, "Right"},
+    KeyName{SCAN_PGUP, "PPage"},
+    KeyName{SCAN_PGDN, "NPage"},
+    KeyName{SCAN_CTRL_PGDN, "C-NPage"},
+    KeyName{SCAN_END, "End"},
+    KeyName{SCAN_ALT_C, "M-c"},
+    KeyName{SCAN_ALT_B, "M-b"},
+    KeyName{SCAN_ALT_N, "M-n"},
+    KeyName{SCAN_HOME, "Home"},
+    KeyName{SCAN_F1, "F1"},
+    KeyName{SCAN_INS, "IC"},
+    KeyName{SCAN_DEL, "DC"},
     KeyName{45, "M-x"},
 };
 
@@ -76,6 +86,7 @@ std::string run_program(std::vector<std::string> arguments, int* status_out = nu
         close(out[0]);
         close(out[1]);
         std::freopen("/dev/null", "r", stdin);
+        std::freopen("/dev/null", "w", stderr);
         std::vector<char*> argv = pointers(arguments);
         std::vector<char*> envp = pointers(environment);
         execvpe(argv[0], argv.data(), envp.data());
@@ -131,6 +142,9 @@ std::vector<std::string> launcher_command(const TerminalSession& session,
     }
     if (options.as_nobody) {
         command.emplace_back("--nobody");
+    }
+    if (!options.pass_hangup) {
+        command.emplace_back("--no-hangup");
     }
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + session.work.string(),
                                             "TERM=tmux-256color", "LANG=C.UTF-8"};
@@ -225,8 +239,8 @@ bool start_session(TerminalSession& session, const SessionOptions& options, std:
                "set -g status off\nset -g remain-on-exit on\nset -g default-terminal "
                "tmux-256color\nset -g history-limit 100\n");
     std::string directory = options.directory.empty() ? session.work.string() : options.directory;
-    std::vector<std::string> command = {"new-session", "-d", "-s", PANE, "-x", "80", "-y", "25",
-                                        "-c", directory, "--"};
+    std::vector<std::string> command = {"new-session", "-d", "-s", PANE,      "-x", "80",
+                                        "-y",          "25", "-c", directory, "--"};
     std::vector<std::string> launcher = launcher_command(session, options);
     command.insert(command.end(), launcher.begin(), launcher.end());
     int status = 0;
@@ -252,7 +266,7 @@ void send_keys(TerminalSession& session, const std::vector<HostKey>& keys) {
 }
 
 void send_text(TerminalSession& session, const std::string& text) {
-    tmux(session, {"send-keys", "-t", PANE, "-l", text});
+    tmux(session, {"send-keys", "-t", PANE, "-l", "--", text});
 }
 
 void paste_bytes(TerminalSession& session, const std::string& bytes) {
@@ -263,11 +277,13 @@ void paste_bytes(TerminalSession& session, const std::string& bytes) {
 }
 
 void resize_terminal(TerminalSession& session, int width, int height) {
-    tmux(session, {"resize-window", "-t", PANE, "-x", std::to_string(width), "-y",
-                   std::to_string(height)});
+    tmux(session,
+         {"resize-window", "-t", PANE, "-x", std::to_string(width), "-y", std::to_string(height)});
 }
 
-void close_terminal(TerminalSession& session) { tmux(session, {"kill-pane", "-t", PANE}); }
+void close_terminal(TerminalSession& session) {
+    tmux(session, {"kill-pane", "-t", PANE});
+}
 
 bool alternate_screen_on(TerminalSession& session) {
     return tmux(session, {"display-message", "-p", "-t", PANE, "#{alternate_on}"}).rfind("1", 0) ==
@@ -288,14 +304,15 @@ std::optional<std::string> editor_end(TerminalSession& session) {
     return status;
 }
 
-std::optional<std::string> wait_for_end(TerminalSession& session,
-                                        std::chrono::milliseconds limit) {
+std::optional<std::string> wait_for_end(TerminalSession& session, std::chrono::milliseconds limit) {
     std::optional<std::string> end;
     wait_until([&] { return (end = editor_end(session)).has_value(); }, limit);
     return end;
 }
 
-std::string editor_errors(TerminalSession& session) { return record_text(session, "stderr"); }
+std::string editor_errors(TerminalSession& session) {
+    return record_text(session, "stderr");
+}
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;

@@ -32,6 +32,7 @@ struct SessionOptions {
     std::vector<std::string> environment; // further NAME=value entries for the editor
     std::int64_t file_size_limit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
     bool as_nobody = false;               // run the editor as the user nobody
+    bool pass_hangup = true;              // pass a hangup of the terminal on to the editor
     std::string directory;                // the editor's working directory; "" for work
 };
 

@@ -6,24 +6,6 @@
 
 #include "key_script.h"
 
-namespace {
-
-std::string file_difference(const std::filesystem::path& file, const EditModel& model) {
-    std::string bytes = read_file(file);
-    if (bytes == model.file) {
-        return "";
-    }
-    std::size_t first = 0;
-    while (first < bytes.size() && first < model.file.size() && bytes[first] == model.file[first]) {
-        ++first;
-    }
-    return "file: " + std::to_string(bytes.size()) + " bytes, model " +
-           std::to_string(model.file.size()) + " bytes, first difference at position " +
-           std::to_string(first + 1) + "\n";
-}
-
-} // namespace
-
 std::string open_in_terminal(TerminalSession& session, SessionOptions options,
                              const std::string& name) {
     options.arguments.push_back(name);
@@ -47,20 +29,22 @@ std::string open_in_terminal(TerminalSession& session, SessionOptions options,
 std::string wait_for_model(TerminalSession& session, const EditModel& model,
                            const std::filesystem::path& file, std::chrono::milliseconds limit) {
     std::string difference;
-    wait_until([&] {
-        difference.clear();
-        if (model.end == ModelEnd::ENDED) {
-            std::optional<std::string> end = editor_end(session);
-            if (end != "exit 0") {
-                difference = "the editor has not ended with status 0 (" +
-                             end.value_or("still running") + ")\n";
+    wait_until(
+        [&] {
+            difference.clear();
+            if (model.end == ModelEnd::ENDED) {
+                std::optional<std::string> end = editor_end(session);
+                if (end != "exit 0") {
+                    difference = "the editor has not ended with status 0 (" +
+                                 end.value_or("still running") + ")\n";
+                }
+            } else {
+                difference = terminal_difference(capture_screen(session), model);
             }
-        } else {
-            difference = terminal_difference(capture_screen(session), model);
-        }
-        difference += file_difference(file, model);
-        return difference.empty();
-    }, limit);
+            difference += file_difference(file, model.file);
+            return difference.empty();
+        },
+        limit);
     return difference;
 }
 
@@ -82,7 +66,8 @@ std::string end_after_report(TerminalSession& session) {
             return *end;
         }
         send_keys(session, {char_key('x')});
-        if (std::optional<std::string> end = wait_for_end(session, std::chrono::milliseconds(1000))) {
+        if (std::optional<std::string> end =
+                wait_for_end(session, std::chrono::milliseconds(1000))) {
             return *end;
         }
     }

@@ -1,0 +1,58 @@
+// The fuzz targets' in-memory terminal: host operations over a key queue, and the exit seam.
+#include "fuzz_host.h"
+
+#include <string_view>
+
+#include "console/host.h"
+#include "system/channel.h"
+
+namespace {
+
+[[noreturn]] void throw_exit(int status) {
+    throw FuzzExit{status, termination().code};
+}
+
+void drop_text(std::string_view) {}
+
+} // namespace
+
+std::deque<HostKey>& fuzz_keys() {
+    static std::deque<HostKey> keys;
+    return keys;
+}
+
+void reset_fuzz_run() {
+    close_all_channels();
+    termination() = Termination{};
+    termination().exit_process = throw_exit;
+    termination().write_teletype = drop_text;
+    termination().write_redirected = drop_text;
+    setup_channels();
+    console() = ConsoleState{};
+    fuzz_keys().clear();
+}
+
+bool host_key_waiting() {
+    return !fuzz_keys().empty();
+}
+
+HostKey host_read_key() {
+    if (fuzz_keys().empty()) {
+        return {HostKeyKind::END_OF_INPUT, 0};
+    }
+    HostKey key = fuzz_keys().front();
+    fuzz_keys().pop_front();
+    return key;
+}
+
+void host_discard_keys() {
+    fuzz_keys().clear();
+}
+
+void host_present(const ConsoleState&) {}
+
+void host_write_output(std::string_view) {}
+
+void host_pause_ms(int) {}
+
+void host_restore_terminal() {}
