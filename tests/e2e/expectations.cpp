@@ -121,6 +121,18 @@ int row_matching(const Screen& screen, const std::regex& pattern) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult terminal_given_back(const TmuxSession& session) {
+    TerminalModes normal{false, false, false, true};
+    if (wait_until([&] { return terminal_modes(session) == normal; })) {
+        return ::testing::AssertionSuccess();
+    }
+    TerminalModes modes = terminal_modes(session);
+    return ::testing::AssertionFailure()
+           << "the terminal was not given back: alternate screen " << modes.alternate_screen
+           << ", keypad " << modes.keypad << ", cursor keys " << modes.keypad_cursor
+           << ", cursor shown " << modes.cursor_visible;
+}
+
 ::testing::AssertionResult key_ends_editor(const TmuxSession& session, int status) {
     wait_until([&] {
         send_keys(session, {"q"});

@@ -53,6 +53,10 @@ int row_matching(const Screen& screen, const std::regex& pattern);
 // Whether the editor comes to end, with this exit status.
 ::testing::AssertionResult ends_with_status(const TmuxSession& session, int status);
 
+// Whether the terminal comes to be given back: the alternate screen left, the keypad modes
+// reset and the cursor shown.
+::testing::AssertionResult terminal_given_back(const TmuxSession& session);
+
 // Presses a key again and again until the editor ends: the key wait before "Hit any key to
 // return to system" discards keys typed ahead, so one press may come too early.
 ::testing::AssertionResult key_ends_editor(const TmuxSession& session, int status);

@@ -1,13 +1,16 @@
 // Driving the editor in a tmux pane: the server's start, keys in, screen and cursor out.
 //
 // The pane runs a small sh wrapper (the harness's, not the editor's) that gives the editor a
-// controlled environment, sends its standard error to a file and writes its exit status to
-// "status" once it has ended, then keeps the pane open.
+// controlled environment (env -i), sends its standard error (and, when asked, its standard
+// output) to a file and writes its exit status to "status" once it has ended, then keeps the
+// pane open.
 #include "tmux_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -41,8 +44,8 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
-// The wrapper script that runs the editor in the pane.
-std::string wrapper_script(const TmuxSession& session, const SessionOptions& options) {
+// The command line that starts the editor with the session's environment and arguments.
+std::string editor_command(const TmuxSession& session, const SessionOptions& options) {
     std::string command = "env -i PATH=/usr/bin:/bin HOME=" + quoted(session.work.string());
     if (options.term_setting == TermSetting::NAMED) {
         command += " TERM=" + quoted(options.term);
@@ -57,14 +60,22 @@ std::string wrapper_script(const TmuxSession& session, const SessionOptions& opt
     for (const std::string& argument : options.arguments) {
         command += " " + quoted(argument);
     }
-    std::string dir = session.dir.path.string();
+    return command;
+}
+
+// The wrapper script that runs the editor in the pane: it notes the pane's terminal type,
+// runs the editor, records its exit status (renamed into place, so that it is never read
+// half written) and then keeps the pane open.
+std::string wrapper_script(const TmuxSession& session, const SessionOptions& options) {
+    auto path = [&](const char* name) { return quoted((session.dir.path / name).string()); };
+    std::string script = "echo \"$TERM\" >" + path("term.txt") + "\n";
+    script += editor_command(session, options) + " 2>" + path("stderr.txt");
     if (options.redirect_output) {
-        command += " >" + quoted(dir + "/stdout.bin");
+        script += " >" + path("stdout.bin");
     }
-    return "echo \"$TERM\" >" + quoted(dir + "/term.txt") + "\n" + command + " 2>" +
-           quoted(dir + "/stderr.txt") + "\n" + "echo $? >" + quoted(dir + "/status.tmp") + "\n" +
-           "mv " + quoted(dir + "/status.tmp") + " " + quoted(dir + "/status") + "\n" +
-           "exec sleep 100000\n";
+    script += "\necho $? >" + path("status.tmp") + "\n";
+    script += "mv " + path("status.tmp") + " " + path("status") + "\n";
+    return script + "exec sleep 100000\n";
 }
 
 // The server's configuration: no status line, so that the pane is the whole 80 x 25 window.
@@ -82,6 +93,31 @@ std::string file_text(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The parent and the command name of every process, from /proc.
+struct ProcessEntry {
+    int parent;
+    std::string name;
+};
+std::map<int, ProcessEntry> process_table() {
+    std::map<int, ProcessEntry> table;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string stat = file_text(entry.path() / "stat");
+        std::size_t open = stat.find('(');
+        std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        // The fields after the name are the state and then the parent's id.
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        table[std::atoi(entry.path().filename().c_str())] = {
+            parent, stat.substr(open + 1, close - open - 1)};
+    }
+    return table;
 }
 
 } // namespace
@@ -159,6 +195,33 @@ CursorState cursor_state(const TmuxSession& session) {
     cursor.row += 1;
     cursor.visible = visible != 0;
     return cursor;
+}
+
+TerminalModes terminal_modes(const TmuxSession& session) {
+    std::istringstream fields(tmux(session, {"display-message", "-p", "-t", WINDOW,
+                                             "#{alternate_on} #{keypad_flag} "
+                                             "#{keypad_cursor_flag} #{cursor_flag}"})
+                                  .output);
+    int alternate = 0, keypad = 0, keypad_cursor = 0, cursor = 0;
+    fields >> alternate >> keypad >> keypad_cursor >> cursor;
+    return {alternate != 0, keypad != 0, keypad_cursor != 0, cursor != 0};
+}
+
+int editor_pid(const TmuxSession& session) {
+    int pane = std::atoi(
+        tmux(session, {"display-message", "-p", "-t", WINDOW, "#{pane_pid}"}).output.c_str());
+    std::map<int, ProcessEntry> table = process_table();
+    for (const auto& [pid, entry] : table) {
+        // The editor is a descendant of the pane's shell.
+        for (int parent = entry.parent; parent > 1 && entry.name == "quorvel";) {
+            if (parent == pane) {
+                return pid;
+            }
+            auto up = table.find(parent);
+            parent = up == table.end() ? 0 : up->second.parent;
+        }
+    }
+    return 0;
 }
 
 std::optional<int> exit_status(const TmuxSession& session) {

@@ -77,6 +77,19 @@ struct CursorState {
 };
 CursorState cursor_state(const TmuxSession& session);
 
+// The pane's terminal modes that the editor sets while it runs and must give back at its end.
+struct TerminalModes {
+    bool alternate_screen = false;
+    bool keypad = false;        // application keypad (DECKPAM)
+    bool keypad_cursor = false; // application cursor keys (DECCKM)
+    bool cursor_visible = false;
+    bool operator==(const TerminalModes&) const = default;
+};
+TerminalModes terminal_modes(const TmuxSession& session);
+
+// The process id of the editor running in the pane, 0 when there is none.
+int editor_pid(const TmuxSession& session);
+
 // The editor's exit status once it has ended.
 std::optional<int> exit_status(const TmuxSession& session);
 
