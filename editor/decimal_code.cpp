@@ -21,6 +21,7 @@ namespace {
 constexpr char ENTER = 13;
 constexpr std::size_t CODE_TEXT_KEPT = 3;
 constexpr int EXPONENT_LIMIT = 9999;
+constexpr double ROUNDING_LIMIT = 65536;
 
 bool is_digit_of(char c, int base) {
     if (c >= '0' && c <= '9') {
@@ -123,17 +124,22 @@ double form_value(const DecimalForm& form) {
     return value;
 }
 
-// Rounds to the nearest whole number, a value halfway between two to the even one.
+// Rounds to the nearest whole number, a value halfway between two to the even one. A value
+// beyond twice the 16-bit range (or NaN) comes back unchanged, as the caller's range check
+// reports it as "Overflow" either way; within it the steps below are exact.
 double round_half_even(double value) {
-    double lower = std::floor(value);
-    double rest = value - lower;
-    if (rest > 0.5) {
-        return lower + 1;
+    if (!(value > -ROUNDING_LIMIT && value < ROUNDING_LIMIT)) {
+        return value;
     }
-    if (rest < 0.5) {
-        return lower;
+    long lower = static_cast<long>(value); // towards zero
+    if (static_cast<double>(lower) > value) {
+        --lower; // the whole number at or below the value
     }
-    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+    const double rest = value - static_cast<double>(lower);
+    if (rest > 0.5 || (rest == 0.5 && lower % 2 != 0)) {
+        ++lower;
+    }
+    return static_cast<double>(lower);
 }
 
 } // namespace

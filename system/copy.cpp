@@ -110,7 +110,9 @@ CopyOutcome copy_contents(int source, int target, off_t size) {
     return CopyOutcome::COPIED;
 }
 
-// Opens the target for the copy after making sure that it is not the source itself.
+// Opens the target for the copy after making sure that it is not the source itself, and
+// empties it. A target that is empty already (just created) is not truncated: on ext4 a
+// truncation to zero makes the close wait until all the new data is on the disk.
 CopyOutcome open_target(const std::string& target, const struct stat& source, int& handle) {
     handle = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (handle < 0) {
@@ -121,7 +123,7 @@ CopyOutcome open_target(const std::string& target, const struct stat& source, in
         status.st_ino == source.st_ino) {
         return CopyOutcome::ONTO_ITSELF;
     }
-    if (!S_ISREG(status.st_mode) || ftruncate(handle, 0) != 0) {
+    if (!S_ISREG(status.st_mode) || (status.st_size != 0 && ftruncate(handle, 0) != 0)) {
         return CopyOutcome::TARGET_NOT_WRITTEN;
     }
     return CopyOutcome::COPIED;

@@ -81,6 +81,7 @@ TEST_P(FailingCodes, EndTheProgramWithTheReport) {
     file[0] = 'A';
     EXPECT_TRUE(file_holds(session.work / "FAIL.BIN", file));
     EXPECT_TRUE(key_ends_editor(session, 1));
+    EXPECT_TRUE(terminal_given_back(session));
     EXPECT_TRUE(report_appears(session, c.message)) << "the report is not shown after the end";
 }
 

@@ -15,12 +15,9 @@
 #include "tmux_driver.h"
 
 // Alt with a letter, as a terminal sends it: ESC, then the letter.
-inline const std::string ALT_B = "\x1b"
-                                 "b";
-inline const std::string ALT_C = "\x1b"
-                                 "c";
-inline const std::string ALT_N = "\x1b"
-                                 "n";
+inline const std::string ALT_B = "\033b";
+inline const std::string ALT_C = "\033c";
+inline const std::string ALT_N = "\033n";
 
 // The title screen's first two lines.
 inline const std::string TITLE_LINE_1 = " *** QUORVEL";

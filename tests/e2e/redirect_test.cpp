@@ -21,15 +21,20 @@ std::filesystem::path work_dir(const TempDir& dir) {
     return dir / "work";
 }
 
-// Runs the editor on these arguments and input in a working directory.
+// Runs the editor on these arguments and input in a working directory, with TERM set to a
+// usable type or, when `term` is false, with no TERM at all (a run without a terminal needs
+// none).
 DetachedResult run_headless(const std::filesystem::path& work,
-                            const std::vector<std::string>& arguments, const std::string& input) {
+                            const std::vector<std::string>& arguments, const std::string& input,
+                            bool term = true) {
     DetachedRun run;
     run.directory = work;
     run.arguments = {QUORVEL_BINARY};
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
-    run.environment = {"PATH=/usr/bin:/bin", "HOME=" + work.string(), "TERM=xterm-256color",
-                       "LANG=C.UTF-8"};
+    run.environment = {"PATH=/usr/bin:/bin", "HOME=" + work.string(), "LANG=C.UTF-8"};
+    if (term) {
+        run.environment.push_back("TERM=xterm-256color");
+    }
     run.input = input;
     DetachedResult result = run_detached(run, RUN_LIMIT);
     EXPECT_FALSE(has_sanitizer_report(result.errors)) << result.errors;
@@ -52,9 +57,7 @@ TEST(Redirected, InputBytesAreKeysAndItsEndEndsTheProgram) {
     std::filesystem::path work = work_dir(dir);
     std::string file = plain_pattern(3000);
     write_file(work / "DATA.BIN", file);
-    std::string keys = std::string("x") + "AB" + '\0' + "O" + '\xff' +
-                       "\x1b"
-                       "b";
+    std::string keys = std::string("x") + "AB" + '\0' + "O" + '\xff' + ALT_B;
     DetachedResult result = run_headless(work, {"DATA.BIN"}, keys);
     EXPECT_EQ(result.status, 0) << describe(result);
     EXPECT_NE(result.output.find(TITLE_OUTPUT), std::string::npos) << describe(result);
@@ -106,7 +109,7 @@ TEST_P(HeadlessFailures, WriteTheReportIntoTheOutputFile) {
     const HeadlessFailure& c = GetParam();
     TempDir dir;
     std::filesystem::path work = work_dir(dir);
-    DetachedResult result = run_headless(work, c.arguments, c.input);
+    DetachedResult result = run_headless(work, c.arguments, c.input, false);
     EXPECT_EQ(result.status, 1) << describe(result);
     std::regex line("\r\n" + std::string(c.message) +
                     " in module QUORVEL  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");

@@ -66,6 +66,7 @@ TEST(Startup, BacksUpTheFileFoundThroughItsUpperCaseName) {
     // End: no report, no key wait, the screen cleared, exit status 0.
     send_keys(session, {"End"});
     EXPECT_TRUE(ends_with_status(session, 0));
+    EXPECT_TRUE(terminal_given_back(session));
     EXPECT_TRUE(wait_until([&] { return screen_is_blank(capture_screen(session)); }))
         << session_report(session);
     EXPECT_TRUE(file_holds(session.work / "data.txt", new_content));
@@ -158,6 +159,7 @@ TEST_P(FailedStarts, EndWithTheReportAfterAKey) {
         << session_report(session);
     EXPECT_FALSE(exit_status(session).has_value()) << "the editor did not wait for a key";
     EXPECT_TRUE(key_ends_editor(session, 1));
+    EXPECT_TRUE(terminal_given_back(session));
     EXPECT_TRUE(report_appears(session, c.message)) << "the report is not shown after the end";
     EXPECT_TRUE(file_names(session.work).empty());
 }

@@ -43,10 +43,8 @@ void PrintTo(const TerminalCase& c, std::ostream* out) {
 }
 
 // The first row of the test file: markers, the grey "0", control codes, high codes, a blank.
-const std::string SAMPLE = std::string("\0\x01"
-                                       "0\xff"
-                                       "A\xc9\x7f\r \x03\xb0\xe0z",
-                                       13);
+const std::string SAMPLE = {'\0', '\x01', '0',    '\xff', 'A',    '\xc9', '\x7f',
+                            '\r', ' ',    '\x03', '\xb0', '\xe0', 'z'};
 
 // The string a terminal type sends for a key capability, empty when it has none.
 std::string terminfo_string(const std::string& term, const std::string& capability) {
@@ -117,6 +115,7 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
         EXPECT_TRUE(report_appears(session, "Illegal function call"));
         EXPECT_TRUE(key_ends_editor(session, 1));
     }
+    EXPECT_TRUE(terminal_given_back(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Terminals, ::testing::ValuesIn(TERMINAL_CASES), CaseName());
@@ -154,6 +153,7 @@ TEST_P(UnusableTerminals, EndTheStartWithTheInitializationReport) {
     ASSERT_NO_FATAL_FAILURE(start_session(session, options));
     EXPECT_TRUE(ends_with_status(session, 1));
     EXPECT_TRUE(text_appears(session, "Error during run-time initialization"));
+    EXPECT_TRUE(terminal_given_back(session));
     EXPECT_FALSE(editor_errors(session).empty()) << "no cause on standard error";
     EXPECT_TRUE(std::filesystem::is_empty(session.work)) << "a file was created";
 }

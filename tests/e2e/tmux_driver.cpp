@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -95,11 +96,13 @@ std::string file_text(const std::filesystem::path& path) {
     return text.str();
 }
 
-// The parent and the command name of every process, from /proc.
+// The parent and the command name of a process.
 struct ProcessEntry {
     int parent;
     std::string name;
 };
+
+// Every process by its id, from /proc ("self" and the like are left out).
 std::map<int, ProcessEntry> process_table() {
     std::map<int, ProcessEntry> table;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -114,8 +117,10 @@ std::map<int, ProcessEntry> process_table() {
         std::string state;
         int parent = 0;
         rest >> state >> parent;
-        table[std::atoi(entry.path().filename().c_str())] = {
-            parent, stat.substr(open + 1, close - open - 1)};
+        int pid = std::atoi(entry.path().filename().c_str());
+        if (pid > 0) {
+            table[pid] = {parent, stat.substr(open + 1, close - open - 1)};
+        }
     }
     return table;
 }

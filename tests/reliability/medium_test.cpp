@@ -130,12 +130,20 @@ TEST(ReadOnlyFile, OpensShowsPagesAndTheFirstWriteFailsWithTheFileUnchanged) {
         model.read_only = true;
         std::filesystem::path file = session.work / FILE_NAME;
         write_file(file, bytes);
-        for (const std::filesystem::path& folder : {session.dir.path, session.work}) {
+        // The user nobody may not reach the build tree (a clone under /root, say): the editor
+        // and its interpreter run from copies beside the session.
+        std::filesystem::path bin = session.dir.path / "bin";
+        std::filesystem::create_directories(bin);
+        for (const char* binary : {QUORVEL_BINARY, QUORVEL_COMMAND_BINARY}) {
+            std::filesystem::copy_file(binary, bin / std::filesystem::path(binary).filename());
+        }
+        options.program = (bin / std::filesystem::path(QUORVEL_BINARY).filename()).string();
+        for (const std::filesystem::path& folder : {session.dir.path, session.work, bin}) {
             std::filesystem::permissions(folder, std::filesystem::perms(0755));
         }
         std::string opened = open_in_terminal(session, options, FILE_NAME);
         if (editor_end(session).value_or("").rfind("exec-failed", 0) == 0) {
-            GTEST_SKIP() << "the user nobody may not run " << QUORVEL_BINARY;
+            GTEST_SKIP() << "the user nobody may not run " << options.program << " here";
         }
         ASSERT_EQ(opened, "");
         ASSERT_EQ(wait_for_screen(session, model), "");

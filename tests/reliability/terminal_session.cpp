@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -159,7 +160,7 @@ std::vector<std::string> launcher_command(const TerminalSession& session,
     }
     command.emplace_back("--");
     command.insert(command.end(), options.prefix.begin(), options.prefix.end());
-    command.emplace_back(QUORVEL_BINARY);
+    command.push_back(options.program);
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     return command;
 }

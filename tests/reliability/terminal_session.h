@@ -29,6 +29,7 @@ constexpr std::chrono::milliseconds EDITOR_WAIT{30000};
 struct SessionOptions {
     std::vector<std::string> arguments;   // the editor's arguments
     std::vector<std::string> prefix;      // a program that runs the editor, e.g. valgrind
+    std::string program = QUORVEL_BINARY; // the editor's binary
     std::vector<std::string> environment; // further NAME=value entries for the editor
     std::int64_t file_size_limit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
     bool as_nobody = false;               // run the editor as the user nobody
