@@ -34,6 +34,7 @@ struct Step {
     bool complete = false;
     std::size_t length = 0;
     HostKey key = DROPPED_KEY;
+    bool skip_rest = false; // an over-long sequence: its remaining bytes are dropped too
 };
 
 constexpr Step INCOMPLETE{};
@@ -194,7 +195,12 @@ Step decode_csi(std::string_view bytes, bool expiring) {
         ++end;
     }
     if (end == bytes.size()) {
-        return end >= LONGEST_SEQUENCE ? dropped(end) : truncated(bytes, expiring);
+        if (end >= LONGEST_SEQUENCE) {
+            Step garbage = dropped(end);
+            garbage.skip_rest = true;
+            return garbage;
+        }
+        return truncated(bytes, expiring);
     }
     if (bytes[end] < 0x40 || bytes[end] > 0x7e) {
         return dropped(end); // broken off by a byte that cannot be part of it
@@ -336,10 +342,27 @@ Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring)
     return decode_utf8(bytes, expiring);
 }
 
-// Takes every key the pending bytes complete; when expiring, every step completes.
+// The bytes that still belong to an over-long control sequence already dropped: its
+// parameter bytes and its final byte, however the reads cut it.
+std::size_t skip_sequence_rest(KeyDecoder& decoder, std::string_view bytes) {
+    std::size_t used = 0;
+    while (used < bytes.size() && bytes[used] >= 0x20 && bytes[used] <= 0x3f) {
+        ++used;
+    }
+    if (used < bytes.size()) {
+        decoder.skipping = false;
+        if (bytes[used] >= 0x40 && bytes[used] <= 0x7e) {
+            ++used;
+        }
+    }
+    return used;
+}
+
+// Takes every key the pending bytes complete; when expiring, every step completes, and a
+// pause ends an over-long sequence being dropped.
 void take_keys(KeyDecoder& decoder, std::vector<HostKey>& keys, bool expiring) {
     const std::string_view bytes = decoder.pending;
-    std::size_t used = 0;
+    std::size_t used = decoder.skipping ? skip_sequence_rest(decoder, bytes) : 0;
     while (used < bytes.size()) {
         const Step step = next_step(decoder, bytes.substr(used), expiring);
         if (!step.complete) {
@@ -347,8 +370,15 @@ void take_keys(KeyDecoder& decoder, std::vector<HostKey>& keys, bool expiring) {
         }
         keys.push_back(step.key);
         used += step.length;
+        if (step.skip_rest) {
+            decoder.skipping = true;
+            used += skip_sequence_rest(decoder, bytes.substr(used));
+        }
     }
     decoder.pending.erase(0, used);
+    if (expiring) {
+        decoder.skipping = false;
+    }
 }
 
 } // namespace

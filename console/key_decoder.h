@@ -35,6 +35,7 @@ struct KeyDecoder {
     std::vector<KeySequence> sequences; // from terminfo; searched before the standard forms
     bool utf8 = true;                   // typed characters arrive as UTF-8
     std::string pending;                // bytes of a key not yet complete
+    bool skipping = false;              // inside an over-long control sequence being dropped
 };
 
 // A decoder for the sequences found in a terminfo entry.

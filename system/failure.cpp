@@ -170,10 +170,10 @@ constexpr std::array NOTED_SIGNALS = {SIGHUP, SIGTERM, SIGINT};
 constexpr std::array FAULT_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 constexpr std::array IGNORED_SIGNALS = {SIGPIPE, SIGXFSZ};
 
+// The fault handlers are taken out again. SIGHUP, SIGTERM and SIGINT keep their noting
+// handler: the program is ending already, and a hang-up that the shell passes on after the
+// terminal closed must not turn the exit status into a death by signal.
 void restore_signal_handlers() {
-    for (int number : NOTED_SIGNALS) {
-        std::signal(number, SIG_DFL);
-    }
     for (int number : FAULT_SIGNALS) {
         std::signal(number, SIG_DFL);
     }

@@ -2,8 +2,10 @@
 //
 // The 80 x 25 cells go to the top left of the terminal, cell (r, c) to line r - 1, column
 // c - 1. A copy of what was last shown decides which cells are sent: a present writes only
-// changed cells into curses, then one doupdate sends them. PC colours become colour pairs
-// made when first needed; the glyphs are code page 437 in Unicode, or ASCII without UTF-8.
+// changed cells into curses, a run of neighbours at a time, then one doupdate sends them. PC
+// colours become colour pairs made when first needed (light grey on black is curses' own pair
+// 0); the glyphs are code page 437 in Unicode, or ASCII without UTF-8, and the curses cells of
+// an attribute's 256 codes are built once, when the attribute is first shown.
 // A terminal under 80 x 25 shows a one-line notice instead, until it is large enough again.
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -26,6 +28,9 @@ namespace {
 constexpr const char* SIZE_NOTICE = "quorvel needs a terminal of at least 80 x 25";
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
 constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
+constexpr int LIGHT_GREY = 7;
+// Attributes whose curses cells are kept built; a screen shows few (the page three).
+constexpr std::size_t BUILT_ATTRIBUTES = 8;
 
 // The curses colour of each of the eight PC base colours (black, blue, green, cyan, red,
 // magenta, brown, light grey).
@@ -40,6 +45,9 @@ struct Presenter {
     std::array<wchar_t, 256> glyphs = {};
     std::array<short, 128> pairs = {}; // by background * 16 + foreground; 0 not yet made
     short next_pair = 1;
+    // By attribute: 1 + the index of its row in built_cells; 0 while it has none.
+    std::array<std::uint8_t, 256> built_row = {};
+    std::size_t built_rows = 0;
     std::array<ScreenCell, SCREEN_CELLS> shown = {};
     bool shown_valid = false; // false: every cell is sent at the next present
     bool too_small = false;
@@ -52,6 +60,8 @@ struct Presenter {
 };
 
 Presenter presenter;
+// The curses cell of every code in each of the first BUILT_ATTRIBUTES attributes shown.
+std::array<std::array<cchar_t, 256>, BUILT_ATTRIBUTES> built_cells;
 
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
@@ -78,8 +88,13 @@ void choose_glyphs(bool utf8) {
 }
 
 // The colour pair of a foreground (0 to 15) on a background (0 to 7), made when first used;
-// pair 0 (the terminal's default colours) when the terminal has run out of pairs.
+// pair 0 (the terminal's default colours) when the terminal has run out of pairs. Light grey
+// on black is pair 0 itself: without use_default_colors curses sends pair 0 as white on
+// black, and it returns to pair 0 after every update, so grey text then needs no colours.
 short colour_pair(int foreground, int background) {
+    if (foreground == LIGHT_GREY && background == 0) {
+        return 0;
+    }
     short& pair = presenter.pairs[static_cast<std::size_t>(background * 16 + foreground)];
     if (pair == 0 && presenter.next_pair < COLOR_PAIRS) {
         short curses_foreground = CURSES_COLOURS[static_cast<std::size_t>(foreground & 7)];
@@ -119,27 +134,72 @@ attr_t cell_attributes(std::uint8_t attribute, short& pair) {
     return attributes;
 }
 
-void draw_cell(int index, ScreenCell cell) {
+// The curses cell of a code in an attribute, built from scratch.
+cchar_t make_cell(std::uint8_t code, std::uint8_t attribute) {
     short pair = 0;
-    const attr_t attributes = cell_attributes(cell.attribute, pair);
-    const wchar_t text[2] = {presenter.glyphs[cell.code], L'\0'};
-    cchar_t shown;
-    setcchar(&shown, text, attributes, pair, nullptr);
-    // Copying the cell in leaves the curses cursor alone and never wraps or scrolls.
-    mvwadd_wchnstr(stdscr, index / SCREEN_COLS, index % SCREEN_COLS, &shown, 1);
+    const attr_t attributes = cell_attributes(attribute, pair);
+    const wchar_t text[2] = {presenter.glyphs[code], L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair, nullptr);
+    return cell;
+}
+
+// The curses cell of a screen cell: from the built cells of its attribute, built now when the
+// attribute is new and there is room for it.
+cchar_t curses_cell(ScreenCell cell) {
+    std::uint8_t& row = presenter.built_row[cell.attribute];
+    if (row == 0 && presenter.built_rows < BUILT_ATTRIBUTES) {
+        std::array<cchar_t, 256>& cells = built_cells[presenter.built_rows++];
+        for (int code = 0; code < 256; ++code) {
+            cells[static_cast<std::size_t>(code)] =
+                make_cell(static_cast<std::uint8_t>(code), cell.attribute);
+        }
+        row = static_cast<std::uint8_t>(presenter.built_rows);
+    }
+    if (row == 0) {
+        return make_cell(cell.code, cell.attribute);
+    }
+    return built_cells[static_cast<std::size_t>(row - 1)][cell.code];
+}
+
+// Notes a cell as shown; true when it differs from what is shown.
+bool take_changed_cell(const ConsoleState& state, std::size_t index) {
+    const ScreenCell cell = state.cells[index];
+    ScreenCell& shown = presenter.shown[index];
+    if (presenter.shown_valid && cell == shown) {
+        return false;
+    }
+    shown = cell;
+    return true;
+}
+
+// Copies the changed cells of one row into curses, each run of neighbours in one call; true
+// when any changed.
+bool draw_changed_row(const ConsoleState& state, int row) {
+    std::array<cchar_t, SCREEN_COLS> run;
+    int run_start = 0;
+    int run_length = 0;
+    bool changed = false;
+    for (int col = 0; col <= SCREEN_COLS; ++col) {
+        const auto index = static_cast<std::size_t>(row * SCREEN_COLS + col);
+        if (col < SCREEN_COLS && take_changed_cell(state, index)) {
+            run_start = run_length == 0 ? col : run_start;
+            run[static_cast<std::size_t>(run_length++)] = curses_cell(state.cells[index]);
+        } else if (run_length > 0) {
+            // Copying cells in leaves the curses cursor alone and never wraps or scrolls.
+            mvwadd_wchnstr(stdscr, row, run_start, run.data(), run_length);
+            run_length = 0;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 // Sends the cells that differ from what is shown; true when any did.
 bool draw_changed_cells(const ConsoleState& state) {
     bool changed = false;
-    for (int index = 0; index < SCREEN_CELLS; ++index) {
-        const ScreenCell cell = state.cells[static_cast<std::size_t>(index)];
-        ScreenCell& shown = presenter.shown[static_cast<std::size_t>(index)];
-        if (!presenter.shown_valid || cell != shown) {
-            draw_cell(index, cell);
-            shown = cell;
-            changed = true;
-        }
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        changed = draw_changed_row(state, row) || changed;
     }
     presenter.shown_valid = true;
     return changed;

@@ -116,6 +116,15 @@ void watch_resizes() {
     raise_failure(STARTUP_INITIALIZATION);
 }
 
+// Makes curses send each update in as few writes as its buffer allows. Until the screen has
+// been ended once, ncurses (6.4) flushes its output at every cursor move of an update: for a
+// page, one write per row. Ending and resuming it before anything is drawn, while the modes
+// are still the ones found, changes nothing but leaving and re-entering the alternate screen.
+void buffer_updates() {
+    endwin();
+    doupdate();
+}
+
 // Opens the screen with ncursesw on the terminal: raw keys, no echo, CR as typed, the keypad
 // strings of terminfo switched on. Fails start-up when ncurses refuses the terminal.
 void open_screen(int tty_fd, const char* terminal_name, bool utf8) {
@@ -130,6 +139,7 @@ void open_screen(int tty_fd, const char* terminal_name, bool utf8) {
         fail_to_start(std::string("cannot start the terminal \"") + terminal_name + "\"");
     }
     prepare_emergency_restore(tty_fd, modes);
+    buffer_updates();
     raw();
     noecho();
     nonl();

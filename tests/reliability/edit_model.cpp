@@ -74,12 +74,14 @@ void fail(EditModel& model, const std::string& message) {
     teletype(model, "\r\n\r\nHit any key to return to system", false);
 }
 
+// A marker moves the text cursor onto its cell, prints "0" and leaves the cursor after it.
 void draw_marker(EditModel& model, int row, int col, std::uint8_t attribute) {
     cell_ref(model, row, col) = ModelCell{'0', attribute, false};
     model.text_row = row;
     model.text_col = col + 1;
 }
 
+// Bytes 0 and 255 are markers; every other byte goes into its cell and moves no cursor.
 void draw(EditModel& model, int row, int col, std::uint8_t byte) {
     if (byte == 0) {
         draw_marker(model, row, col, BLUE_ATTRIBUTE);
@@ -129,6 +131,7 @@ void show_page(EditModel& model) {
     }
 }
 
+// Both cursors to (1, 1), then the page view.
 void restart_page(EditModel& model) {
     model.row = 1;
     model.col = 1;
@@ -137,6 +140,7 @@ void restart_page(EditModel& model) {
     show_page(model);
 }
 
+// Byte entry: write, echo, move on; off the last cell into the next page.
 void enter_byte(EditModel& model, std::uint8_t byte) {
     if (!write_byte(model, position_of(model, model.row, model.col), byte)) {
         return;
@@ -152,6 +156,7 @@ void enter_byte(EditModel& model, std::uint8_t byte) {
     }
 }
 
+// Block fill: every cell written and marked in reading order, then the new known_length.
 void fill_page(EditModel& model, std::uint8_t byte) {
     std::uint8_t attribute = byte == 0 ? BLUE_ATTRIBUTE : GREEN_ATTRIBUTE;
     for (int index = 0; index < MODEL_CELLS; ++index) {
@@ -193,6 +198,7 @@ double code_value(const std::string& text) {
     return negative ? -value : value;
 }
 
+// Enter after Alt-N: the value rounded half to even, checked, then entered as a byte.
 void finish_code(EditModel& model) {
     model.reading_code = false;
     double rounded = std::nearbyint(code_value(model.code_text));
@@ -213,6 +219,7 @@ int code_character(const HostKey& key) {
     return key.kind == HostKeyKind::SCAN || key.kind == HostKeyKind::BREAK ? 0 : -1;
 }
 
+// The key tests for a recognised key without a character; keys without a test do nothing.
 void apply_scan(EditModel& model, std::uint8_t scan) {
     switch (scan) {
     case SCAN_END:

@@ -34,8 +34,9 @@ TEST(FileChangedWhileOpen, NextPageViewShowsWhatTheFileHoldsNow) {
         {"deleted", -1},
     };
     const std::vector<HostKey> page_two = {scan_key(SCAN_PGDN), char_key('a')};
-    const std::vector<HostKey> redraw = {scan_key(SCAN_PGUP), scan_key(SCAN_PGDN), char_key('b'),
-                                         scan_key(SCAN_ALT_C), scan_key(SCAN_PGDN)};
+    const std::vector<HostKey> redraw = {scan_key(SCAN_PGUP), scan_key(SCAN_PGDN)};
+    const std::vector<HostKey> more = {char_key('b'), scan_key(SCAN_ALT_C), scan_key(SCAN_PGUP),
+                                       scan_key(SCAN_PGDN)};
     for (const ChangeCase& test : cases) {
         SCOPED_TRACE(test.name);
         std::string bytes = random_file_bytes(5, 10000);
@@ -51,14 +52,16 @@ TEST(FileChangedWhileOpen, NextPageViewShowsWhatTheFileHoldsNow) {
             std::filesystem::resize_file(run.file, static_cast<std::uintmax_t>(test.new_length));
             model.file.resize(static_cast<std::size_t>(test.new_length));
         }
-        apply_keys(model, redraw);
-        type_in_process(run, redraw);
-        if (test.new_length < 0) {
-            EXPECT_EQ(in_process_screen_difference(run, model), "");
-            EXPECT_FALSE(std::filesystem::exists(run.file));
-        } else {
-            EXPECT_EQ(in_process_difference(run, model), "");
+        for (const std::vector<HostKey>& keys : {redraw, more}) {
+            apply_keys(model, keys);
+            type_in_process(run, keys);
+            if (test.new_length < 0) {
+                EXPECT_EQ(in_process_screen_difference(run, model), "") << describe_keys(keys);
+            } else {
+                EXPECT_EQ(in_process_difference(run, model), "") << describe_keys(keys);
+            }
         }
+        EXPECT_EQ(std::filesystem::exists(run.file), test.new_length >= 0);
     }
 }
 

@@ -59,6 +59,7 @@ std::string screen_difference(const ConsoleState& state, const EditModel& model)
     return out.str();
 }
 
+// The editor's state, the text cursor and the cells against the model.
 std::string state_difference(const EditModel& model) {
     const EditState& state = edit_state();
     const ConsoleState& screen = console();
@@ -79,6 +80,7 @@ std::string state_difference(const EditModel& model) {
     return out.str() + screen_difference(screen, model);
 }
 
+// How the program ended against how the model ended, and the screen a failure left.
 std::string end_difference(const InProcessRun& run, const EditModel& model) {
     std::ostringstream out;
     int expected_status = model.end == ModelEnd::ENDED ? 0 : 1;

@@ -3,7 +3,7 @@
 // compared with the model after every batch of keys.
 //
 // QUORVEL_RANDOM_SEED sets the first seed (default 1) and QUORVEL_RANDOM_RUNS the number of
-// scripts per file size (default 60). A failure is shrunk to a shortest failing script and
+// scripts per file size (default 200). A failure is shrunk to a shortest failing script and
 // printed with the seed that reproduces it.
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ class RandomEditing : public testing::TestWithParam<FileSize> {};
 
 TEST_P(RandomEditing, AgreesWithTheModelAfterEveryBatch) {
     std::int64_t first_seed = environment_number("QUORVEL_RANDOM_SEED", 1);
-    std::int64_t runs = environment_number("QUORVEL_RANDOM_RUNS", 60);
+    std::int64_t runs = environment_number("QUORVEL_RANDOM_RUNS", 200);
     for (std::int64_t run = 0; run < runs; ++run) {
         auto seed = static_cast<std::uint64_t>(first_seed + run);
         std::string bytes = random_file_bytes(seed * 7919 + GetParam().length, GetParam().length);

@@ -3,7 +3,7 @@
 // page on the screen, the visible cursor and the file on disk are compared with the model.
 //
 // QUORVEL_RANDOM_SEED sets the first seed (default 1) and QUORVEL_TERMINAL_RUNS the number of
-// scripts per file size (default 2). A failure is shrunk (each trial a fresh run of the
+// scripts per file size (default 5). A failure is shrunk (each trial a fresh run of the
 // binary) and printed with its seed.
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ class RandomTerminal : public testing::TestWithParam<FileSize> {};
 
 TEST_P(RandomTerminal, AgreesWithTheModelAfterEveryBatch) {
     std::int64_t first_seed = environment_number("QUORVEL_RANDOM_SEED", 1);
-    std::int64_t runs = environment_number("QUORVEL_TERMINAL_RUNS", 2);
+    std::int64_t runs = environment_number("QUORVEL_TERMINAL_RUNS", 5);
     for (std::int64_t run = 0; run < runs; ++run) {
         auto seed = static_cast<std::uint64_t>(first_seed + run);
         std::string bytes = random_file_bytes(seed * 7919 + GetParam().length, GetParam().length);

@@ -113,6 +113,7 @@ std::string run_program(std::vector<std::string> arguments, int* status_out = nu
     return output;
 }
 
+// Runs one tmux command line on the session's own server and returns its output.
 std::string tmux(const TerminalSession& session, std::vector<std::string> arguments,
                  int* status = nullptr) {
     std::vector<std::string> command = {"tmux", "-S", (session.dir.path / "tmux.sock").string(),
@@ -172,6 +173,7 @@ struct KeyCommand {
     bool hex_open = false;
 };
 
+// Starts another send-keys command, after a ";" when one came before.
 void begin_send(KeyCommand& command, const char* flag) {
     if (!command.arguments.empty()) {
         command.arguments.emplace_back(";");
@@ -198,6 +200,7 @@ std::string key_text(const HostKey& key) {
     return "";
 }
 
+// Adds one key to the command line; a key no terminal sends fails the test.
 void add_key(KeyCommand& command, const HostKey& key) {
     if (key.kind == HostKeyKind::CHARACTER && key.code < 128) {
         if (!command.hex_open) {
