@@ -5,9 +5,10 @@
 // whole number after &H or &O in base 16 or 8), rounded half to even to a 16-bit signed
 // whole number ("Overflow" outside -32768 to 32767), which must then be a byte value 0 to
 // 255 ("Illegal function call" otherwise).
+#include <clocale>
+#include <cstdlib>
+
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -105,8 +106,16 @@ bool continue_form(DecimalForm& form, char c) {
     return true;
 }
 
-// The value of a complete form; a power of ten too large for a double gives infinity, which
-// the caller's range check turns into "Overflow".
+// The C locale, whose decimal point is "." whatever the user's locale has.
+locale_t c_locale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// The value of a complete form, correctly rounded; a power of ten too large for a double gives
+// infinity, which the caller's range check turns into "Overflow", and one too small 0 or a
+// subnormal number, both rounding to 0. strtod_l in the C locale reads it as std::from_chars
+// would, without pulling the maths library (its rounding-mode calls) into the program.
 double form_value(const DecimalForm& form) {
     if (!form.has_digit) {
         return 0;
@@ -115,13 +124,12 @@ double form_value(const DecimalForm& form) {
     text += 'e';
     text += form.exponent_negative ? "-" : "";
     text += std::to_string(form.exponent);
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        bool negative = form.mantissa[0] == '-';
-        value = form.exponent_negative ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    const locale_t locale = c_locale();
+    if (locale == static_cast<locale_t>(nullptr)) {
+        // No locale object could be made: the point of the locale in use.
+        return std::strtod(text.c_str(), nullptr);
     }
-    return value;
+    return strtod_l(text.c_str(), nullptr, locale);
 }
 
 // Rounds to the nearest whole number, a value halfway between two to the even one. A value

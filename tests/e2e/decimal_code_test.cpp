@@ -74,7 +74,7 @@ TEST_P(FailingCodes, EndTheProgramWithTheReport) {
     int report_row = 0;
     ASSERT_TRUE(report_appears(session, c.message, &report_row));
     ASSERT_TRUE(text_appears(session, HIT_ANY_KEY));
-    EXPECT_EQ(row_of(capture_screen(session), HIT_ANY_KEY), report_row + 2)
+    EXPECT_EQ(row_of(capture_pane(session), HIT_ANY_KEY), report_row + 2)
         << session_report(session);
 
     // Bytes typed before are in the file; the failed code is not written.

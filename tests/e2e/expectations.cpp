@@ -1,14 +1,52 @@
-// Waiting checks on the editor in its pane, and the shared start of a session.
+// Starting the editor in its pane, waiting checks on it, and the shared start of a session.
 //
-// Each check polls until what it looks at is right or WAIT_LIMIT has passed, and then reports
-// the last thing it saw along with the whole session's state (screen, cursor, exit status and
-// standard error).
+// The session's options become the pane launcher's: the editor's whole environment, TERM
+// taken from the pane when the test leaves it to tmux, standard output into a record when it
+// is redirected. The launcher stays in the pane after the editor's end, so the pane shows the
+// screen as the editor left it, with no notice of tmux's over it. Each check polls until what
+// it looks at is right or WAIT_LIMIT has passed, and then reports the last thing it saw along
+// with the whole session's state (screen, cursor, exit status and standard error).
 #include "expectations.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace {
+
+// The launch of the editor that the options describe.
+PaneLaunch editor_launch(const TmuxSession& session, const SessionOptions& options) {
+    PaneLaunch launch;
+    launch.command = {QUORVEL_BINARY};
+    launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
+    launch.environment = {"PATH=/usr/bin:/bin", "HOME=" + session.work.string()};
+    if (options.term_setting == TermSetting::NAMED) {
+        launch.environment.push_back("TERM=" + options.term);
+    } else if (options.term_setting == TermSetting::TMUX_DEFAULT) {
+        launch.from_pane = {"TERM"};
+    }
+    launch.environment.push_back("LANG=" + options.lang);
+    launch.environment.insert(launch.environment.end(), options.environment.begin(),
+                              options.environment.end());
+    launch.settings = {"set -g escape-time 0"};
+    if (options.term_setting == TermSetting::NAMED && !options.term.empty()) {
+        launch.settings.push_back("set -g default-terminal '" + options.term + "'");
+    }
+    launch.keep_pane = true;
+    launch.record_output = options.redirect_output;
+    return launch;
+}
+
+// The exit status that a shell would give for the launcher's record of the end.
+int status_of_end(const std::string& end) {
+    std::istringstream fields(end);
+    std::string how;
+    int number = 0;
+    fields >> how >> number;
+    if (how == "exit") {
+        return number;
+    }
+    return how == "signal" ? 128 + number : 127;
+}
 
 // Reads a whole file; nothing when it does not exist.
 std::optional<std::string> file_contents(const std::filesystem::path& path) {
@@ -39,11 +77,45 @@ std::string first_difference(const std::string& got, const std::string& want) {
 
 } // namespace
 
+void start_session(TmuxSession& session, const SessionOptions& options) {
+    ASSERT_TRUE(start_pane(session, editor_launch(session, options))) << "tmux did not start";
+}
+
+std::optional<int> exit_status(const TmuxSession& session) {
+    std::optional<std::string> end = editor_end(session);
+    if (!end) {
+        return std::nullopt;
+    }
+    return status_of_end(*end);
+}
+
+std::string pane_term(const TmuxSession& session) {
+    wait_until([&] { return !launcher_term(session).empty(); });
+    return launcher_term(session);
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    return poll_until(condition, limit);
+}
+
+std::string session_report(const TmuxSession& session) {
+    PaneScreen screen = capture_pane(session);
+    std::optional<int> status = exit_status(session);
+    std::ostringstream report;
+    report << "screen:\n"
+           << screen_text(screen) << "cursor: row " << screen.cursor.row << " col "
+           << screen.cursor.col << (screen.cursor.visible ? " visible" : " hidden")
+           << "\nexit status: " << (status ? std::to_string(*status) : std::string("still running"))
+           << "\nstandard error:\n"
+           << editor_errors(session);
+    return report.str();
+}
+
 ::testing::AssertionResult screen_shows(const TmuxSession& session, const ExpectedScreen& expected,
                                         bool colours) {
     std::string differences;
     bool matched = wait_until([&] {
-        differences = screen_differences(capture_screen(session), expected, colours);
+        differences = screen_differences(capture_pane(session), expected, colours);
         return differences.empty();
     });
     if (matched) {
@@ -57,8 +129,8 @@ std::regex report_pattern(const std::string& message) {
     return std::regex(message + " in module QUORVEL  at address [0-9A-F]{4}:[0-9A-F]{4}");
 }
 
-int row_matching(const Screen& screen, const std::regex& pattern) {
-    for (int row = 1; row <= ROWS; ++row) {
+int row_matching(const PaneScreen& screen, const std::regex& pattern) {
+    for (int row = 1; row <= screen.height; ++row) {
         if (std::regex_search(row_text(screen, row), pattern)) {
             return row;
         }
@@ -70,7 +142,7 @@ int row_matching(const Screen& screen, const std::regex& pattern) {
                                           int* row) {
     std::regex pattern = report_pattern(message);
     int found = 0;
-    if (wait_until([&] { return (found = row_matching(capture_screen(session), pattern)) != 0; })) {
+    if (wait_until([&] { return (found = row_matching(capture_pane(session), pattern)) != 0; })) {
         if (row != nullptr) {
             *row = found;
         }
@@ -81,8 +153,8 @@ int row_matching(const Screen& screen, const std::regex& pattern) {
 }
 
 ::testing::AssertionResult cursor_shown_at(const TmuxSession& session, int row, int col) {
-    CursorState want{row, col, true};
-    if (wait_until([&] { return cursor_state(session) == want; })) {
+    PaneCursor want{row, col, true};
+    if (wait_until([&] { return pane_cursor(session) == want; })) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
@@ -91,7 +163,7 @@ int row_matching(const Screen& screen, const std::regex& pattern) {
 }
 
 ::testing::AssertionResult text_appears(const TmuxSession& session, const std::string& text) {
-    if (wait_until([&] { return row_of(capture_screen(session), text) != 0; })) {
+    if (wait_until([&] { return row_of(capture_pane(session), text) != 0; })) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "\"" << text << "\" did not appear\n"
@@ -122,11 +194,11 @@ int row_matching(const Screen& screen, const std::regex& pattern) {
 }
 
 ::testing::AssertionResult terminal_given_back(const TmuxSession& session) {
-    TerminalModes normal{false, false, false, true};
-    if (wait_until([&] { return terminal_modes(session) == normal; })) {
+    PaneModes normal{false, false, false, true};
+    if (wait_until([&] { return pane_modes(session) == normal; })) {
         return ::testing::AssertionSuccess();
     }
-    TerminalModes modes = terminal_modes(session);
+    PaneModes modes = pane_modes(session);
     return ::testing::AssertionFailure()
            << "the terminal was not given back: alternate screen " << modes.alternate_screen
            << ", keypad " << modes.keypad << ", cursor keys " << modes.keypad_cursor

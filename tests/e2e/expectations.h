@@ -1,18 +1,59 @@
-// The end-to-end tests' checks on a running editor: each waits (by polling, up to WAIT_LIMIT)
-// for the screen, the cursor, a file or the exit status to become what the test expects, and
-// on failure says what was there instead.
+// The end-to-end tests' session and their checks on it. The editor runs in a tmux pane of
+// exactly 80 x 25 (tests/support/tmux_session.h) with a controlled environment: PATH, HOME
+// (the work directory, which holds the edited files and nothing else), TERM and LANG as the
+// test asks, and what it adds. After the editor ends the pane stays open, so the screen it
+// left behind can still be read.
 //
-// Also the steps every test shares: putting a file in place, starting the editor on it and
-// leaving the title screen, and the key bytes of the Alt keys.
+// Each check waits (by polling, up to WAIT_LIMIT) for the screen, the cursor, a file or the
+// exit status to become what the test expects, and on failure says what was there instead.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "page_oracle.h"
-#include "tmux_driver.h"
+#include "tests/support/tmux_session.h"
+
+// How long any wait for the editor may take before the test gives up on it.
+constexpr std::chrono::milliseconds WAIT_LIMIT{10000};
+
+// Where the terminal type of the editor's environment comes from.
+enum class TermSetting {
+    NAMED,        // the type given in SessionOptions::term (also tmux's default-terminal)
+    TMUX_DEFAULT, // whatever tmux puts into its panes when not told otherwise
+    UNSET,        // no TERM at all
+};
+
+struct SessionOptions {
+    std::vector<std::string> arguments; // the editor's arguments
+    std::string term = "tmux-256color";
+    TermSetting term_setting = TermSetting::NAMED;
+    std::string lang = "C.UTF-8";
+    std::vector<std::string> environment; // further "NAME=value" entries, e.g. COMSPEC
+    bool redirect_output = false;         // standard output into a file instead of the pane
+};
+
+// Starts the tmux server and the editor in its pane; fails the test when tmux does not start.
+void start_session(TmuxSession& session, const SessionOptions& options);
+
+// The editor's exit status once it has ended (128 + N after signal N, as a shell gives it).
+std::optional<int> exit_status(const TmuxSession& session);
+
+// The terminal type that tmux gave the pane (the editor's TERM unless that was set apart).
+std::string pane_term(const TmuxSession& session);
+
+// Polls a condition until it holds or the limit has passed; returns whether it held.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = WAIT_LIMIT);
+
+// The screen, the cursor, the exit status and standard error, for failure messages.
+std::string session_report(const TmuxSession& session);
 
 // Alt with a letter, as a terminal sends it: ESC, then the letter.
 inline const std::string ALT_B = "\033b";
@@ -32,7 +73,7 @@ inline const std::string HIT_ANY_KEY = "Hit any key to return to system";
 std::regex report_pattern(const std::string& message);
 
 // The row of the screen on which a pattern matches, 0 when none.
-int row_matching(const Screen& screen, const std::regex& pattern);
+int row_matching(const PaneScreen& screen, const std::regex& pattern);
 
 // Whether a report line for this message comes to appear on the screen; returns its row.
 ::testing::AssertionResult report_appears(const TmuxSession& session, const std::string& message,

@@ -1,8 +1,7 @@
-// What the editor's screen must show, worked out from a file's bytes: the glyph of each byte,
-// the page view's cells, the markers of block fill, and where the page view leaves the
-// visible cursor. The glyphs come from a code page 437 table of the tests' own, so that the
-// program is judged by an independent source; a locale without UTF-8 shows printable ASCII as
-// itself and one substitute character for every other code.
+// What the editor's screen must show, worked out from a file's bytes: the cell of each byte,
+// the page view's cells, the markers of block fill, where the page view leaves the visible
+// cursor, and the PC attributes that a terminal's colours stand for. The glyphs come from the
+// tests' own code page 437 table (tests/support/cp437_oracle.h), an independent source.
 //
 // Cells are in reading order, index (row - 1) x 80 + (col - 1); file positions are 1-based,
 // page p showing positions (p - 1) x 2000 + 1 to p x 2000. Attributes are the PC's: 7 light
@@ -13,24 +12,12 @@
 #include <cstdint>
 #include <string>
 
-#include "screen_capture.h"
+#include "tests/support/cp437_oracle.h"
+#include "tests/support/pane_capture.h"
 
-// Which glyphs the terminal is expected to show.
-enum class GlyphSet { UTF8, ASCII };
-
-// The substitute that a locale without UTF-8 shows for codes outside printable ASCII.
-constexpr char ASCII_STAND_IN = '.';
-
-// The Unicode code point of a code in code page 437 (0 and 255 are blanks).
-char32_t cp437_code_point(std::uint8_t code);
-
-// A code point as UTF-8 bytes.
-std::string utf8_of(char32_t code_point);
-
-// The glyph (UTF-8 text of one cell) that a byte of value code shows when drawn as an ordinary
-// byte: a blank for 32, the code page 437 glyph or the ASCII view for the rest.
-std::string expected_glyph(std::uint8_t code, GlyphSet glyphs);
-
+// The editor's screen.
+constexpr int ROWS = 25;
+constexpr int COLS = 80;
 constexpr int PAGE_CELLS = ROWS * COLS;
 constexpr int GREY = 7;
 constexpr int BLUE = 1;
@@ -73,12 +60,30 @@ Position cursor_after_page(const std::string& file, long page, long known_length
 // The file position of a cell of a page.
 long page_position(long page, int row, int col);
 
+// The PC attribute (foreground + 16 x background) that a cell's colours stand for, -1 when they
+// stand for none (a colour outside the 16 PC colours, or an RGB colour). The terminal's default
+// colours count as light grey on black; bold raises one of the eight dark foregrounds to its
+// bright form, and reverse video swaps the two.
+int pc_attribute(const CellStyle& style);
+
+// The styles that tell cells apart on a terminal without colours.
+struct MonoStyle {
+    bool bold;
+    bool dim;
+    bool underline;
+    bool blink;
+    bool reverse;
+    bool operator==(const MonoStyle&) const = default;
+};
+MonoStyle mono_style(const CellStyle& style);
+
 // The differences between a captured screen and the expected one, at most `limit` of them
-// listed; empty when the screen matches. Attributes are compared when `colours` is set.
-std::string screen_differences(const Screen& screen, const ExpectedScreen& expected, bool colours,
-                               int limit = 12);
+// listed; empty when the screen matches (it must be 80 x 25). Attributes are compared when
+// `colours` is set.
+std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& expected,
+                               bool colours, int limit = 12);
 
 // On a terminal without colours: whether the cells of each expected attribute share one style
 // and the styles of the attributes differ from one another, so that blue, green and grey cells
 // stay apart. Empty when they do, else what is wrong.
-std::string style_differences(const Screen& screen, const ExpectedScreen& expected);
+std::string style_differences(const PaneScreen& screen, const ExpectedScreen& expected);

@@ -50,7 +50,7 @@ void expect_page(const TmuxSession& session, const std::string& file, long page,
     ExpectedScreen expected = expected_page(file, page, known_length, display.glyphs);
     EXPECT_TRUE(screen_shows(session, expected, display.colours));
     if (!display.colours) {
-        std::string differences = style_differences(capture_screen(session), expected);
+        std::string differences = style_differences(capture_pane(session), expected);
         EXPECT_TRUE(differences.empty()) << differences;
     }
     Position cursor = cursor_after_page(file, page, known_length);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "expectations.h"
-#include "process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST(RedirectedOutput, PrintsIntoTheFileAndDrawsThePageOnTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(start_session(session, options));
     ASSERT_TRUE(wait_until([&] { return editor_output(session).find(TITLE_OUTPUT) == 0; }))
         << editor_output(session);
-    EXPECT_EQ(row_of(capture_screen(session), TITLE_LINE_1), 0) << session_report(session);
+    EXPECT_EQ(row_of(capture_pane(session), TITLE_LINE_1), 0) << session_report(session);
     send_keys(session, {"x"});
     EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
     send_keys(session, {"End"});

@@ -39,7 +39,7 @@ TEST_P(Signals, EndTheEditorAndGiveTheTerminalBack) {
     send_text(session, "AB");
     file.replace(0, 2, "AB");
     ASSERT_TRUE(file_holds(session.work / "SIGNAL.TXT", file));
-    ASSERT_TRUE(terminal_modes(session).alternate_screen);
+    ASSERT_TRUE(pane_modes(session).alternate_screen);
 
     int pid = editor_pid(session);
     ASSERT_NE(pid, 0) << "the editor's process was not found";
@@ -50,7 +50,7 @@ TEST_P(Signals, EndTheEditorAndGiveTheTerminalBack) {
     if (c.fault_report) {
         EXPECT_TRUE(text_appears(session, "run-time error R6"));
     } else {
-        EXPECT_EQ(row_of(capture_screen(session), "run-time error"), 0) << session_report(session);
+        EXPECT_EQ(row_of(capture_pane(session), "run-time error"), 0) << session_report(session);
     }
 }
 

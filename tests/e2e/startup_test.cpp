@@ -40,7 +40,7 @@ std::set<std::string> file_names(const std::filesystem::path& directory) {
 }
 
 // Whether every row of the screen is blank.
-bool screen_is_blank(const Screen& screen) {
+bool screen_is_blank(const PaneScreen& screen) {
     for (int row = 1; row <= ROWS; ++row) {
         if (!row_text(screen, row).empty()) {
             return false;
@@ -67,7 +67,7 @@ TEST(Startup, BacksUpTheFileFoundThroughItsUpperCaseName) {
     send_keys(session, {"End"});
     EXPECT_TRUE(ends_with_status(session, 0));
     EXPECT_TRUE(terminal_given_back(session));
-    EXPECT_TRUE(wait_until([&] { return screen_is_blank(capture_screen(session)); }))
+    EXPECT_TRUE(wait_until([&] { return screen_is_blank(capture_pane(session)); }))
         << session_report(session);
     EXPECT_TRUE(file_holds(session.work / "data.txt", new_content));
 }
@@ -76,7 +76,7 @@ TEST(Startup, WithoutANameShowsTheInstructionsAndAsksForIt) {
     TmuxSession session;
     ASSERT_NO_FATAL_FAILURE(start_session(session, SessionOptions{}));
     ASSERT_TRUE(text_appears(session, TITLE_LINE_1));
-    Screen title = capture_screen(session);
+    PaneScreen title = capture_pane(session);
     EXPECT_EQ(row_text(title, 1), TITLE_LINE_1);
     EXPECT_EQ(row_text(title, 2), TITLE_LINE_2);
     EXPECT_FALSE(row_text(title, 3).empty()) << "no rights notice";
@@ -84,14 +84,14 @@ TEST(Startup, WithoutANameShowsTheInstructionsAndAsksForIt) {
     // Keys without a character end the waits too.
     send_keys(session, {"Down"});
     ASSERT_TRUE(text_appears(session, INSTRUCTIONS[0]));
-    Screen instructions = capture_screen(session);
+    PaneScreen instructions = capture_pane(session);
     for (int row = 1; row <= 13; ++row) {
         EXPECT_EQ(row_text(instructions, row), INSTRUCTIONS[row - 1]) << "row " << row;
     }
 
     send_keys(session, {"F1"});
     ASSERT_TRUE(text_appears(session, "FILE NAME"));
-    EXPECT_EQ(row_text(capture_screen(session), 1), PROMPT.substr(0, PROMPT.size() - 1));
+    EXPECT_EQ(row_text(capture_pane(session), 1), PROMPT.substr(0, PROMPT.size() - 1));
     EXPECT_TRUE(cursor_shown_at(session, 1, 27));
     send_text(session, "new.bin");
     EXPECT_TRUE(text_appears(session, PROMPT + "new.bin"));
@@ -155,7 +155,7 @@ TEST_P(FailedStarts, EndWithTheReportAfterAKey) {
     int report_row = 0;
     ASSERT_TRUE(report_appears(session, c.message, &report_row));
     ASSERT_TRUE(text_appears(session, HIT_ANY_KEY));
-    EXPECT_EQ(row_of(capture_screen(session), HIT_ANY_KEY), report_row + 2)
+    EXPECT_EQ(row_of(capture_pane(session), HIT_ANY_KEY), report_row + 2)
         << session_report(session);
     EXPECT_FALSE(exit_status(session).has_value()) << "the editor did not wait for a key";
     EXPECT_TRUE(key_ends_editor(session, 1));
@@ -177,7 +177,7 @@ TEST(Startup, CtrlCAtThePromptIsABreak) {
     send_keys(session, {"Left", "Left", "C-c"});
     ASSERT_TRUE(text_appears(session, PROMPT + "abc*Break*"));
     ASSERT_TRUE(text_appears(session, HIT_ANY_KEY));
-    EXPECT_EQ(row_of(capture_screen(session), HIT_ANY_KEY), 2) << session_report(session);
+    EXPECT_EQ(row_of(capture_pane(session), HIT_ANY_KEY), 2) << session_report(session);
     EXPECT_TRUE(key_ends_editor(session, 1));
     EXPECT_TRUE(file_names(session.work).empty());
 }

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "expectations.h"
-#include "process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string terminfo_string(const std::string& term, const std::string& capabili
 
 // Checks that the cells of the bytes 0, 48 and 255 differ in style on a terminal without
 // colours.
-void expect_markers_distinguishable(const Screen& screen) {
+void expect_markers_distinguishable(const PaneScreen& screen) {
     MonoStyle zero = mono_style(cell_at(screen, 1, 1).style);
     MonoStyle digit = mono_style(cell_at(screen, 1, 3).style);
     MonoStyle full = mono_style(cell_at(screen, 1, 4).style);
@@ -80,7 +80,7 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
     ASSERT_TRUE(screen_shows(session, expected_page(file, 1, 13, c.glyphs), c.colours));
     EXPECT_TRUE(cursor_shown_at(session, 1, 5));
     if (!c.colours) {
-        expect_markers_distinguishable(capture_screen(session));
+        expect_markers_distinguishable(capture_pane(session));
     }
 
     // Alt-N 66 Enter writes "B" and moves the cursor to column 2; Down shows the cursor on row 2,
@@ -170,7 +170,7 @@ TEST(TerminalSize, TooSmallShowsANoticeAndTheScreenComesBack) {
     // Smaller than 80 x 25: a notice instead of a clipped page; the editor goes on taking keys.
     resize_window(session, 60, 20);
     EXPECT_TRUE(wait_until([&] {
-        Screen screen = capture_screen(session);
+        PaneScreen screen = capture_pane(session);
         std::string first = row_text(screen, 1) + row_text(screen, 2);
         return first.find("80") != std::string::npos && first.find("25") != std::string::npos &&
                row_of(screen, file.substr(0, 20)) == 0;

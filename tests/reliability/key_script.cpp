@@ -15,29 +15,41 @@
 
 namespace {
 
+// A key without a character: its name in key texts and the name tmux types it by.
 struct ScanName {
     std::uint8_t scan;
     const char* name;
+    const char* tmux_name;
 };
 
 constexpr std::array SCAN_NAMES = {
-    ScanName{SCAN_UP, "Up"},
-    ScanName{SCAN_DOWN, "Down"},
-    ScanName{SCAN_LEFT, "Left"},
-    ScanName{SCAN_RIGHT, "Right"},
-    ScanName{SCAN_PGUP, "PgUp"},
-    ScanName{SCAN_PGDN, "PgDn"},
-    ScanName{SCAN_CTRL_PGDN, "Ctrl-PgDn"},
-    ScanName{SCAN_END, "End"},
-    ScanName{SCAN_ALT_C, "Alt-C"},
-    ScanName{SCAN_ALT_B, "Alt-B"},
-    ScanName{SCAN_ALT_N, "Alt-N"},
-    ScanName{SCAN_HOME, "Home"},
-    ScanName{SCAN_F1, "F1"},
-    ScanName{SCAN_INS, "Ins"},
-    ScanName{SCAN_DEL, "Del"},
-    ScanName{45, "Alt-X"},
+    ScanName{SCAN_UP, "Up", "Up"},
+    ScanName{SCAN_DOWN, "Down", "Down"},
+    ScanName{SCAN_LEFT, "Left", "Left"},
+    ScanName{SCAN_RIGHT, "Right", "Right"},
+    ScanName{SCAN_PGUP, "PgUp", "PPage"},
+    ScanName{SCAN_PGDN, "PgDn", "NPage"},
+    ScanName{SCAN_CTRL_PGDN, "Ctrl-PgDn", "C-NPage"},
+    ScanName{SCAN_END, "End", "End"},
+    ScanName{SCAN_ALT_C, "Alt-C", "M-c"},
+    ScanName{SCAN_ALT_B, "Alt-B", "M-b"},
+    ScanName{SCAN_ALT_N, "Alt-N", "M-n"},
+    ScanName{SCAN_HOME, "Home", "Home"},
+    ScanName{SCAN_F1, "F1", "F1"},
+    ScanName{SCAN_INS, "Ins", "IC"},
+    ScanName{SCAN_DEL, "Del", "DC"},
+    ScanName{45, "Alt-X", "M-x"},
 };
+
+// The row of the table for a scan code, nullptr when it has none.
+const ScanName* scan_name(std::uint8_t scan) {
+    for (const ScanName& row : SCAN_NAMES) {
+        if (row.scan == scan) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 // Keys the editor has no test for: they must change nothing.
 constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_INS, SCAN_DEL, 45};
@@ -164,6 +176,11 @@ std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions) {
     return keys;
 }
 
+const char* tmux_key_name(std::uint8_t scan) {
+    const ScanName* named = scan_name(scan);
+    return named == nullptr ? nullptr : named->tmux_name;
+}
+
 std::string describe_keys(const std::vector<HostKey>& keys) {
     std::string text;
     for (const HostKey& key : keys) {
@@ -177,9 +194,8 @@ std::string describe_keys(const std::vector<HostKey>& keys) {
             text += buffer;
             continue;
         }
-        auto named = std::find_if(SCAN_NAMES.begin(), SCAN_NAMES.end(),
-                                  [&](const ScanName& row) { return row.scan == key.code; });
-        if (key.kind == HostKeyKind::SCAN && named != SCAN_NAMES.end()) {
+        const ScanName* named = scan_name(key.code);
+        if (key.kind == HostKeyKind::SCAN && named != nullptr) {
             text += named->name;
         } else {
             std::snprintf(buffer, sizeof buffer, "key(%d,%d)", static_cast<int>(key.kind),

@@ -48,6 +48,9 @@ std::vector<HostKey> keys_to_cell(std::int64_t position);
 // The keys of actions in order.
 std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions);
 
+// The name by which tmux types a key without a character; nullptr for a key it cannot type.
+const char* tmux_key_name(std::uint8_t scan);
+
 // The keys as text, for example: 'a' Right \x0d Alt-N '6' '5' \x0d PgDn.
 std::string describe_keys(const std::vector<HostKey>& keys);
 

@@ -31,7 +31,7 @@ struct FullCase {
 };
 
 // Runs keys on a file until the failure report, then ends the run and checks the file.
-void expect_report_and_kept_bytes(TerminalSession& session, const SessionOptions& options,
+void expect_report_and_kept_bytes(TmuxSession& session, const SessionOptions& options,
                                   const std::string& bytes, EditModel& model,
                                   const std::vector<HostKey>& keys) {
     std::filesystem::path file = session.work / FILE_NAME;
@@ -61,7 +61,7 @@ TEST(FullMedium, FileSizeLimitWhileTypingAndWhileFilling) {
         model.capacity = test.limit;
         SessionOptions options;
         options.file_size_limit = test.limit;
-        TerminalSession session;
+        TmuxSession session;
         expect_report_and_kept_bytes(session, options, bytes, model, test.keys);
         EXPECT_EQ(model.message, "Disk full");
     }
@@ -89,7 +89,7 @@ TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
         {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C), scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_ALT_B)},
     };
     for (const std::vector<HostKey>& keys : cases) {
-        TerminalSession session;
+        TmuxSession session;
         SmallMedium medium(session.work / "SMALL");
         if (!medium.mounted) {
             GTEST_SKIP() << "this machine does not let the test mount a tmpfs; the file-size "
@@ -122,7 +122,7 @@ TEST(ReadOnlyFile, OpensShowsPagesAndTheFirstWriteFailsWithTheFileUnchanged) {
         {scan_key(SCAN_DOWN), scan_key(SCAN_ALT_B)},
     };
     for (const std::vector<HostKey>& keys : cases) {
-        TerminalSession session;
+        TmuxSession session;
         SessionOptions options;
         options.as_nobody = true;
         std::string bytes = random_file_bytes(8, 4500);

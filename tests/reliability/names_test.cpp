@@ -49,7 +49,7 @@ std::set<std::string> entries(const std::filesystem::path& folder) {
 }
 
 // Passes the title and instructions screens and types the name at the prompt.
-std::string type_name_at_prompt(TerminalSession& session, const std::string& name) {
+std::string type_name_at_prompt(TmuxSession& session, const std::string& name) {
     std::string reason;
     if (!start_session(session, {}, reason)) {
         return reason;
@@ -79,7 +79,7 @@ class HostileFileNames : public testing::TestWithParam<NameCase> {};
 TEST_P(HostileFileNames, NoCommandRunsAndTheNameEditsExactlyItsFileOrFailsTheCheck) {
     const NameCase& test = GetParam();
     SCOPED_TRACE(std::string(test.typed) + (test.at_prompt ? " at the prompt" : ""));
-    TerminalSession session;
+    TmuxSession session;
     std::string opened = test.at_prompt ? type_name_at_prompt(session, test.typed)
                                         : open_in_terminal(session, {}, test.typed);
     ASSERT_EQ(opened, "");

@@ -38,7 +38,7 @@ struct TerminalOutcome {
 // Runs the script in a fresh terminal session, comparing after each batch.
 TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyAction>& actions,
                                 std::size_t batch, std::chrono::milliseconds limit = EDITOR_WAIT) {
-    TerminalSession session;
+    TmuxSession session;
     std::filesystem::path file = session.work / FILE_NAME;
     write_file(file, bytes);
     std::string problem = open_in_terminal(session, {}, FILE_NAME);

@@ -21,7 +21,7 @@ constexpr const char* FILE_NAME = "SIGNAL.BIN";
 
 // Opens the file and types keys; the pane then shows the model's screen. The file is not
 // looked at: what is in it is what the test is about.
-void open_and_type(TerminalSession& session, const SessionOptions& options, EditModel& model,
+void open_and_type(TmuxSession& session, const SessionOptions& options, EditModel& model,
                    const std::vector<HostKey>& keys) {
     std::string bytes = random_file_bytes(11, 3000);
     write_file(session.work / FILE_NAME, bytes);
@@ -40,7 +40,7 @@ bool process_gone(pid_t pid) {
 TEST(KilledWhileTyping, FileHoldsEveryByteShownOnTheScreen) {
     for (std::size_t length : {std::size_t{1}, std::size_t{150}, std::size_t{2100}}) {
         SCOPED_TRACE("typed " + std::to_string(length));
-        TerminalSession session;
+        TmuxSession session;
         EditModel model;
         ASSERT_NO_FATAL_FAILURE(open_and_type(session, {}, model, typed_keys(length, length)));
         pid_t pid = editor_pid(session);
@@ -70,7 +70,7 @@ TEST(EndedFromOutside, EveryByteKeptExitStatusOneNothingLeftRunning) {
                              scan_key(SCAN_ALT_N), char_key('0'), char_key('\r')});
     for (const EndingCase& test : cases) {
         SCOPED_TRACE(test.name);
-        TerminalSession session;
+        TmuxSession session;
         EditModel model;
         SessionOptions options;
         options.pass_hangup = test.ending != Ending::TERMINAL_GONE;
@@ -80,7 +80,7 @@ TEST(EndedFromOutside, EveryByteKeptExitStatusOneNothingLeftRunning) {
         bool closed =
             test.ending == Ending::TERMINAL_CLOSED || test.ending == Ending::TERMINAL_GONE;
         if (closed) {
-            close_terminal(session);
+            close_pane(session);
         } else {
             kill(pid, test.ending == Ending::HANGUP_SIGNAL ? SIGHUP : SIGTERM);
         }
@@ -88,7 +88,7 @@ TEST(EndedFromOutside, EveryByteKeptExitStatusOneNothingLeftRunning) {
         EXPECT_TRUE(wait_until([&] { return process_gone(pid); })) << "the editor still runs";
         EXPECT_EQ(file_difference(session.work / FILE_NAME, model.file), "");
         if (!closed) {
-            EXPECT_FALSE(alternate_screen_on(session)) << "the terminal was not given back";
+            EXPECT_FALSE(pane_modes(session).alternate_screen) << "the terminal was not given back";
         }
         EXPECT_EQ(sanitizer_reports(session), "");
     }

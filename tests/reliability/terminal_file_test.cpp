@@ -26,7 +26,7 @@ TEST(TerminalFileChanged, NextPageViewShowsWhatTheFileHoldsNow) {
     const ChangeCase cases[] = {{"truncated", 2500}, {"deleted", -1}};
     for (const ChangeCase& test : cases) {
         SCOPED_TRACE(test.name);
-        TerminalSession session;
+        TmuxSession session;
         std::string bytes = random_file_bytes(31, 10000);
         std::filesystem::path file = session.work / FILE_NAME;
         write_file(file, bytes);
@@ -58,7 +58,7 @@ TEST(TerminalFileChanged, NextPageViewShowsWhatTheFileHoldsNow) {
 constexpr off_t SPARSE_LENGTH = off_t{3} << 30;
 
 TEST(TerminalLargeFile, SparseFileOver2GiBOpensShowsPagesAndKeepsItsLength) {
-    TerminalSession session;
+    TmuxSession session;
     std::filesystem::path file = session.work / FILE_NAME;
     std::string start = random_file_bytes(32, 4000);
     write_file(file, start);

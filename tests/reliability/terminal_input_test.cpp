@@ -72,7 +72,7 @@ TEST(HostileTerminalInput, NoCrashNoStrayWritesAndTheScreenRightAfterwards) {
     };
     for (const PasteCase& test : cases) {
         SCOPED_TRACE(test.name);
-        TerminalSession session;
+        TmuxSession session;
         std::string bytes = random_file_bytes(12, 1500);
         std::filesystem::path file = session.work / FILE_NAME;
         write_file(file, bytes);
@@ -119,7 +119,7 @@ bool is_notice(const TerminalScreen& screen, const EditModel& model) {
 
 TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
     const SmallSize sizes[] = {{60, 20}, {80, 24}, {79, 25}, {40, 10}};
-    TerminalSession session;
+    TmuxSession session;
     std::string bytes = random_file_bytes(13, 4567);
     std::filesystem::path file = session.work / FILE_NAME;
     write_file(file, bytes);
@@ -131,7 +131,7 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
     ASSERT_EQ(wait_for_model(session, model, file), "");
     for (const SmallSize& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        resize_terminal(session, size.width, size.height);
+        resize_window(session, size.width, size.height);
         TerminalScreen small;
         EXPECT_TRUE(wait_until([&] {
             small = capture_screen(session);
@@ -142,7 +142,7 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
         std::vector<HostKey> more = {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')};
         apply_keys(model, more);
         send_keys(session, more);
-        resize_terminal(session, 80, 25);
+        resize_window(session, 80, 25);
         EXPECT_EQ(wait_for_model(session, model, file), "");
     }
     EXPECT_EQ(sanitizer_reports(session), "");

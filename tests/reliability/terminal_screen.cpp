@@ -1,39 +1,20 @@
-// Parsing tmux's capture of the pane, and comparing it with the model's screen.
+// Reading the glyphs and colours of the pane off its capture, and comparing them with the
+// model's screen.
 //
-// The capture is UTF-8 text with SGR sequences; a sequence's colours hold for the cells that
-// follow it, also across line ends, until the next one. Each character is one cell (the
-// glyphs of code page 437 are all one cell wide). Other escape sequences are skipped.
+// Only the foreground colour tells the page's cells apart here (grey bytes, blue and green
+// markers), so the background and the styles of a cell are not looked at. Every glyph of code
+// page 437 is one cell wide.
 #include "terminal_screen.h"
 
 #include <cctype>
 #include <sstream>
 
-#include "console/cp437.h"
+#include "tests/support/cp437_oracle.h"
 
 namespace {
 
-constexpr int DEFAULT_COLOUR = -1;
-
-std::string utf8(char32_t point) {
-    std::string text;
-    if (point < 0x80) {
-        text += static_cast<char>(point);
-    } else if (point < 0x800) {
-        text += static_cast<char>(0xC0 | (point >> 6));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        text += static_cast<char>(0xE0 | (point >> 12));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (point >> 18));
-        text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    }
-    return text;
-}
-
+// A palette colour as the PC colour that it shows: both intensities of blue, green and grey
+// alike, since the page uses only the dark three.
 int pc_colour(int palette) {
     if (palette == DEFAULT_COLOUR || palette == 7 || palette == 15) {
         return 7;
@@ -47,90 +28,19 @@ int pc_colour(int palette) {
     return 100 + palette;
 }
 
-// Applies the parameters of one SGR sequence to the current foreground.
-void apply_sgr(const std::string& parameters, int& foreground) {
-    std::vector<int> values;
-    std::string value;
-    std::istringstream fields(parameters);
-    while (std::getline(fields, value, ';')) {
-        values.push_back(value.empty() ? 0 : std::atoi(value.c_str()));
-    }
-    if (values.empty()) {
-        values.push_back(0);
-    }
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        int v = values[index];
-        if (v == 0 || v == 39) {
-            foreground = DEFAULT_COLOUR;
-        } else if (v >= 30 && v <= 37) {
-            foreground = v - 30;
-        } else if (v >= 90 && v <= 97) {
-            foreground = v - 90 + 8;
-        } else if ((v == 38 || v == 48) && index + 1 < values.size()) {
-            bool indexed = values[index + 1] == 5;
-            if (v == 38) {
-                foreground = indexed && index + 2 < values.size() ? values[index + 2] : 1000;
-            }
-            index += indexed ? 2 : 4;
-        }
-    }
-}
-
-// The length of the UTF-8 character that begins with a byte.
-std::size_t utf8_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-void parse_line(const std::string& line, int& foreground, TerminalScreen& screen) {
-    int cells = 0;
-    for (std::size_t at = 0; at < line.size();) {
-        if (line[at] == '\x1b' && at + 1 < line.size() && line[at + 1] == '[') {
-            std::size_t end = at + 2;
-            while (end < line.size() && !std::isalpha(static_cast<unsigned char>(line[end]))) {
-                ++end;
-            }
-            if (end < line.size() && line[end] == 'm') {
-                apply_sgr(line.substr(at + 2, end - at - 2), foreground);
-            }
-            at = end + 1;
-            continue;
-        }
-        std::size_t length = utf8_length(static_cast<unsigned char>(line[at]));
-        std::string glyph = line.substr(at, length);
-        at += length;
-        if (cells < screen.width) {
-            screen.glyphs.push_back(glyph == "\xc2\xa0" ? " " : glyph);
-            screen.colours.push_back(pc_colour(foreground));
-            ++cells;
-        }
-    }
-    for (; cells < screen.width; ++cells) {
-        screen.glyphs.emplace_back(" ");
-        screen.colours.push_back(7);
-    }
-}
-
 } // namespace
 
-TerminalScreen parse_pane(const std::string& capture, const std::string& state) {
+TerminalScreen terminal_screen(const PaneScreen& pane) {
     TerminalScreen screen;
-    int cursor_x = 0;
-    int cursor_y = 0;
-    int flag = 0;
-    std::istringstream fields(state);
-    fields >> screen.width >> screen.height >> cursor_x >> cursor_y >> flag;
-    screen.cursor_col = cursor_x + 1;
-    screen.cursor_row = cursor_y + 1;
-    screen.cursor_visible = flag != 0;
-    std::istringstream lines(capture);
-    std::string line;
-    int foreground = DEFAULT_COLOUR;
-    for (int row = 0; row < screen.height && std::getline(lines, line); ++row) {
-        parse_line(line, foreground, screen);
+    screen.width = pane.width;
+    screen.height = pane.height;
+    for (const PaneCell& cell : pane.cells) {
+        screen.glyphs.push_back(cell.glyph == "\xc2\xa0" ? " " : cell.glyph);
+        screen.colours.push_back(pc_colour(cell.style.foreground));
     }
-    while (static_cast<int>(screen.glyphs.size()) < screen.width * screen.height) {
-        parse_line("", foreground, screen);
-    }
+    screen.cursor_row = pane.cursor.row;
+    screen.cursor_col = pane.cursor.col;
+    screen.cursor_visible = pane.cursor.visible;
     return screen;
 }
 
@@ -150,8 +60,7 @@ bool screen_shows(const TerminalScreen& screen, const std::string& text) {
 }
 
 std::string glyph_text(std::uint8_t code) {
-    char32_t point = cp437_glyph(code);
-    return code == 0 || code == 32 || code == 255 || point == 0xA0 ? " " : utf8(point);
+    return expected_glyph(code, GlyphSet::UTF8);
 }
 
 // A cell matches when glyph and colour agree; a call-site cell of a report matches any

@@ -1,8 +1,9 @@
 // The terminal's screen as the terminal tests see it, and its comparison with the model.
 //
-// A screen is width x height cells in reading order, each a glyph (UTF-8, blanks as " ") and
-// a PC foreground colour: 1 blue, 2 green, 7 light grey (also the terminal's default colour),
-// 100 + n for any other palette colour n. The cursor is 1-based.
+// A screen is width x height cells in reading order, each a glyph (UTF-8, blanks as " ", a
+// no-break space too) and a PC foreground colour: 1 blue, 2 green, 7 light grey (also the
+// terminal's default colour), 100 + n for any other colour n. The cursor is 1-based. The
+// expected glyphs come from the tests' own code page 437 table, never from the program's.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "edit_model.h"
+#include "tests/support/pane_capture.h"
 
 struct TerminalScreen {
     int width = 0;
@@ -21,9 +23,8 @@ struct TerminalScreen {
     bool cursor_visible = false;
 };
 
-// Parses the text of "capture-pane -p -e -N" and the line "width height cursor_x cursor_y
-// cursor_flag" of display-message.
-TerminalScreen parse_pane(const std::string& capture, const std::string& state);
+// The glyphs and foreground colours of a captured pane, and its cursor.
+TerminalScreen terminal_screen(const PaneScreen& pane);
 
 // The rows as text, one per line.
 std::string screen_text(const TerminalScreen& screen);

@@ -5,9 +5,6 @@
 // terminal test instead.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "edit_model.h"
 #include "key_script.h"
 #include "terminal_steps.h"
@@ -17,13 +14,6 @@ namespace {
 constexpr const char* VALGRIND = "/usr/bin/valgrind";
 constexpr const char* FILE_NAME = "MEMCHECK.BIN";
 
-std::string text_of(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Memcheck, WholeSessionIsClean) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "valgrind does not run sanitizer builds; the release build runs this test";
@@ -31,7 +21,7 @@ TEST(Memcheck, WholeSessionIsClean) {
     if (!std::filesystem::exists(VALGRIND)) {
         GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
     }
-    TerminalSession session;
+    TmuxSession session;
     std::filesystem::path logs = session.dir.path / "memcheck";
     std::filesystem::create_directories(logs);
     SessionOptions options;
@@ -57,7 +47,7 @@ TEST(Memcheck, WholeSessionIsClean) {
     EXPECT_EQ(wait_for_model(session, model, file), "");
     int clean = 0;
     for (const auto& entry : std::filesystem::directory_iterator(logs)) {
-        std::string log = text_of(entry.path());
+        std::string log = read_file(entry.path());
         EXPECT_NE(log.find("ERROR SUMMARY: 0 errors"), std::string::npos) << log;
         clean += log.find("ERROR SUMMARY: 0 errors") != std::string::npos ? 1 : 0;
     }

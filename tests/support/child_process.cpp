@@ -1,45 +1,27 @@
-// Child processes for the end-to-end tests: fork, redirect, execve, and wait.
+// Child processes for the tests that drive the real binary: fork, redirect, execve, and wait.
 //
 // A child that cannot be started exits with status 127, which the tests then see as a wrong
 // exit status. The detached run puts the child into its own session (setsid), so that it has
 // no controlling terminal and /dev/tty cannot be opened.
-#include "process.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <thread>
+
+#include "test_run.h"
 
 extern char** environ;
 
 namespace {
 
-// A NULL-terminated array of pointers into a list of texts, for execve.
-std::vector<char*> c_strings(const std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (const std::string& text : texts) {
-        pointers.push_back(const_cast<char*>(text.c_str()));
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // The exit status of a waited-for child, -1 when a signal ended it.
 int exit_status_of(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-}
-
-// Reads a whole file as bytes (empty when it cannot be read).
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // In the child: puts a file in place of a standard descriptor.
@@ -52,11 +34,27 @@ void redirect(int target, const char* path, int flags) {
     close(fd);
 }
 
+// Reads everything from a descriptor until its end, and closes it.
+std::string read_all(int fd) {
+    std::string output;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) != 0) {
+        if (count > 0) {
+            output.append(buffer, static_cast<std::size_t>(count));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(fd);
+    return output;
+}
+
 // Starts the detached child; returns its process id.
-pid_t start_detached(const DetachedRun& run, const std::filesystem::path& input,
+pid_t start_detached(DetachedRun run, const std::filesystem::path& input,
                      const std::filesystem::path& output, const std::filesystem::path& errors) {
-    std::vector<char*> argv = c_strings(run.arguments);
-    std::vector<char*> envp = c_strings(run.environment);
+    std::vector<char*> argv = argument_pointers(run.arguments);
+    std::vector<char*> envp = argument_pointers(run.environment);
     pid_t child = fork();
     if (child == 0) {
         setsid();
@@ -101,8 +99,10 @@ CommandResult run_command(const std::vector<std::string>& arguments,
     if (pipe(pipe_fds) != 0) {
         return {-1, ""};
     }
-    std::vector<char*> argv = c_strings(arguments);
-    std::vector<char*> envp = c_strings(environment);
+    std::vector<std::string> argument_texts = arguments;
+    std::vector<std::string> environment_texts = environment;
+    std::vector<char*> argv = argument_pointers(argument_texts);
+    std::vector<char*> envp = argument_pointers(environment_texts);
     pid_t child = fork();
     if (child == 0) {
         redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
@@ -116,19 +116,10 @@ CommandResult run_command(const std::vector<std::string>& arguments,
         _exit(127);
     }
     close(pipe_fds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(pipe_fds[0], buffer, sizeof buffer)) != 0) {
-        if (count > 0) {
-            output.append(buffer, static_cast<std::size_t>(count));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(pipe_fds[0]);
+    std::string output = read_all(pipe_fds[0]);
     int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
     return {exit_status_of(wait_status), output};
 }
 
@@ -138,7 +129,7 @@ DetachedResult run_detached(const DetachedRun& run, std::chrono::milliseconds li
     std::filesystem::path input = streams / "stdin.bin";
     std::filesystem::path output = streams / "stdout.bin";
     std::filesystem::path errors = streams / "stderr.txt";
-    std::ofstream(input, std::ios::binary) << run.input;
+    write_file(input, run.input);
     pid_t child = start_detached(run, input, output, errors);
     DetachedResult result;
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -153,7 +144,18 @@ DetachedResult run_detached(const DetachedRun& run, std::chrono::milliseconds li
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     result.status = result.timed_out ? -1 : exit_status_of(wait_status);
-    result.output = file_bytes(output);
-    result.errors = file_bytes(errors);
+    result.output = read_file(output);
+    result.errors = read_file(errors);
     return result;
+}
+
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }

@@ -1,14 +1,27 @@
-// Starting other programs from the end-to-end tests: tmux commands whose output is wanted, and
-// the editor itself with no terminal at all.
+// Starting other programs from the tests that drive the real binary: tmux commands whose
+// output is wanted, and the editor itself with no terminal at all.
 //
 // Programs are started with fork and execve from an explicit argument list; nothing goes
-// through a shell here. Environments are lists of "NAME=value" entries.
+// through a shell here. Environments are lists of "NAME=value" entries. Waits poll a condition
+// every 20 ms until it holds or their time is up.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+// A null-terminated array of pointers into a list of texts, for execve; valid as long as the
+// texts are. Inline, so that the pane's launcher can use it without the library.
+inline std::vector<char*> argument_pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 // The environment of this process with some names left out and some entries added.
 std::vector<std::string> environment_with(const std::vector<std::string>& removed,
@@ -43,3 +56,6 @@ struct DetachedResult {
 
 // Runs it and waits at most the time given; a program still running then is killed.
 DetachedResult run_detached(const DetachedRun& run, std::chrono::milliseconds limit);
+
+// Polls a condition until it holds or the limit has passed; returns whether it held.
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);

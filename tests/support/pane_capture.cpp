@@ -1,12 +1,14 @@
-// Parsing tmux's screen capture into cells, and reading colours and styles off the cells.
+// Parsing tmux's screen capture into cells, and reading rows of text off the cells.
 //
 // The capture holds one line per row; within a line, "ESC [ ... m" sequences change the style
 // of the characters that follow and stay in force across lines. Parameters are separated by
 // ";" and may carry sub-parameters after ":" (as in "4:3" or "38:2::r:g:b").
-#include "screen_capture.h"
+#include "pane_capture.h"
 
-#include <cstdint>
+#include <cassert>
 #include <sstream>
+
+#include "cp437_oracle.h"
 
 namespace {
 
@@ -117,17 +119,6 @@ void apply_sgr(const std::string& text, CellStyle& style) {
     }
 }
 
-// The length of the UTF-8 character that begins with this byte.
-std::size_t utf8_length(unsigned char lead) {
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    return lead >= 0xC0 ? 2 : 1;
-}
-
 // Skips an escape sequence starting at text[i] (the ESC); returns the index after it and, for
 // an SGR sequence, applies it.
 std::size_t skip_escape(const std::string& text, std::size_t i, CellStyle& style) {
@@ -155,28 +146,13 @@ std::size_t skip_escape(const std::string& text, std::size_t i, CellStyle& style
     return i + 2;
 }
 
-// The ANSI colour numbers 0 to 7 as PC colour numbers.
-constexpr int PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// A terminal colour as a PC colour 0 to 15, or -1.
-int pc_colour(int colour, int default_colour) {
-    if (colour == DEFAULT_COLOUR) {
-        return default_colour;
-    }
-    if (colour < 0 || colour > 15) {
-        return -1;
-    }
-    return PC_OF_ANSI[colour % 8] + (colour >= 8 ? 8 : 0);
-}
-
 } // namespace
 
-const Cell& cell_at(const Screen& screen, int row, int col) {
-    return screen.cells[static_cast<std::size_t>((row - 1) * COLS + (col - 1))];
-}
-
-Screen parse_capture(const std::string& text) {
-    Screen screen;
+PaneScreen parse_capture(const std::string& text, int width, int height) {
+    PaneScreen screen;
+    screen.width = width;
+    screen.height = height;
+    screen.cells.resize(static_cast<std::size_t>(width * height));
     CellStyle style;
     int row = 0;
     int col = 0;
@@ -193,8 +169,8 @@ Screen parse_capture(const std::string& text) {
             continue;
         }
         std::size_t length = utf8_length(byte);
-        if (row < ROWS && col < COLS) {
-            Cell& cell = screen.cells[static_cast<std::size_t>(row * COLS + col)];
+        if (row < height && col < width) {
+            PaneCell& cell = screen.cells[static_cast<std::size_t>(row * width + col)];
             cell.glyph = text.substr(i, length);
             cell.style = style;
         }
@@ -204,48 +180,38 @@ Screen parse_capture(const std::string& text) {
     return screen;
 }
 
-std::string row_text(const Screen& screen, int row) {
+const PaneCell& cell_at(const PaneScreen& screen, int row, int col) {
+    assert(row >= 1 && row <= screen.height && col >= 1 && col <= screen.width);
+    return screen.cells[static_cast<std::size_t>((row - 1) * screen.width + (col - 1))];
+}
+
+std::string row_text(const PaneScreen& screen, int row) {
+    if (row < 1 || row > screen.height) {
+        return "";
+    }
     std::string text;
-    for (int col = 1; col <= COLS; ++col) {
+    for (int col = 1; col <= screen.width; ++col) {
         text += cell_at(screen, row, col).glyph;
     }
     std::size_t end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::string screen_text(const Screen& screen) {
+std::string screen_text(const PaneScreen& screen) {
     std::string text;
-    for (int row = 1; row <= ROWS; ++row) {
+    for (int row = 1; row <= screen.height; ++row) {
         text += "|" + row_text(screen, row) + "\n";
     }
     return text;
 }
 
-int row_of(const Screen& screen, const std::string& text) {
-    for (int row = 1; row <= ROWS; ++row) {
+int row_of(const PaneScreen& screen, const std::string& text) {
+    for (int row = 1; row <= screen.height; ++row) {
         if (row_text(screen, row).find(text) != std::string::npos) {
             return row;
         }
     }
     return 0;
-}
-
-int pc_attribute(const CellStyle& style) {
-    int foreground = pc_colour(style.foreground, 7);
-    int background = pc_colour(style.background, 0);
-    if (foreground < 0 || background < 0 || background > 7) {
-        return -1;
-    }
-    if (style.bold && foreground < 8) {
-        foreground += 8;
-    }
-    if (style.reverse) {
-        if (foreground > 7) {
-            return -1;
-        }
-        std::swap(foreground, background);
-    }
-    return foreground + 16 * background;
 }
 
 std::string describe_style(const CellStyle& style) {
@@ -262,8 +228,4 @@ std::string describe_style(const CellStyle& style) {
         }
     }
     return text.str();
-}
-
-MonoStyle mono_style(const CellStyle& style) {
-    return {style.bold, style.dim, style.underline, style.blink, style.reverse};
 }
