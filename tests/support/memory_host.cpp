@@ -22,9 +22,13 @@ void type_text(std::string_view text) {
     }
 }
 
-void type_scan(std::uint8_t scan) { memory_host().keys.push_back({HostKeyKind::SCAN, scan}); }
+void type_scan(std::uint8_t scan) {
+    memory_host().keys.push_back({HostKeyKind::SCAN, scan});
+}
 
-void type_key(HostKey key) { memory_host().keys.push_back(key); }
+void type_key(HostKey key) {
+    memory_host().keys.push_back(key);
+}
 
 std::string screen_row(int row) {
     std::string text;
@@ -38,7 +42,9 @@ int cell_attribute(int row, int col) {
     return console().cells[(row - 1) * SCREEN_COLS + (col - 1)].attribute;
 }
 
-bool host_key_waiting() { return !memory_host().keys.empty(); }
+bool host_key_waiting() {
+    return !memory_host().keys.empty();
+}
 
 HostKey host_read_key() {
     MemoryHost& host = memory_host();
@@ -61,8 +67,14 @@ void host_present(const ConsoleState& state) {
     memory_host().last_presented = state;
 }
 
-void host_write_output(std::string_view bytes) { memory_host().output.append(bytes); }
+void host_write_output(std::string_view bytes) {
+    memory_host().output.append(bytes);
+}
 
-void host_pause_ms(int milliseconds) { memory_host().pauses.push_back(milliseconds); }
+void host_pause_ms(int milliseconds) {
+    memory_host().pauses.push_back(milliseconds);
+}
 
-void host_restore_terminal() { memory_host().restored = true; }
+void host_restore_terminal() {
+    memory_host().restored = true;
+}

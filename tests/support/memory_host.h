@@ -13,13 +13,13 @@
 
 struct MemoryHost {
     std::deque<HostKey> keys;
-    std::string output;             // bytes written to the redirected standard output
-    int presents = 0;               // how often the screen was brought up to date
-    int discards = 0;               // how often typed-ahead keys were discarded
-    std::vector<int> pauses;        // the pauses asked for, in milliseconds
-    bool restored = false;          // the terminal was given back
-    ConsoleState last_presented;    // the console state at the last present
-    int keys_read = 0;              // keys taken by host_read_key
+    std::string output;          // bytes written to the redirected standard output
+    int presents = 0;            // how often the screen was brought up to date
+    int discards = 0;            // how often typed-ahead keys were discarded
+    std::vector<int> pauses;     // the pauses asked for, in milliseconds
+    bool restored = false;       // the terminal was given back
+    ConsoleState last_presented; // the console state at the last present
+    int keys_read = 0;           // keys taken by host_read_key
 };
 
 MemoryHost& memory_host();

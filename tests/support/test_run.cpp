@@ -11,7 +11,9 @@
 
 namespace {
 
-[[noreturn]] void throw_exit(int status) { throw ProgramExit{status, termination().code}; }
+[[noreturn]] void throw_exit(int status) {
+    throw ProgramExit{status, termination().code};
+}
 
 } // namespace
 
