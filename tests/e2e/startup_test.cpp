@@ -9,26 +9,11 @@
 #include <set>
 
 #include "expectations.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
 
-const char* const INSTRUCTIONS[] = {
-    " ** INSTRUCTIONS",
-    "  THE FILE OF YOUR CHOICE WILL BE DISPLAYED 2000 BYTES AT A TIME.",
-    "  USE 'ALT-N' THEN TYPE A NUMBER FOR ANY ASCII CODE. YOU MAY USE THE",
-    "  ARROW KEYS TO MOVE. ANY VALID 1 ASCII CODE CHARACTER YOU PRESS WILL",
-    "  BE PUT ON THE SCREEN AND IN THE FILE YOU ARE EDITING. YOU MAY HOLD DOWN THE",
-    "  'ALT' KEY AND USE THE NUMERIC KEYPAD TO TYPE IN A ASCII CODE. USE",
-    "  'PgUp' AND 'PgDn' KEYS TO SWITCH PAGES. PRESS 'END' TO QUIT. PRESS 'ALT-C'",
-    "  TO CLEAR A 2000 BYTE BLOCK, IT IS NECESSARY TO USE THIS WHEN CREATING A",
-    "  NEW FILE. WHEN CREATING A NEW FILE USE 'CTRL-PgDn' INSTEAD OF 'PgDn'.",
-    "  YOU CAN USE 'ALT-B' TO CLEAR A SCREEN WITH BLANKS INSTEAD OF NULLS.",
-    "  ASCII 0, 32, 255 WILL APPEAR AS BLU '0', SPACE, AND GRN '0' RESPECTIVELY.",
-    "",
-    " * PRESS ANY KEY TO CONTINUE",
-};
-
-const std::string PROMPT = "FILE NAME (W/ EXTENTION)? ";
+const std::string PROMPT(FILE_NAME_PROMPT_TEXT);
 
 // The names of the files in a directory.
 std::set<std::string> file_names(const std::filesystem::path& directory) {
@@ -83,10 +68,10 @@ TEST(Startup, WithoutANameShowsTheInstructionsAndAsksForIt) {
 
     // Keys without a character end the waits too.
     send_keys(session, {"Down"});
-    ASSERT_TRUE(text_appears(session, INSTRUCTIONS[0]));
+    ASSERT_TRUE(text_appears(session, std::string(INSTRUCTION_LINES[0])));
     PaneScreen instructions = capture_pane(session);
     for (int row = 1; row <= 13; ++row) {
-        EXPECT_EQ(row_text(instructions, row), INSTRUCTIONS[row - 1]) << "row " << row;
+        EXPECT_EQ(row_text(instructions, row), INSTRUCTION_LINES[row - 1]) << "row " << row;
     }
 
     send_keys(session, {"F1"});

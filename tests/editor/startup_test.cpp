@@ -14,30 +14,9 @@
 #include "editor_fixture.h"
 #include "system/command.h"
 #include "system/failure.h"
+#include "tests/support/screen_texts.h"
 
 namespace {
-
-const char* const TITLE[] = {
-    " *** QUORVEL",
-    " VERSION 1.2",
-    " (C) The quorvel developers. Free to use, copy and change.",
-};
-
-const char* const INSTRUCTIONS[] = {
-    " ** INSTRUCTIONS",
-    "  THE FILE OF YOUR CHOICE WILL BE DISPLAYED 2000 BYTES AT A TIME.",
-    "  USE 'ALT-N' THEN TYPE A NUMBER FOR ANY ASCII CODE. YOU MAY USE THE",
-    "  ARROW KEYS TO MOVE. ANY VALID 1 ASCII CODE CHARACTER YOU PRESS WILL",
-    "  BE PUT ON THE SCREEN AND IN THE FILE YOU ARE EDITING. YOU MAY HOLD DOWN THE",
-    "  'ALT' KEY AND USE THE NUMERIC KEYPAD TO TYPE IN A ASCII CODE. USE",
-    "  'PgUp' AND 'PgDn' KEYS TO SWITCH PAGES. PRESS 'END' TO QUIT. PRESS 'ALT-C'",
-    "  TO CLEAR A 2000 BYTE BLOCK, IT IS NECESSARY TO USE THIS WHEN CREATING A",
-    "  NEW FILE. WHEN CREATING A NEW FILE USE 'CTRL-PgDn' INSTEAD OF 'PgDn'.",
-    "  YOU CAN USE 'ALT-B' TO CLEAR A SCREEN WITH BLANKS INSTEAD OF NULLS.",
-    "  ASCII 0, 32, 255 WILL APPEAR AS BLU '0', SPACE, AND GRN '0' RESPECTIVELY.",
-    "",
-    " * PRESS ANY KEY TO CONTINUE",
-};
 
 // The presented screen's row as text (markers and colours aside).
 std::string presented_row(int row) {
@@ -73,7 +52,7 @@ TEST_F(StartUp, TitleScreenWaitsForAKeyBeforeAnythingElse) {
     ProgramExit exit = run_with({"DATA.TXT"});
     EXPECT_EQ(exit.status, EXIT_AFTER_END);
     for (int row = 1; row <= 3; ++row) {
-        EXPECT_EQ(presented_row(row), row_of(TITLE[row - 1]));
+        EXPECT_EQ(presented_row(row), row_of(TITLE_LINES[row - 1]));
     }
     EXPECT_EQ(presented_row(4), row_of(""));
     EXPECT_FALSE(std::filesystem::exists(dir / "DATA.TXT"));
@@ -89,14 +68,14 @@ TEST_F(StartUp, EmptyTailShowsTheInstructionsThenThePrompt) {
         type_keys("<F1>");
         run_with(tail);
         for (int row = 1; row <= 13; ++row) {
-            EXPECT_EQ(presented_row(row), row_of(INSTRUCTIONS[row - 1]));
+            EXPECT_EQ(presented_row(row), row_of(INSTRUCTION_LINES[row - 1]));
         }
         EXPECT_EQ(presented_row(14), row_of(""));
 
         reset_program_state();
         type_keys("kk");
         run_with(tail);
-        EXPECT_EQ(presented_row(1), row_of("FILE NAME (W/ EXTENTION)? "));
+        EXPECT_EQ(presented_row(1), row_of(FILE_NAME_PROMPT_TEXT));
     }
 }
 
