@@ -285,12 +285,8 @@ void start_presenter(bool utf8) {
 void present_after_resize() {
     if (presenter.active) {
         measure_terminal();
-        present_console();
+        host_present(console());
     }
-}
-
-void present_console() {
-    host_present(console());
 }
 
 void host_present(const ConsoleState& state) {
@@ -303,7 +299,7 @@ void host_present(const ConsoleState& state) {
     }
     std::string shape_bytes;
     if (!presenter.too_small) {
-        changed = draw_changed_cells(state);
+        changed = draw_changed_cells(state) || changed;
         changed = place_terminal_cursor(state, shape_bytes) || changed;
     }
     if (state.bells != presenter.bells) {
@@ -327,8 +323,5 @@ void host_restore_terminal() {
     curs_set(1);
     write_fully(terminal_state().tty_fd, presenter.reset_shape);
     endwin(); // leaves the alternate screen, keypad strings off, modes as found
-
-    if (emergency_terminal_restore != nullptr) {
-        emergency_terminal_restore = nullptr; // the terminal is given back already
-    }
+    emergency_terminal_restore = nullptr; // the terminal is given back already
 }

@@ -43,6 +43,3 @@ void start_presenter(bool utf8);
 // Measures the terminal after a change of size and shows everything again: the screen, or the
 // notice when the terminal is now too small.
 void present_after_resize();
-
-// Shows the console's cell memory (from the input's waits, where no state is passed).
-void present_console();

@@ -284,3 +284,7 @@ std::string random_file_bytes(std::uint64_t seed, std::size_t length) {
     }
     return bytes;
 }
+
+void PrintTo(const FileSize& size, std::ostream* out) {
+    *out << size.length << " bytes";
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ std::string bytes_difference(const std::string& actual, const std::string& expec
 
 // How a file differs from the bytes it should hold; empty when it holds exactly them.
 std::string file_difference(const std::filesystem::path& file, const std::string& expected);
+
+// A file size the random tests run on, named for the test listings.
+struct FileSize {
+    const char* name;
+    std::size_t length;
+};
+
+// Names the case in test listings.
+void PrintTo(const FileSize& size, std::ostream* out);
 
 // File contents of a given length for the tests: random bytes of every value, with runs of
 // 0 and 255 so that pages hold markers.

@@ -19,11 +19,6 @@ constexpr int SCRIPT_ACTIONS = 800;
 constexpr std::size_t BATCH_ACTIONS = 25;
 constexpr int SHRINK_TRIALS = 600;
 
-struct FileSize {
-    const char* name;
-    std::size_t length;
-};
-
 constexpr FileSize FILE_SIZES[] = {
     {"Empty", 0},         {"OneByte", 1},         {"PageLessOne", 1999}, {"OnePage", 2000},
     {"PageAndOne", 2001}, {"PartialPages", 4567}, {"FivePages", 10000},
@@ -74,11 +69,6 @@ std::string failure_text(std::uint64_t seed, const std::string& bytes,
         << "): " << describe_keys(script_keys(shortest)) << "\n"
         << run_script(bytes, shortest, 1).difference;
     return out.str();
-}
-
-// Names the case in test listings.
-void PrintTo(const FileSize& size, std::ostream* out) {
-    *out << size.length << " bytes";
 }
 
 class RandomEditing : public testing::TestWithParam<FileSize> {};

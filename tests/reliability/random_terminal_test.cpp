@@ -22,11 +22,6 @@ constexpr int SHRINK_TRIALS = 30;
 constexpr std::chrono::milliseconds TRIAL_WAIT{4000};
 constexpr const char* FILE_NAME = "RANDOM.BIN";
 
-struct FileSize {
-    const char* name;
-    std::size_t length;
-};
-
 constexpr FileSize FILE_SIZES[] = {
     {"Empty", 0}, {"OnePage", 2000}, {"PageAndOne", 2001}, {"PartialPages", 7345}};
 
@@ -61,11 +56,6 @@ TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyA
     }
     std::string reports = sanitizer_reports(session);
     return {reports, reports.empty() ? 0 : actions.size()};
-}
-
-// Names the case in test listings.
-void PrintTo(const FileSize& size, std::ostream* out) {
-    *out << size.length << " bytes";
 }
 
 class RandomTerminal : public testing::TestWithParam<FileSize> {};
