@@ -269,7 +269,12 @@ Step decode_escape(const KeyDecoder& decoder, std::string_view bytes, bool expir
     }
     // Alt with Esc, with a cursor key or with a typed non-ASCII character: the whole key goes.
     const Step inner = next_step(decoder, bytes.substr(1), expiring);
-    return inner.complete ? dropped(1 + inner.length) : INCOMPLETE;
+    if (!inner.complete) {
+        return INCOMPLETE;
+    }
+    Step whole = dropped(1 + inner.length);
+    whole.skip_rest = inner.skip_rest; // an over-long sequence inside is still being dropped
+    return whole;
 }
 
 // A UTF-8 character as its code page 437 code; invalid bytes and missing glyphs are dropped.

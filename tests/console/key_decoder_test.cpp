@@ -260,15 +260,19 @@ TEST(KeyDecoder, EscapeDelayTruncationAndSplitReads) {
         EXPECT_FALSE(has_pending(split));
     }
 
-    // An over-long unknown sequence is dropped whole, wherever the reads cut it: none of its
-    // parameter bytes may reach the file as typed characters.
-    const std::string garbage = "\x1b[" + std::string(40, '1') + ";2" + std::string(20, '3') + "qz";
-    for (std::size_t cut = 0; cut <= garbage.size(); ++cut) {
-        KeyDecoder split = decoder_for("xterm-256color");
-        keys.clear();
-        decode_keys(split, garbage.substr(0, cut), keys);
-        decode_keys(split, garbage.substr(cut), keys);
-        EXPECT_EQ(keys, (Keys{DROPPED, character('z')})) << "cut at " << cut;
+    // An over-long unknown sequence is dropped whole, wherever the reads cut it, alone or
+    // behind an extra ESC (Alt): none of its parameter bytes may reach the file as typed
+    // characters.
+    const std::string sequence = "\x1b[" + std::string(40, '1') + ";2" + std::string(20, '3') + "q";
+    for (const std::string& garbage : {sequence + "z", "\x1b" + sequence + "z"}) {
+        for (std::size_t cut = 0; cut <= garbage.size(); ++cut) {
+            KeyDecoder split = decoder_for("xterm-256color");
+            keys.clear();
+            decode_keys(split, garbage.substr(0, cut), keys);
+            decode_keys(split, garbage.substr(cut), keys);
+            EXPECT_EQ(keys, (Keys{DROPPED, character('z')}))
+                << testing::PrintToString(garbage) << " cut at " << cut;
+        }
     }
 }
 
