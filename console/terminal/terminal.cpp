@@ -175,7 +175,7 @@ void start_terminal() {
     Termination& t = termination();
     t.stdin_redirected = isatty(STDIN_FILENO) == 0;
     t.stdout_redirected = isatty(STDOUT_FILENO) == 0;
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     const char* terminal_name = std::getenv("TERM");
     const std::string name = terminal_name == nullptr ? "" : terminal_name;
