@@ -48,13 +48,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps reads the libraries the programs link (libncursesw6, libtinfo6, the C and C++
-# run-time) and their versions from the system; without it the list is written out.
+# dpkg-shlibdeps reads the shared libraries the programs link (the C run-time, and the C++ one
+# for quorvel-command; the editor carries its own ncursesw) and their versions from the
+# system; without it the list is written out. The terminfo entries come from ncurses-base,
+# which every Debian system has.
 find_program(QUORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORVEL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libstdc++6, libc6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libgcc-s1, libc6")
 endif()
 
 include(CPack)
