@@ -194,15 +194,18 @@ Step decode_csi(std::string_view bytes, bool expiring) {
     while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f) {
         ++end;
     }
+    const bool has_final = end < bytes.size() && bytes[end] >= 0x40 && bytes[end] <= 0x7e;
+    if (end >= LONGEST_SEQUENCE) {
+        // Garbage, even when its numbers would name a key: a read that ends inside it cannot
+        // wait for the rest, so it goes however the reads cut it.
+        Step garbage = dropped(has_final ? end + 1 : end);
+        garbage.skip_rest = end == bytes.size();
+        return garbage;
+    }
     if (end == bytes.size()) {
-        if (end >= LONGEST_SEQUENCE) {
-            Step garbage = dropped(end);
-            garbage.skip_rest = true;
-            return garbage;
-        }
         return truncated(bytes, expiring);
     }
-    if (bytes[end] < 0x40 || bytes[end] > 0x7e) {
+    if (!has_final) {
         return dropped(end); // broken off by a byte that cannot be part of it
     }
     return complete(end + 1, csi_key(bytes.substr(2, end - 2), bytes[end]));

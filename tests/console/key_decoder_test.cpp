@@ -260,11 +260,12 @@ TEST(KeyDecoder, EscapeDelayTruncationAndSplitReads) {
         EXPECT_FALSE(has_pending(split));
     }
 
-    // An over-long unknown sequence is dropped whole, wherever the reads cut it, alone or
-    // behind an extra ESC (Alt): none of its parameter bytes may reach the file as typed
-    // characters.
+    // An over-long sequence is dropped whole, wherever the reads cut it, alone or behind an
+    // extra ESC (Alt), and even when its numbers (Alt-F12 padded with zeros) name a key: none
+    // of its parameter bytes may reach the file as typed characters.
     const std::string sequence = "\x1b[" + std::string(40, '1') + ";2" + std::string(20, '3') + "q";
-    for (const std::string& garbage : {sequence + "z", "\x1b" + sequence + "z"}) {
+    const std::string padded_key = "\x1b[24;" + std::string(40, '0') + "3~";
+    for (const std::string& garbage : {sequence + "z", "\x1b" + sequence + "z", padded_key + "z"}) {
         for (std::size_t cut = 0; cut <= garbage.size(); ++cut) {
             KeyDecoder split = decoder_for("xterm-256color");
             keys.clear();
