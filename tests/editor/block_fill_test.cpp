@@ -2,9 +2,6 @@
 // marked, known_length set to the page's end, and a failing write stopping it midway.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <string>
 
 #include "editor/edit_state.h"
@@ -80,15 +77,7 @@ TEST_F(BlockFill, ShortWriteStopsAfterTheLastWrittenPosition) {
     open_edit_file("f", "");
     edit_state().page = 2;
     restart_page();
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 3000;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    ProgramExit exit = run_until_exit([] { fill_page(255); });
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, SIG_DFL);
+    ProgramExit exit = run_with_file_size_limit(3000, [] { fill_page(255); });
     EXPECT_EQ(exit.code, ERR_DISK_FULL);
     EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
     std::string after = read_file(dir / "f");

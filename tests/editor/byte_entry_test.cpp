@@ -2,9 +2,6 @@
 // rows and into the next page, and known_length left alone.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <string>
 
 #include "editor/edit_state.h"
@@ -95,15 +92,7 @@ TEST_F(ByteEntry, TypingIntoANewFileReplacesBlueMarkers) {
 // as a full medium does; the report goes below the visible cursor on (1, 1).
 TEST_F(ByteEntry, FailedWriteShowsNothingAndKeepsTheCursor) {
     start_on_file("f", std::string(1600, '.'));
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit limited = previous;
-    limited.rlim_cur = 1600;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    ProgramExit exit = run_until_exit([] { enter_at(21, 1, 'W'); });
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, SIG_DFL);
+    ProgramExit exit = run_with_file_size_limit(1600, [] { enter_at(21, 1, 'W'); });
     EXPECT_EQ(exit.code, ERR_DISK_FULL);
     EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
     EXPECT_EQ(picture_row(20), std::string(80, '.'));

@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 
 #include <array>
+#include <csignal>
 #include <utility>
 
 #include "console/keyboard.h"
@@ -152,4 +153,17 @@ std::string letters(std::size_t count) {
         bytes += static_cast<char>('A' + index % 26);
     }
     return bytes;
+}
+
+ProgramExit run_with_file_size_limit(rlim_t limit, const std::function<void()>& body) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    ProgramExit exit = run_until_exit(body);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, SIG_DFL);
+    return exit;
 }

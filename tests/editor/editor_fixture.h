@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,3 +60,7 @@ std::string visible_cursor();
 
 // The bytes of a file, repeated letters A to Z without bytes 0 or 255.
 std::string letters(std::size_t count);
+
+// Runs body until the program ends, under a file-size limit of limit bytes (SIGXFSZ ignored,
+// so a write past it fails as on a full medium); the limit is lifted again afterwards.
+ProgramExit run_with_file_size_limit(rlim_t limit, const std::function<void()>& body);

@@ -37,17 +37,29 @@ tmux_capture() {
     tmux_run capture-pane -p "$@"
 }
 
-# Waits until the pane shows TEXT; fails with the screen printed when it does not in time.
-tmux_wait_text() {
-    local text=$1 tenths=$((tmux_timeout * 10))
+# Runs COMMAND every tenth of a second until it succeeds; when it does not in time, fails
+# with "timed out waiting WHAT" and the screen on standard error.
+tmux_until() {
+    local what=$1 tenths=$((tmux_timeout * 10))
+    shift
     while [ "$tenths" -gt 0 ]; do
-        tmux_capture | grep -qF -- "$text" && return 0
+        "$@" && return 0
         sleep 0.1
         tenths=$((tenths - 1))
     done
-    echo "timed out waiting for: $text" >&2
+    echo "timed out waiting $what" >&2
     tmux_capture >&2 || true
     return 1
+}
+
+# Whether the pane shows TEXT now.
+tmux_shows() {
+    tmux_capture | grep -qF -- "$1"
+}
+
+# Waits until the pane shows TEXT.
+tmux_wait_text() {
+    tmux_until "for: $1" tmux_shows "$1"
 }
 
 # Sends keys by tmux's names (End, PgDn, C-NPage, M-c, Enter) or as literal text.
@@ -58,18 +70,7 @@ tmux_keys() {
 # Waits for the program to end and prints its exit status (128 + N after signal N); fails
 # when it does not end in time.
 tmux_wait_exit() {
-    local tenths=$((tmux_timeout * 10))
-    while [ "$tenths" -gt 0 ]; do
-        if [ -s "$tmux_status_file" ]; then
-            cat "$tmux_status_file"
-            return 0
-        fi
-        sleep 0.1
-        tenths=$((tenths - 1))
-    done
-    echo "timed out waiting for the program to end" >&2
-    tmux_capture >&2 || true
-    return 1
+    tmux_until "for the program to end" test -s "$tmux_status_file" && cat "$tmux_status_file"
 }
 
 # Ends the session and its server.
