@@ -22,6 +22,9 @@ struct EditState {
     int cursor_col = 1;
     std::int64_t known_length = 0;
     std::string key_buffer; // the last KeyString, and the transfer buffer of reads and writes
+    // The interpreter's outcome line when the backup copy failed (non-zero exit status);
+    // empty when it worked or none was tried. Shown on the information line until a key.
+    std::string backup_failure;
 };
 
 // The one editor state of the run.
