@@ -1,10 +1,10 @@
-// The program: the platform set-up, then the editor's start-up.
+// The program: the options, the platform set-up, then the editor's start-up.
 //
-// "--help" and "--version" as the only argument print and exit 0; a file of such a name is
-// reachable as ./--help.
+// Only the first word can be an option: -h/--help and -V/--version print and exit 0, an
+// unknown one is a usage error with exit status 2, and "--" ends the options. All of this
+// happens before the terminal is touched or any file is made.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/terminal/terminal.h"
 #include "editor/editor.h"
@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int EXIT_USAGE_ERROR = 2;
+
 [[noreturn]] void exit_process(int status) {
     std::fflush(stdout);
     std::_Exit(status);
@@ -23,17 +25,23 @@ namespace {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    const StartRequest request = read_options(argc, argv);
+    switch (request.action) {
+    case StartAction::HELP:
         std::fputs(usage_text().c_str(), stdout);
         return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    case StartAction::VERSION:
         std::printf("quorvel %s\n", QUORVEL_VERSION);
         return 0;
+    case StartAction::USAGE_ERROR:
+        std::fputs(usage_error_text(argv[1]).c_str(), stderr);
+        return EXIT_USAGE_ERROR;
+    case StartAction::EDIT:
+        break;
     }
     termination().exit_process = exit_process;
     install_signal_handlers();
-    set_program_arguments(argc, argv);
+    set_program_arguments(argc, argv, request.first_word);
     setup_channels();
     start_terminal();
     start_editor();

@@ -122,9 +122,9 @@ void wait_for(pid_t child) {
 
 // The binary is taken from /proc/self/exe, or from the name it was started by when that
 // names a path.
-void set_program_arguments(int argc, char** argv) {
+void set_program_arguments(int argc, char** argv, int first_word) {
     ProgramArguments& arguments = program_arguments();
-    arguments.words.assign(argv + std::min(argc, 1), argv + argc);
+    arguments.words.assign(argv + std::clamp(first_word, 0, argc), argv + argc);
     arguments.binary = running_binary();
     if (arguments.binary.empty() && argc > 0 &&
         std::string_view(argv[0]).find('/') != std::string_view::npos) {
