@@ -122,7 +122,8 @@ std::string usage_error_text(std::string_view word) {
     text += word;
     text += "'\n";
     text += USAGE_LINES;
-    text += "Try 'quorvel --help' for more information. A file of that name is reached as\n"
-            "./NAME or after \"--\": quorvel -- NAME.\n";
+    text += "To edit a file of that name: quorvel -- ";
+    text += word;
+    text += "\nTry 'quorvel --help' for more information.\n";
     return text;
 }

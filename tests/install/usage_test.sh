@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# The user's documentation: "quorvel --help", "quorvel --version" and the manual page.
+# The command line's options and the user's documentation: "quorvel --help", "quorvel
+# --version" and the manual page.
 # Usage: usage_test.sh QUORVEL_BINARY MAN_PAGE VERSION
 #
-# --help and --version exit 0, print without starting the editor (no file appears in the
-# working directory), and --version names VERSION. The help text and the manual page both
-# name every key, rule and setting in TOPICS, so neither can drop one unnoticed, and the
-# help fits an 80-column terminal. The page carries VERSION and is clean under mandoc's and
-# groff's checks where those are installed.
+# Each row of OPTION_CASES runs the binary without a terminal in an empty directory and checks
+# its exit status, what it printed where, and the files it left: an option prints and makes
+# no file (so -h never edits a file -H), an unknown one is a usage error with status 2, and
+# after "--" a name that begins with "-" is edited. The help text and the manual page both
+# name every key, rule and setting in TOPICS, and the help fits an 80-column terminal. The
+# page carries VERSION and is clean under mandoc's and groff's checks where those are there.
 set -uo pipefail
 binary=$(realpath "$1") man_page=$2 version=$3
 failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
+}
+
+# The start of a file's text, for a failure message.
+start_of() {
+    head -c 160 "$1" | tr -d '\0'
 }
 
 # What both texts must tell a user, one entry a line.
@@ -28,7 +35,10 @@ upper case
 case-insensitive
 ABCDEFGHI.TXT
 Bad file name
-./--help
+./-name
+-V
+--version
+usage error
 COMSPEC
 quorvel-command
 COMSPEC=/bin/true
@@ -38,9 +48,60 @@ Illegal function call
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs the binary with one option in an empty directory; leaves its output in $work/out.
-run_option() {
-    (cd "$work/cwd" && "$binary" "$1" </dev/null >"$work/out" 2>"$work/err")
+# The words after the program's name | exit status | what it prints | the files it leaves.
+# "usage": the help on standard output; "version": "quorvel VERSION"; "error": a usage error
+# on standard error, naming the word; "edit": the editor ran, its keys from a pipe (the title
+# screen takes "x", "k" is written on the first cell, the input then ends).
+OPTION_CASES='-h        | 0 | usage   |
+--help    | 0 | usage   |
+-V        | 0 | version |
+--version | 0 | version |
+-x        | 2 | error   |
+--hel     | 2 | error   |
+-         | 2 | error   |
+-- -odd   | 0 | edit    | -ODD
+./-odd    | 0 | edit    | -ODD'
+
+# Runs the binary with the words in a new empty directory, without a terminal (setsid leaves
+# it no /dev/tty) and with KEYS as its input; sets status and leaves the output in $work.
+run_words() {
+    local keys=$1
+    shift
+    rm -rf "$work/cwd" && mkdir "$work/cwd"
+    (cd "$work/cwd" && printf '%s' "$keys" |
+        env -u COMSPEC setsid -w "$binary" "$@" >"$work/out" 2>"$work/err")
+    status=$?
+}
+
+# Checks one row of OPTION_CASES.
+check_option_case() {
+    local words=$1 want_status=$2 prints=$3 want_files=$4 args files
+    read -ra args <<<"$words"
+    run_words xk "${args[@]}"
+    [ "$status" -eq "$want_status" ] || fail "'$words' exited with status $status, not $want_status"
+    files=$(find "$work/cwd" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//')
+    [ "$files" = "$want_files" ] || fail "'$words' left the files '$files', not '$want_files'"
+    case $prints in
+    usage | version)
+        [ -s "$work/err" ] && fail "'$words' wrote to standard error: $(start_of "$work/err")"
+        if [ "$prints" = usage ]; then
+            cmp -s "$work/out" "$work/help" || fail "'$words' did not print the help text"
+        else
+            [ "$(cat "$work/out")" = "quorvel $version" ] ||
+                fail "'$words' printed '$(start_of "$work/out")', not 'quorvel $version'"
+        fi
+        ;;
+    error)
+        [ -s "$work/out" ] && fail "'$words' wrote to standard output: $(start_of "$work/out")"
+        grep -qF "unknown option '$words'" "$work/err" ||
+            fail "'$words' did not name the option on standard error: $(start_of "$work/err")"
+        grep -q '^Usage: quorvel' "$work/err" || fail "'$words' gave no usage line"
+        ;;
+    edit)
+        [ "$(cat "$work/cwd/$want_files" 2>/dev/null)" = k ] ||
+            fail "'$words' did not write the typed k into $want_files"
+        ;;
+    esac
 }
 
 # Fails for each topic that the text in FILE (its lines joined, blanks squeezed) lacks.
@@ -52,20 +113,28 @@ check_topics() {
     done <<<"$TOPICS"
 }
 
-mkdir "$work/cwd"
-run_option --help || fail "--help exited with status $?"
-[ -s "$work/err" ] && fail "--help wrote to standard error: $(cat "$work/err")"
-head -n 1 "$work/out" | grep -q '^Usage: quorvel' || fail "--help does not begin with a usage line"
-check_topics "--help" "$work/out"
-awk 'length > 79 { printf "line %d has %d columns\n", NR, length; bad = 1 } END { exit bad }' \
-    "$work/out" >&2 || fail "--help has lines wider than 79 columns"
-grep -q $'\t' "$work/out" && fail "--help holds a tab"
-[ -z "$(ls -A "$work/cwd")" ] || fail "--help left files: $(ls -A "$work/cwd")"
+run_words "" --help
+cp "$work/out" "$work/help"
+head -n 1 "$work/help" | grep -q '^Usage: quorvel' || fail "--help does not begin with a usage line"
+# Drops the blanks around a column of a table row.
+trimmed() {
+    local text
+    read -r text <<<"$1"
+    printf '%s' "$text"
+}
 
-run_option --version || fail "--version exited with status $?"
-[ "$(cat "$work/out")" = "quorvel $version" ] ||
-    fail "--version printed '$(cat "$work/out")', not 'quorvel $version'"
-[ -z "$(ls -A "$work/cwd")" ] || fail "--version left files: $(ls -A "$work/cwd")"
+while IFS='|' read -r words want_status prints want_files; do
+    check_option_case "$(trimmed "$words")" "$(trimmed "$want_status")" \
+        "$(trimmed "$prints")" "$(trimmed "$want_files")"
+done <<<"$OPTION_CASES"
+
+check_topics "--help" "$work/help"
+for manual in "man quorvel" "man -l docs/quorvel.1"; do
+    grep -qF "$manual" "$work/help" || fail "--help does not name '$manual'"
+done
+awk 'length > 79 { printf "line %d has %d columns\n", NR, length; bad = 1 } END { exit bad }' \
+    "$work/help" >&2 || fail "--help has lines wider than 79 columns"
+grep -q $'\t' "$work/help" && fail "--help holds a tab"
 
 # The page's text with roff's escaped hyphens and quotes made plain, for the topic search.
 sed -e 's/\\-/-/g' -e 's/\\(lq\|\\(rq\|\\&\|\\~/ /g' "$man_page" >"$work/page"
