@@ -18,6 +18,7 @@ struct NameCase {
     const char* typed;
     bool at_prompt;
     const char* file; // the file the name stands for; nullptr when the name check refuses it
+    const char* end_of_options = nullptr; // "--" before the name on the command line, or none
 };
 
 const NameCase NAME_CASES[] = {
@@ -27,7 +28,8 @@ const NameCase NAME_CASES[] = {
     {"'quoted name'", false, "'QUOTED NAME'"},
     {"\"touch canary\"", false, nullptr},
     {"a b  c", false, "A B  C"},
-    {"-leading.txt", false, "-LEADING.TXT"},
+    {"-leading.txt", false, "-LEADING.TXT", "--"},
+    {"./-leading.txt", false, "-LEADING.TXT"},
     {"x|touch canary", false, nullptr},
     {"x&&touch canary", false, "X&&TOUCH CANARY"},
     {"x > canary", false, nullptr},
@@ -71,6 +73,9 @@ std::string type_name_at_prompt(TmuxSession& session, const std::string& name) {
 
 // Names the case in test listings.
 void PrintTo(const NameCase& name, std::ostream* out) {
+    if (name.end_of_options != nullptr) {
+        *out << name.end_of_options << ' ';
+    }
     *out << '"' << name.typed << '"' << (name.at_prompt ? " at the prompt" : "");
 }
 
@@ -80,8 +85,12 @@ TEST_P(HostileFileNames, NoCommandRunsAndTheNameEditsExactlyItsFileOrFailsTheChe
     const NameCase& test = GetParam();
     SCOPED_TRACE(std::string(test.typed) + (test.at_prompt ? " at the prompt" : ""));
     TmuxSession session;
+    SessionOptions options;
+    if (test.end_of_options != nullptr) {
+        options.arguments.push_back(test.end_of_options);
+    }
     std::string opened = test.at_prompt ? type_name_at_prompt(session, test.typed)
-                                        : open_in_terminal(session, {}, test.typed);
+                                        : open_in_terminal(session, options, test.typed);
     ASSERT_EQ(opened, "");
     if (test.file == nullptr) {
         EXPECT_TRUE(wait_until([&] {
