@@ -6,10 +6,13 @@
 // without colours must still tell the bytes 0, 48 and 255 apart by their styles. A UTF-8
 // locale shows the code page 437 glyphs, C and POSIX show printable ASCII and "." for the
 // rest. A key that a terminal cannot send (no terminfo string) is left out of its session.
+// A typed é becomes code 130 in UTF-8 and in Latin-1 (a locale made for the test); in C and
+// POSIX each byte the terminal sends is its own code.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
 #include "tests/support/child_process.h"
+#include "tests/support/locales.h"
 
 namespace {
 
@@ -20,19 +23,31 @@ struct TerminalCase {
     const char* lang;
     bool colours;
     GlyphSet glyphs;
+    const char* e_acute; // the bytes of é in the locale's encoding, as the terminal sends them
+    const char* written; // what typing it writes into the file
 };
 
+constexpr const char* UTF8_E = "\xc3\xa9";
+constexpr const char* CODE_130 = "\x82";
+
 const TerminalCase TERMINAL_CASES[] = {
-    {"xterm 256 colours", "xterm-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"screen", "screen", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"linux console", "linux", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"tmux 256 colours", "tmux-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"tmux default terminal", "", TermSetting::TMUX_DEFAULT, "C.UTF-8", true, GlyphSet::UTF8},
-    {"xterm mono", "xterm-mono", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8},
-    {"vt100", "vt100", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8},
-    {"locale C", "tmux-256color", TermSetting::NAMED, "C", true, GlyphSet::ASCII},
-    {"locale POSIX", "screen", TermSetting::NAMED, "POSIX", true, GlyphSet::ASCII},
-    {"vt100 in locale C", "vt100", TermSetting::NAMED, "C", false, GlyphSet::ASCII},
+    {"xterm 256 colours", "xterm-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8,
+     UTF8_E, CODE_130},
+    {"screen", "screen", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8, UTF8_E, CODE_130},
+    {"linux console", "linux", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8, UTF8_E,
+     CODE_130},
+    {"tmux 256 colours", "tmux-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8,
+     UTF8_E, CODE_130},
+    {"tmux default terminal", "", TermSetting::TMUX_DEFAULT, "C.UTF-8", true, GlyphSet::UTF8,
+     UTF8_E, CODE_130},
+    {"xterm mono", "xterm-mono", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8, UTF8_E,
+     CODE_130},
+    {"vt100", "vt100", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8, UTF8_E, CODE_130},
+    {"locale C", "tmux-256color", TermSetting::NAMED, "C", true, GlyphSet::ASCII, UTF8_E, UTF8_E},
+    {"locale POSIX", "screen", TermSetting::NAMED, "POSIX", true, GlyphSet::ASCII, "z", "z"},
+    {"vt100 in locale C", "vt100", TermSetting::NAMED, "C", false, GlyphSet::ASCII, "z", "z"},
+    {"Latin-1 locale", "tmux-256color", TermSetting::NAMED, "en_US.ISO-8859-1", true,
+     GlyphSet::ASCII, "\xe9", CODE_130},
 };
 
 class Terminals : public ::testing::TestWithParam<TerminalCase> {};
@@ -73,6 +88,12 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
     options.term = c.term;
     options.term_setting = c.setting;
     options.lang = c.lang;
+    if (options.lang == latin1_locale().name) {
+        if (!latin1_locale().problem.empty()) {
+            GTEST_SKIP() << "no Latin-1 locale: " << latin1_locale().problem;
+        }
+        options.environment.push_back("LOCPATH=" + latin1_locale().directory.string());
+    }
     std::string file = SAMPLE;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "TERM.BIN", file, options));
     std::string term = pane_term(session);
@@ -90,9 +111,8 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", file));
     send_bytes(session, terminfo_string(term, "kcud1"));
     EXPECT_TRUE(cursor_shown_at(session, 2, 2));
-    bool utf8 = c.glyphs == GlyphSet::UTF8;
-    send_text(session, utf8 ? "\xc3\xa9" : "z"); // é is code 130 in code page 437
-    std::string typed = file + std::string(81 - file.size(), '\0') + (utf8 ? "\x82" : "z");
+    send_bytes(session, c.e_acute); // é is code 130 in code page 437
+    std::string typed = file + std::string(81 - file.size(), '\0') + c.written;
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
 
     std::string page_down = terminfo_string(term, "knp");
