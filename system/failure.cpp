@@ -84,9 +84,9 @@ constexpr int TERMINATION_RESTARTS = 4;
 volatile std::sig_atomic_t noted_signal = 0;
 int wakeup_pipe[2] = {-1, -1};
 
-// How far below the lowest address the main stack may reach a fault still counts as running
+// A fault up to this far below the lowest address of the main stack still counts as running
 // into the stack's guard: the kernel keeps a gap of 256 pages (1 MiB with 4 KiB pages) below
-// a growing stack, and one frame may step over part of it.
+// a growing stack, and one large frame may step over part of it.
 constexpr std::uintptr_t STACK_GUARD_REACH = 2 * 1024 * 1024;
 
 // The addresses the main thread's stack may take, lowest first, found at start; both 0 when
