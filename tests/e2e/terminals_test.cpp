@@ -7,7 +7,7 @@
 // locale shows the code page 437 glyphs, C and POSIX show printable ASCII and "." for the
 // rest. A key that a terminal cannot send (no terminfo string) is left out of its session.
 // A typed é becomes code 130 in UTF-8 and in Latin-1 (a locale made for the test); in C and
-// POSIX each byte the terminal sends is its own code.
+// POSIX each byte the terminal sends is its own code. DEL is Backspace on every terminal.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
@@ -113,6 +113,11 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
     EXPECT_TRUE(cursor_shown_at(session, 2, 2));
     send_bytes(session, c.e_acute); // é is code 130 in code page 437
     std::string typed = file + std::string(81 - file.size(), '\0') + c.written;
+    EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
+    // The Backspace key as nearly every emulator sends it, DEL, writes the PC's Backspace, 8,
+    // also where the entry says it sends Ctrl-H (vt100).
+    send_bytes(session, "\x7f");
+    typed += '\b';
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
 
     std::string page_down = terminfo_string(term, "knp");
