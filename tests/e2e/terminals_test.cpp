@@ -122,13 +122,20 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
 
     std::string page_down = terminfo_string(term, "knp");
     if (!page_down.empty()) {
-        // PgDn does nothing (known length 13); Ctrl-PgDn goes on to page 2, PgUp back.
-        std::string ctrl_page_down = terminfo_string(term, "kNXT5");
+        // PgDn does nothing (known length 13); Ctrl-PgDn goes on to page 2, PgUp back. So does
+        // Ctrl-Shift-PgDn, where Shift gives way to Ctrl. The xterm forms stand in where the
+        // entry has no string.
         send_bytes(session, page_down);
-        send_bytes(session, ctrl_page_down.empty() ? "\x1b[6;5~" : ctrl_page_down);
-        EXPECT_TRUE(screen_shows(session, marker_screen(BLUE), c.colours));
-        send_bytes(session, terminfo_string(term, "kpp"));
-        EXPECT_TRUE(screen_shows(session, expected_page(typed, 1, 13, c.glyphs), c.colours));
+        const std::pair<const char*, const char*> ctrl_page_downs[] = {{"kNXT5", "\x1b[6;5~"},
+                                                                       {"kNXT6", "\x1b[6;6~"}};
+        for (const auto& [capability, xterm_form] : ctrl_page_downs) {
+            SCOPED_TRACE(capability);
+            std::string ctrl_page_down = terminfo_string(term, capability);
+            send_bytes(session, ctrl_page_down.empty() ? xterm_form : ctrl_page_down);
+            EXPECT_TRUE(screen_shows(session, marker_screen(BLUE), c.colours));
+            send_bytes(session, terminfo_string(term, "kpp"));
+            EXPECT_TRUE(screen_shows(session, expected_page(typed, 1, 13, c.glyphs), c.colours));
+        }
     }
 
     std::string end = terminfo_string(term, "kend");
