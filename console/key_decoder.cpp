@@ -4,13 +4,16 @@
 // complete (a length and a key, possibly a dropped key) or incomplete: the front is a proper
 // prefix of something longer, and the bytes wait for more input or for the escape delay to
 // pass (expire_pending), after which a lone ESC is Esc and a truncated sequence is dropped.
-// Modifier numbers in the xterm forms: 1 none, 2 Shift, 3 Alt, 5 Ctrl; other mixes have no
-// PC key. Shift with a cursor or page key is that key, as the PC's grey keys report it.
+// Modifier numbers in the xterm forms are 1 plus Shift 1, Alt 2, Ctrl 4 (Meta 8 has no PC
+// key). Shift gives way to Ctrl and Alt, as on the PC, so Ctrl-Shift is Ctrl and Shift-Alt is
+// Alt; Ctrl-Alt has no PC key. Shift with a cursor or page key is that key, as the PC's grey
+// keys report it. DEL is Backspace unless the terminfo entry names it as another key.
 #include "key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 
 #include "cp437.h"
@@ -99,14 +102,24 @@ std::optional<ModifiedKey> letter_key(char final_byte) {
     return LETTER_KEYS[found];
 }
 
-// The key for a modifier number (1 none, 2 Shift, 3 Alt, 5 Ctrl); dropped where the PC has
-// no such combination.
+constexpr int SHIFT_BIT = 1, ALT_BIT = 2, CTRL_BIT = 4;
+constexpr int LARGEST_MODIFIER = 1 + (SHIFT_BIT | ALT_BIT | CTRL_BIT); // beyond it: Meta
+
+// The key for a modifier number (1 plus the bits of Shift, Alt and Ctrl); Shift is dropped
+// beside Ctrl or Alt. Dropped where the PC has no such combination.
 HostKey with_modifier(ModifiedKey key, int modifier) {
-    const std::uint8_t code = modifier == 1   ? key.plain
-                              : modifier == 2 ? key.shift
-                              : modifier == 3 ? key.alt
-                              : modifier == 5 ? key.ctrl
-                                              : 0;
+    if (modifier < 1 || modifier > LARGEST_MODIFIER) {
+        return DROPPED_KEY;
+    }
+    int bits = modifier - 1;
+    if ((bits & (ALT_BIT | CTRL_BIT)) != 0) {
+        bits &= ~SHIFT_BIT;
+    }
+    const std::uint8_t code = bits == 0           ? key.plain
+                              : bits == SHIFT_BIT ? key.shift
+                              : bits == ALT_BIT   ? key.alt
+                              : bits == CTRL_BIT  ? key.ctrl
+                                                  : 0;
     return code == 0 ? DROPPED_KEY : scan(code);
 }
 
@@ -311,6 +324,22 @@ Step decode_utf8(std::string_view bytes, bool expiring) {
     return code ? complete(more + 1, character(*code)) : dropped(more + 1);
 }
 
+// A character in the current locale's own encoding, read with the C library, as its code page
+// 437 code. Bytes it cannot read go one at a time; a character without a glyph is dropped.
+Step decode_in_locale(std::string_view bytes, bool expiring) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t length = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
+    if (length == static_cast<std::size_t>(-2)) {
+        return truncated(bytes, expiring);
+    }
+    if (length == static_cast<std::size_t>(-1) || length == 0) {
+        return dropped(1);
+    }
+    const auto code = cp437_code(static_cast<char32_t>(wide));
+    return code ? complete(length, character(*code)) : dropped(length);
+}
+
 // The longest terminfo string at the front; incomplete while the front could still grow into
 // a longer one; nothing when none applies.
 std::optional<Step> match_terminfo(const KeyDecoder& decoder, std::string_view bytes,
@@ -344,8 +373,15 @@ Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring)
     if (byte == 0) {
         return complete(1, scan(3)); // Ctrl-2
     }
-    if (byte < 0x80 || !decoder.utf8) {
+    if (byte == 0x7f) {
+        // The Backspace key of most terminals, also where the entry says it sends Ctrl-H.
+        return complete(1, character(8));
+    }
+    if (byte < 0x80 || decoder.encoding == TypedEncoding::OWN_CODES) {
         return complete(1, character(byte));
+    }
+    if (decoder.encoding == TypedEncoding::LOCALE) {
+        return decode_in_locale(bytes, expiring);
     }
     return decode_utf8(bytes, expiring);
 }
@@ -413,13 +449,31 @@ const std::vector<TerminfoKey> TERMINFO_KEYS = {
     {"kf49", scan(104)},  {"kf50", scan(105)},  {"kf51", scan(106)},  {"kf52", scan(107)},
     {"kf53", scan(108)},  {"kf54", scan(109)},  {"kf55", scan(110)},  {"kf56", scan(111)},
     {"kf57", scan(112)},  {"kf58", scan(113)},  {"kf59", scan(139)},  {"kf60", scan(140)},
-    // Extended capabilities: Ctrl (modifier 5) with the cursor and page keys.
+    // Ctrl-Shift with F1 to F12, Shift-Alt with F1 to F3: Shift gives way, as on the PC.
+    {"kf37", scan(94)},   {"kf38", scan(95)},   {"kf39", scan(96)},   {"kf40", scan(97)},
+    {"kf41", scan(98)},   {"kf42", scan(99)},   {"kf43", scan(100)},  {"kf44", scan(101)},
+    {"kf45", scan(102)},  {"kf46", scan(103)},  {"kf47", scan(137)},  {"kf48", scan(138)},
+    {"kf61", scan(104)},  {"kf62", scan(105)},  {"kf63", scan(106)},
+    // Extended capabilities: Ctrl (modifier 5) and Ctrl-Shift (6) with the cursor and page keys.
     {"kLFT5", scan(115)}, {"kRIT5", scan(116)}, {"kHOM5", scan(119)}, {"kEND5", scan(117)},
     {"kPRV5", scan(132)}, {"kNXT5", scan(118)},
+    {"kLFT6", scan(115)}, {"kRIT6", scan(116)}, {"kHOM6", scan(119)}, {"kEND6", scan(117)},
+    {"kPRV6", scan(132)}, {"kNXT6", scan(118)},
 };
 // clang-format on
 
-KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, bool utf8) {
+// glibc names ASCII, the character set of the C and POSIX locales, ANSI_X3.4-1968.
+TypedEncoding typed_encoding(std::string_view codeset) {
+    if (codeset == "UTF-8") {
+        return TypedEncoding::UTF8;
+    }
+    if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") {
+        return TypedEncoding::OWN_CODES;
+    }
+    return TypedEncoding::LOCALE;
+}
+
+KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding encoding) {
     KeyDecoder decoder;
     // A key string that is empty or a single printable character would swallow typing.
     std::erase_if(sequences, [](const KeySequence& sequence) {
@@ -427,7 +481,7 @@ KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, bool utf8) {
                                           sequence.bytes[0] < 0x7f);
     });
     decoder.sequences = std::move(sequences);
-    decoder.utf8 = utf8;
+    decoder.encoding = encoding;
     return decoder;
 }
 

@@ -5,7 +5,8 @@
 // and hands the strings found here. The standard xterm forms (CSI 1;m X, CSI n;m ~, SS3 X)
 // are understood besides, because many entries omit the modified keys their terminal sends.
 // ESC followed by a letter or digit is the Alt key; a lone ESC, once the escape delay has
-// passed, is the Esc key. Unknown and truncated sequences are dropped whole.
+// passed, is the Esc key. Unknown and truncated sequences are dropped whole. Typed characters
+// beyond ASCII arrive in the locale's encoding and become their code page 437 codes.
 #pragma once
 
 #include <string>
@@ -31,15 +32,27 @@ struct KeySequence {
     HostKey key;
 };
 
-struct KeyDecoder {
-    std::vector<KeySequence> sequences; // from terminfo; searched before the standard forms
-    bool utf8 = true;                   // typed characters arrive as UTF-8
-    std::string pending;                // bytes of a key not yet complete
-    bool skipping = false;              // inside an over-long control sequence being dropped
+// How typed characters beyond ASCII arrive.
+enum class TypedEncoding {
+    UTF8,      // UTF-8, decoded here whatever the current locale
+    LOCALE,    // the current C locale's own encoding (Latin-1 ...), decoded with mbrtowc
+    OWN_CODES, // the C/POSIX locale (ASCII): a byte from 128 up is its own code
 };
 
-// A decoder for the sequences found in a terminfo entry.
-KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, bool utf8);
+// The encoding of typed characters for a locale's character set, as nl_langinfo(CODESET)
+// names it.
+TypedEncoding typed_encoding(std::string_view codeset);
+
+struct KeyDecoder {
+    std::vector<KeySequence> sequences; // from terminfo; searched before the standard forms
+    TypedEncoding encoding = TypedEncoding::UTF8;
+    std::string pending;   // bytes of a key not yet complete
+    bool skipping = false; // inside an over-long control sequence being dropped
+};
+
+// A decoder for the sequences found in a terminfo entry. With TypedEncoding::LOCALE, decoding
+// reads the C library's current locale, which the program sets once at start.
+KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding encoding);
 
 // Adds bytes and appends every key they complete; an incomplete key stays pending.
 void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<HostKey>& keys);

@@ -4,7 +4,9 @@
 // further on in reading order. The echo keeps the screen row of each 80-cell stretch of the
 // line; a stretch below row 24 is made by scrolling the text window as a line end does, which
 // moves the stretches above it up. Keys are looked up in a fixed table; typed characters that
-// are already waiting are collected (up to 16) and added and redrawn together.
+// are already waiting are collected (up to 16) and added and redrawn together. When neither
+// the input nor the output is the terminal, the echo goes where the prompt went: the line as
+// it stands when the input ends it, followed by the line end (CR LF) after Enter.
 #include "line_input.h"
 
 #include <algorithm>
@@ -26,10 +28,11 @@ struct LineEdit {
     std::string line;
     std::size_t index = 0;
     bool insert_mode = false;
-    std::string collected; // typed characters not yet added
-    int first_offset = 0;  // cells from the start of the first stretch to character 0
-    std::vector<int> rows; // the screen row of each stretch; below 1 once scrolled away
-    std::size_t shown = 0; // how many characters the screen shows
+    std::string collected;     // typed characters not yet added
+    int first_offset = 0;      // cells from the start of the first stretch to character 0
+    std::vector<int> rows;     // the screen row of each stretch; below 1 once scrolled away
+    std::size_t shown = 0;     // how many characters the screen shows
+    bool echo_printed = false; // the echo goes to the redirected output, not to the screen
 };
 
 // The screen cell of line position i, making the stretches up to it.
@@ -63,6 +66,9 @@ void put_echo(LineEdit& edit, std::size_t i, std::uint8_t code) {
 // Shows the line again from position from on, blanks the cells a shorter line gave up, and
 // puts the text cursor on the cell of the index.
 void show_line(LineEdit& edit, std::size_t from) {
+    if (edit.echo_printed) {
+        return;
+    }
     for (std::size_t i = from; i < edit.line.size(); ++i) {
         put_echo(edit, i, static_cast<std::uint8_t>(edit.line[i]));
     }
@@ -266,6 +272,13 @@ const KeyRule& rule_for(HostKey key) {
     return *found;
 }
 
+// The echo for the redirected output: the line as it stands, where the prompt went.
+void print_echo(const LineEdit& edit) {
+    if (edit.echo_printed) {
+        print_text(edit.line);
+    }
+}
+
 // Shows the visible cursor in the mode's shape while waiting for a key, then hides it. The
 // end of the input ends the program with "Input past end of file".
 HostKey wait_for_line_key(const LineEdit& edit) {
@@ -275,6 +288,7 @@ HostKey wait_for_line_key(const LineEdit& edit) {
     HostKey key = wait_host_key();
     state.cursor_visible = false;
     if (key.kind == HostKeyKind::END_OF_INPUT) {
+        print_echo(edit);
         raise_failure(ERR_INPUT_PAST_END);
     }
     return key;
@@ -292,6 +306,7 @@ void apply_mode(LineEdit& edit, ModeEffect mode) {
 [[noreturn]] void break_line(LineEdit& edit, bool was_visible, CursorShape shape) {
     edit.index = edit.line.size();
     show_cursor_only(edit);
+    print_echo(edit);
     console().cursor_visible = was_visible;
     console().cursor_shape = shape;
     report_break();
@@ -305,6 +320,7 @@ std::string read_line(std::string_view prompt) {
     const bool was_visible = state.cursor_visible;
     const CursorShape shape = state.cursor_shape;
     LineEdit edit;
+    edit.echo_printed = state.stdout_redirected && termination().stdin_redirected;
     edit.first_offset = state.cursor_col - 1;
     edit.rows.push_back(state.cursor_row);
     for (;;) {
@@ -332,6 +348,10 @@ std::string read_line(std::string_view prompt) {
     }
     state.cursor_visible = was_visible;
     state.cursor_shape = shape;
-    line_end();
+    if (edit.echo_printed) {
+        print_line(edit.line);
+    } else {
+        line_end();
+    }
     return edit.line;
 }

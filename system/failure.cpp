@@ -3,13 +3,17 @@
 // The message table is a fixed array of (code, text). A report is built as bytes and written
 // where reports go (redirected standard output, else the console's teletype writer). The end
 // steps are slots in the Termination record; termination runs the closing slot, then (not
-// for class 98h) the restoring slots, then exits with the status the end calls for.
+// for class 98h) the restoring slots, then exits with the status the end calls for. A fault
+// signal is reported from an alternate stack; a SIGSEGV at an address in the main stack's
+// reach or the guard gap below it is the stack overflow.
 #include "failure.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -80,6 +84,16 @@ constexpr int TERMINATION_RESTARTS = 4;
 volatile std::sig_atomic_t noted_signal = 0;
 int wakeup_pipe[2] = {-1, -1};
 
+// A fault up to this far below the lowest address of the main stack still counts as running
+// into the stack's guard: the kernel keeps a gap of 256 pages (1 MiB with 4 KiB pages) below
+// a growing stack, and one large frame may step over part of it.
+constexpr std::uintptr_t STACK_GUARD_REACH = 2 * 1024 * 1024;
+
+// The addresses the main thread's stack may take, lowest first, found at start; both 0 when
+// they could not be found.
+std::uintptr_t stack_lowest = 0;
+std::uintptr_t stack_end = 0;
+
 // The row of a code, or nothing.
 const MessageRow* find_message(FailureCode code) {
     for (const MessageRow& row : MESSAGES) {
@@ -144,12 +158,41 @@ void note_signal(int signal_number) {
     }
 }
 
+// Notes the range of the main thread's stack: from its start down to as far as its size limit
+// lets it grow (glibc takes it from the process's memory map and RLIMIT_STACK).
+void find_main_stack() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+        return;
+    }
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) {
+        stack_lowest = reinterpret_cast<std::uintptr_t>(lowest);
+        stack_end = stack_lowest + size;
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+// Whether a SIGSEGV came from the stack running out: a fault of the memory system (not a
+// signal sent) at an address the stack holds or the guard gap below it. Inside the stack's
+// range nothing else faults, as the kernel grows the stack there on demand.
+bool is_stack_overflow(const siginfo_t* info) {
+    if (info == nullptr || info->si_code <= 0 || stack_end == 0) {
+        return false;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const std::uintptr_t guard_start =
+        stack_lowest > STACK_GUARD_REACH ? stack_lowest - STACK_GUARD_REACH : 0;
+    return address >= guard_start && address < stack_end;
+}
+
 // The fault of a synchronous signal: the terminal given back, the channels closed, the
 // low-level report written, exit 255. Only async-signal-safe steps in practice.
-void fault_signal(int signal_number) {
+void fault_signal(int signal_number, siginfo_t* info, void*) {
     FailureCode fault = FAULT_UNEXPECTED_INTERRUPT;
     if (signal_number == SIGSEGV) {
-        fault = FAULT_NEAR_POINTER;
+        fault = is_stack_overflow(info) ? FAULT_STACK_OVERFLOW : FAULT_NEAR_POINTER;
     } else if (signal_number == SIGBUS) {
         fault = FAULT_FAR_POINTER;
     } else if (signal_number == SIGFPE) {
@@ -308,14 +351,15 @@ void install_signal_handlers() {
         sigaction(number, &noted, nullptr);
     }
     // The fault handler runs on its own stack so that a stack overflow can still report.
+    find_main_stack();
     static std::array<char, 64 * 1024> fault_stack;
     stack_t alternate = {};
     alternate.ss_sp = fault_stack.data();
     alternate.ss_size = fault_stack.size();
     sigaltstack(&alternate, nullptr);
     struct sigaction fault = {};
-    fault.sa_handler = fault_signal;
-    fault.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    fault.sa_sigaction = fault_signal;
+    fault.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&fault.sa_mask);
     for (int number : FAULT_SIGNALS) {
         sigaction(number, &fault, nullptr);

@@ -187,7 +187,7 @@ void start_terminal() {
             fail_to_start(problem);
         }
     }
-    start_input(name, utf8, t.stdin_redirected);
+    start_input(name, t.stdin_redirected);
     if (state.tty_fd >= 0) {
         watch_resizes(); // before newterm, so that curses leaves SIGWINCH to this layer
         open_screen(state.tty_fd, name.c_str(), utf8);

@@ -1,10 +1,12 @@
 // Keys from the terminal: raw bytes read with poll and read, decoded into a queue of keys.
 //
-// From a terminal the bytes go through the key decoder; a prefix that could still become a
+// From a terminal the bytes go through the key decoder, which reads typed characters in the
+// locale's encoding (set at start, before the input); a prefix that could still become a
 // longer key waits for ESCAPE_DELAY_MS after its last byte, then is resolved. From
 // redirected standard input every byte is a key of that code and the end is END_OF_INPUT.
 // Each wait also wakes for a resize (the screen is shown again, no key results) and for a
 // signal noted by the handlers, which ends the program.
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -116,11 +118,12 @@ HostKey take_key(TerminalState& state) {
 
 } // namespace
 
-void start_input(const std::string& terminal_name, bool utf8, bool stdin_redirected) {
+void start_input(const std::string& terminal_name, bool stdin_redirected) {
     TerminalState& state = terminal_state();
     state.input_is_bytes = stdin_redirected;
     state.input_fd = state.tty_fd >= 0 && !stdin_redirected ? state.tty_fd : STDIN_FILENO;
-    state.decoder = make_key_decoder(terminfo_key_sequences(terminal_name), utf8);
+    state.decoder = make_key_decoder(terminfo_key_sequences(terminal_name),
+                                     typed_encoding(nl_langinfo(CODESET)));
 }
 
 bool host_key_waiting() {

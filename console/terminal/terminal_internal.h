@@ -30,8 +30,9 @@ TerminalState& terminal_state();
 void write_fully(int fd, std::string_view bytes);
 
 // Sets up where keys come from: the terminal when there is one and standard input is not
-// redirected, else standard input; and the decoder for the terminal's key strings.
-void start_input(const std::string& terminal_name, bool utf8, bool stdin_redirected);
+// redirected, else standard input; and the decoder for the terminal's key strings and the
+// locale's encoding of typed characters (the locale must be set already).
+void start_input(const std::string& terminal_name, bool stdin_redirected);
 
 // Why a terminfo entry cannot drive the screen (unknown, no cursor addressing); empty when
 // it can. Loads the entry without disturbing the current terminal.

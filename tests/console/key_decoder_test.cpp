@@ -1,5 +1,6 @@
 // Key decoding: the byte strings of real terminfo entries, the xterm modifier forms, Alt keys,
-// the escape delay, unknown and truncated sequences, and UTF-8 typing.
+// the escape delay, unknown and truncated sequences, and typing in UTF-8, in an 8-bit locale
+// (Latin-1, made for the test) and in the C locale.
 //
 // The terminfo strings are read from the installed entries (xterm-256color, tmux-256color,
 // screen, linux), not written into the tests, so the tests follow the entries the program
@@ -7,6 +8,10 @@
 // CHARACTER with the code page 437 code.
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
@@ -14,6 +19,7 @@
 
 #include "console/key_decoder.h"
 #include "console/terminal/terminal.h"
+#include "tests/support/locales.h"
 
 void PrintTo(const HostKey& key, std::ostream* out) {
     static const char* const KINDS[] = {"CHARACTER", "SCAN", "BREAK", "DROPPED", "END_OF_INPUT"};
@@ -41,7 +47,7 @@ Keys decode_all(KeyDecoder& decoder, std::string_view bytes) {
 }
 
 KeyDecoder decoder_for(const std::string& terminal) {
-    return make_key_decoder(terminfo_key_sequences(terminal), true);
+    return make_key_decoder(terminfo_key_sequences(terminal), TypedEncoding::UTF8);
 }
 
 // The PC key every key capability stands for, written out independently of the decoder.
@@ -60,10 +66,13 @@ const std::map<std::string, HostKey>& expected_capability_keys() {
             {"kf35", scan(137)},     {"kf36", scan(138)},  {"kf59", scan(139)},
             {"kf60", scan(140)},     {"kLFT5", scan(115)}, {"kRIT5", scan(116)},
             {"kHOM5", scan(119)},    {"kEND5", scan(117)}, {"kPRV5", scan(132)},
-            {"kNXT5", scan(118)},
+            {"kNXT5", scan(118)},    {"kLFT6", scan(115)}, {"kRIT6", scan(116)},
+            {"kHOM6", scan(119)},    {"kEND6", scan(117)}, {"kPRV6", scan(132)},
+            {"kNXT6", scan(118)},    {"kf47", scan(137)},  {"kf48", scan(138)},
+            {"kf61", scan(104)},     {"kf62", scan(105)},  {"kf63", scan(106)},
         };
-        // F1-F10 plain, with Shift (kf13-), Ctrl (kf25-) and Alt (kf49-).
-        const std::pair<int, int> groups[] = {{1, 59}, {13, 84}, {25, 94}, {49, 104}};
+        // F1-F10 plain, with Shift (kf13-), Ctrl (kf25-), Ctrl-Shift (kf37-) and Alt (kf49-).
+        const std::pair<int, int> groups[] = {{1, 59}, {13, 84}, {25, 94}, {37, 94}, {49, 104}};
         for (auto [first_capability, first_scan] : groups) {
             for (int index = 0; index < 10; ++index) {
                 table["kf" + std::to_string(first_capability + index)] = scan(first_scan + index);
@@ -117,16 +126,12 @@ TEST(TerminfoKeys, ExtendedCapabilitiesAreFoundAndUnknownEntriesGiveNothing) {
     EXPECT_TRUE(terminfo_key_sequences("").empty());
 }
 
-// The standard forms alone must understand what xterm-like entries list (kbs aside, which
-// is DEL and only becomes Backspace through the entry).
+// The standard forms alone must understand what xterm-like entries list.
 TEST(TerminfoKeys, StandardFormsAloneCoverXtermLikeEntries) {
     for (const char* terminal : {"xterm-256color", "tmux-256color"}) {
         SCOPED_TRACE(terminal);
         for (const KeySequence& sequence : terminfo_key_sequences(terminal)) {
-            if (sequence.bytes == "\x7f") {
-                continue;
-            }
-            KeyDecoder bare = make_key_decoder({}, true);
+            KeyDecoder bare = make_key_decoder({}, TypedEncoding::UTF8);
             EXPECT_EQ(decode_all(bare, sequence.bytes), Keys{sequence.key})
                 << testing::PrintToString(sequence.bytes);
         }
@@ -157,8 +162,20 @@ TEST(KeyDecoder, XtermModifierFormsWithoutTerminfo) {
         {"Ctrl-End", "\x1b[1;5F", {scan(117)}},
         {"Ctrl-Up has no PC key", "\x1b[1;5A", {DROPPED}},
         {"Alt-Down has no PC key", "\x1b[1;3B", {DROPPED}},
-        {"Ctrl-Shift-Left has no PC key", "\x1b[1;6D", {DROPPED}},
         {"Ctrl-Ins has no PC key", "\x1b[2;5~", {DROPPED}},
+        // Shift gives way to Ctrl and Alt; Ctrl-Alt and Meta have no PC key.
+        {"Ctrl-Shift-Left is Ctrl-Left", "\x1b[1;6D", {scan(115)}},
+        {"Ctrl-Shift-PgDn is Ctrl-PgDn", "\x1b[6;6~", {scan(118)}},
+        {"Ctrl-Shift-Home in SS3 form", "\x1bO6H", {scan(119)}},
+        {"Ctrl-Shift-F1 is Ctrl-F1", "\x1b[1;6P", {scan(94)}},
+        {"Ctrl-Shift-F12 is Ctrl-F12", "\x1b[24;6~", {scan(138)}},
+        {"Shift-Alt-F5 is Alt-F5", "\x1b[15;4~", {scan(108)}},
+        {"Shift-Alt-Left is Alt-Left, no PC key", "\x1b[1;4D", {DROPPED}},
+        {"Ctrl-Alt-PgDn has no PC key", "\x1b[6;7~", {DROPPED}},
+        {"Ctrl-Alt-Shift-PgDn is Ctrl-Alt-PgDn", "\x1b[6;8~", {DROPPED}},
+        {"Ctrl-Alt-Shift-F1 is Ctrl-Alt-F1", "\x1b[1;8P", {DROPPED}},
+        {"Meta-PgDn has no PC key", "\x1b[6;9~\x1b[6;13~", {DROPPED, DROPPED}},
+        {"modifier 0 is no modifier number", "\x1b[6;0~", {DROPPED}},
         {"Shift-Down is Down", "\x1b[1;2B", {scan(80)}},
         {"Shift-F1", "\x1b[1;2P", {scan(84)}},
         {"Ctrl-F4", "\x1b[1;5S", {scan(97)}},
@@ -283,6 +300,7 @@ TEST(KeyDecoder, CharactersControlsAndUtf8) {
         {"Ctrl-Z, Ctrl-S", "\x1a\x13", {character(26), character(19)}},
         {"Enter, Ctrl-J, Tab", "\r\n\t", {character(13), character(10), character(9)}},
         {"Backspace as DEL and as Ctrl-H", "\x7f\x08", {character(8), character(8)}},
+        {"DEL with Alt has no PC key", "\x1b\x7f", {DROPPED}},
         {"Ctrl-2", std::string(1, '\0'), {scan(3)}},
         {"e acute", "\xc3\xa9", {character(130)}},
         {"smiling face", "\xe2\x98\xba", {character(1)}},
@@ -305,9 +323,98 @@ TEST(KeyDecoder, CharactersControlsAndUtf8) {
     EXPECT_TRUE(keys.empty());
     decode_keys(waiting, "\xba", keys);
     EXPECT_EQ(keys, Keys{character(1)});
+}
 
-    KeyDecoder latin = make_key_decoder(terminfo_key_sequences("xterm-256color"), false);
-    EXPECT_EQ(decode_all(latin, "\xe9\x82"), (Keys{character(0xe9), character(0x82)}));
+// Where the entry says Backspace sends Ctrl-H (vt100, vt220), most emulators still send DEL:
+// both are Backspace. An entry that names DEL as another key is believed.
+TEST(KeyDecoder, DelIsBackspaceUnlessTheEntryNamesItAsAnotherKey) {
+    for (const char* terminal : {"vt100", "vt220", "linux", "xterm-256color"}) {
+        KeyDecoder decoder = decoder_for(terminal);
+        EXPECT_EQ(decode_all(decoder, "\x7f\x08"), (Keys{character(8), character(8)})) << terminal;
+    }
+    KeyDecoder del_key = make_key_decoder({{"\x7f", scan(83)}}, TypedEncoding::UTF8);
+    EXPECT_EQ(decode_all(del_key, "\x7f"), Keys{scan(83)});
+}
+
+TEST(TypedEncoding, ComesFromTheLocalesCharacterSet) {
+    EXPECT_EQ(typed_encoding("UTF-8"), TypedEncoding::UTF8);
+    EXPECT_EQ(typed_encoding("ANSI_X3.4-1968"), TypedEncoding::OWN_CODES);
+    EXPECT_EQ(typed_encoding("ISO-8859-1"), TypedEncoding::LOCALE);
+    EXPECT_EQ(typed_encoding("ISO-8859-15"), TypedEncoding::LOCALE);
+}
+
+// In the C locale nothing says how the terminal encodes: a byte from 128 up is its own code,
+// so UTF-8 from the terminal gives one key per byte.
+TEST(TypedEncoding, TheCLocaleTakesEachByteAsItsCode) {
+    KeyDecoder decoder =
+        make_key_decoder(terminfo_key_sequences("xterm-256color"), TypedEncoding::OWN_CODES);
+    EXPECT_EQ(decode_all(decoder, "\xe9\x82"), (Keys{character(0xe9), character(0x82)}));
+    EXPECT_EQ(decode_all(decoder, "\xc3\xa9"), (Keys{character(195), character(169)}));
+}
+
+// Decoding with the C library in a multibyte locale: a character cut by the reads waits for
+// its rest, and one cut off for good is dropped.
+TEST(TypedEncoding, TheLocalesDecodingWaitsForTheRestOfACharacter) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+    KeyDecoder decoder = make_key_decoder({}, TypedEncoding::LOCALE);
+    Keys keys;
+    decode_keys(decoder, "\xe2\x98", keys);
+    EXPECT_TRUE(keys.empty());
+    decode_keys(decoder, "\xba\xc3", keys);
+    EXPECT_EQ(keys, Keys{character(1)});
+    expire_pending(decoder, keys);
+    EXPECT_EQ(keys, (Keys{character(1), DROPPED}));
+    EXPECT_EQ(decode_all(decoder, "\xc3(\xe2\x82\xac"), (Keys{DROPPED, character('('), DROPPED}));
+    std::setlocale(LC_CTYPE, "C");
+}
+
+// Runs the body with the C library's character type set to a made locale, then back to C.
+class InLatin1Locale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const MadeLocale& latin1 = latin1_locale();
+        if (!latin1.problem.empty()) {
+            GTEST_SKIP() << "no Latin-1 locale: " << latin1.problem;
+        }
+        setenv("LOCPATH", latin1.directory.c_str(), 1);
+        if (std::setlocale(LC_CTYPE, latin1.name.c_str()) == nullptr) {
+            unsetenv("LOCPATH");
+            GTEST_SKIP() << "the made locale " << latin1.name << " cannot be set";
+        }
+    }
+    void TearDown() override {
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+    }
+};
+
+TEST_F(InLatin1Locale, TypedCharactersBecomeTheirCodePage437Codes) {
+    ASSERT_STREQ(nl_langinfo(CODESET), "ISO-8859-1");
+    ASSERT_EQ(typed_encoding(nl_langinfo(CODESET)), TypedEncoding::LOCALE);
+    const std::vector<Case> cases = {
+        {"e acute", "\xe9", {character(130)}},
+        {"capital E acute", "\xc9", {character(144)}},
+        {"German sharp s, micro sign", "\xdf\xb5", {character(225), character(230)}},
+        {"no-break space", "\xa0", {character(255)}},
+        {"ASCII stays", "aZ~", {character('a'), character('Z'), character('~')}},
+        {"currency sign is not in code page 437", "\xa4", {DROPPED}},
+        {"C1 control", "\x85", {DROPPED}},
+        {"Alt with e acute has no PC key", "\x1b\xe9x", {DROPPED, character('x')}},
+        {"DEL is Backspace", "\x7f", {character(8)}},
+    };
+    for (const Case& entry : cases) {
+        KeyDecoder decoder = make_key_decoder(terminfo_key_sequences("xterm-256color"),
+                                              typed_encoding(nl_langinfo(CODESET)));
+        EXPECT_EQ(decode_all(decoder, entry.bytes), entry.keys) << entry.name;
+    }
+    // A byte is a whole character: nothing waits for more.
+    KeyDecoder decoder = make_key_decoder({}, TypedEncoding::LOCALE);
+    Keys keys;
+    decode_keys(decoder, "\xe9", keys);
+    EXPECT_EQ(keys, Keys{character(130)});
+    EXPECT_FALSE(has_pending(decoder));
 }
 
 } // namespace

@@ -260,3 +260,51 @@ TEST_F(ConsoleTest, RedirectedInputThatRunsOutIsInputPastEndOfFile) {
     EXPECT_EQ(screen_row(4), std::string(80, ' ')); // no key wait
     EXPECT_TRUE(memory_host().pauses.empty());
 }
+
+// Neither the input nor the output is the terminal: the echo and the line end go into the
+// output behind the prompt, as the line stands when the input ends it, and the screen keeps
+// what it showed. Where only one of them is redirected the echo stays on the screen.
+TEST_F(ConsoleTest, RedirectedInputAndOutputGetTheEchoBehindThePrompt) {
+    struct EndCase {
+        const char* name;
+        std::string input;
+        std::string output_start;
+        FailureCode code; // 0: Enter ends the line input
+    };
+    const EndCase cases[] = {
+        {"Enter",
+         "ab\x08z\x1bnXme\x1d\x1d\x1d"
+         "a\r",
+         "P? name\r\n", 0},
+        {"Enter at once", "\r", "P? \r\n", 0},
+        {"a break", "abc\x02X\x03", "P? Xbc*Break*", CODE_BREAK},
+        {"input that runs out", "abc",
+         "P? abc\r\nInput past end of file in module QUORVEL  at address ", ERR_INPUT_PAST_END},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_up_pattern_screen();
+        console().stdout_redirected = true;
+        termination().stdout_redirected = true;
+        termination().stdin_redirected = true;
+        type_text(c.input);
+        if (c.code == 0) {
+            read_line("P? ");
+            EXPECT_EQ(memory_host().output, c.output_start);
+        } else {
+            EXPECT_EQ(run_until_exit([] { read_line("P? "); }).code, c.code);
+            EXPECT_EQ(memory_host().output.substr(0, c.output_start.size()), c.output_start);
+        }
+        EXPECT_EQ(screen_signature(), PATTERN);
+        EXPECT_EQ(screen_row(1), std::string(80, 'A'));
+    }
+
+    // Only the output redirected: the keyboard's echo is on the screen, the prompt in the file.
+    set_up_pattern_screen();
+    console().stdout_redirected = true;
+    termination().stdout_redirected = true;
+    type_text("ab\r");
+    EXPECT_EQ(read_line("P? "), "ab");
+    EXPECT_EQ(memory_host().output, "P? ");
+    EXPECT_EQ(row_text(1, 1, 3), "abA");
+}

@@ -5,7 +5,8 @@
 // Every input byte is then a key of that code: there are no two-byte keys, so the bytes 0, 79
 // are written as they are rather than taken for End, ESC b is no Alt-B, and the end of the
 // input ends the program normally. Printed text goes to the output file with CR LF line
-// ends; there is no key wait after a report.
+// ends, and so does the echo of the name typed at the prompt; there is no key wait after a
+// report.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
@@ -75,7 +76,8 @@ TEST(Redirected, TheNameCanBeGivenAtThePrompt) {
     EXPECT_NE(result.output.find(TITLE_OUTPUT), std::string::npos) << describe(result);
     EXPECT_NE(result.output.find("\r\n ** INSTRUCTIONS\r\n"), std::string::npos)
         << describe(result);
-    EXPECT_NE(result.output.find("FILE NAME (W/ EXTENTION)? "), std::string::npos)
+    // The echo of the name and the line end follow the prompt into the output.
+    EXPECT_NE(result.output.find("FILE NAME (W/ EXTENTION)? new.bin\r\n"), std::string::npos)
         << describe(result);
     EXPECT_TRUE(file_holds(work / "new.bin", "Q"));
 }

@@ -6,10 +6,13 @@
 // without colours must still tell the bytes 0, 48 and 255 apart by their styles. A UTF-8
 // locale shows the code page 437 glyphs, C and POSIX show printable ASCII and "." for the
 // rest. A key that a terminal cannot send (no terminfo string) is left out of its session.
+// A typed é becomes code 130 in UTF-8 and in Latin-1 (a locale made for the test); in C and
+// POSIX each byte the terminal sends is its own code. DEL is Backspace on every terminal.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
 #include "tests/support/child_process.h"
+#include "tests/support/locales.h"
 
 namespace {
 
@@ -20,19 +23,31 @@ struct TerminalCase {
     const char* lang;
     bool colours;
     GlyphSet glyphs;
+    const char* e_acute; // the bytes of é in the locale's encoding, as the terminal sends them
+    const char* written; // what typing it writes into the file
 };
 
+constexpr const char* UTF8_E = "\xc3\xa9";
+constexpr const char* CODE_130 = "\x82";
+
 const TerminalCase TERMINAL_CASES[] = {
-    {"xterm 256 colours", "xterm-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"screen", "screen", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"linux console", "linux", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"tmux 256 colours", "tmux-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8},
-    {"tmux default terminal", "", TermSetting::TMUX_DEFAULT, "C.UTF-8", true, GlyphSet::UTF8},
-    {"xterm mono", "xterm-mono", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8},
-    {"vt100", "vt100", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8},
-    {"locale C", "tmux-256color", TermSetting::NAMED, "C", true, GlyphSet::ASCII},
-    {"locale POSIX", "screen", TermSetting::NAMED, "POSIX", true, GlyphSet::ASCII},
-    {"vt100 in locale C", "vt100", TermSetting::NAMED, "C", false, GlyphSet::ASCII},
+    {"xterm 256 colours", "xterm-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8,
+     UTF8_E, CODE_130},
+    {"screen", "screen", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8, UTF8_E, CODE_130},
+    {"linux console", "linux", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8, UTF8_E,
+     CODE_130},
+    {"tmux 256 colours", "tmux-256color", TermSetting::NAMED, "C.UTF-8", true, GlyphSet::UTF8,
+     UTF8_E, CODE_130},
+    {"tmux default terminal", "", TermSetting::TMUX_DEFAULT, "C.UTF-8", true, GlyphSet::UTF8,
+     UTF8_E, CODE_130},
+    {"xterm mono", "xterm-mono", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8, UTF8_E,
+     CODE_130},
+    {"vt100", "vt100", TermSetting::NAMED, "C.UTF-8", false, GlyphSet::UTF8, UTF8_E, CODE_130},
+    {"locale C", "tmux-256color", TermSetting::NAMED, "C", true, GlyphSet::ASCII, UTF8_E, UTF8_E},
+    {"locale POSIX", "screen", TermSetting::NAMED, "POSIX", true, GlyphSet::ASCII, "z", "z"},
+    {"vt100 in locale C", "vt100", TermSetting::NAMED, "C", false, GlyphSet::ASCII, "z", "z"},
+    {"Latin-1 locale", "tmux-256color", TermSetting::NAMED, "en_US.ISO-8859-1", true,
+     GlyphSet::ASCII, "\xe9", CODE_130},
 };
 
 class Terminals : public ::testing::TestWithParam<TerminalCase> {};
@@ -73,6 +88,12 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
     options.term = c.term;
     options.term_setting = c.setting;
     options.lang = c.lang;
+    if (options.lang == latin1_locale().name) {
+        if (!latin1_locale().problem.empty()) {
+            GTEST_SKIP() << "no Latin-1 locale: " << latin1_locale().problem;
+        }
+        options.environment.push_back("LOCPATH=" + latin1_locale().directory.string());
+    }
     std::string file = SAMPLE;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "TERM.BIN", file, options));
     std::string term = pane_term(session);
@@ -90,20 +111,31 @@ TEST_P(Terminals, ShowTheGlyphsAndTakeTheKeys) {
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", file));
     send_bytes(session, terminfo_string(term, "kcud1"));
     EXPECT_TRUE(cursor_shown_at(session, 2, 2));
-    bool utf8 = c.glyphs == GlyphSet::UTF8;
-    send_text(session, utf8 ? "\xc3\xa9" : "z"); // é is code 130 in code page 437
-    std::string typed = file + std::string(81 - file.size(), '\0') + (utf8 ? "\x82" : "z");
+    send_bytes(session, c.e_acute); // é is code 130 in code page 437
+    std::string typed = file + std::string(81 - file.size(), '\0') + c.written;
+    EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
+    // The Backspace key as nearly every emulator sends it, DEL, writes the PC's Backspace, 8,
+    // also where the entry says it sends Ctrl-H (vt100).
+    send_bytes(session, "\x7f");
+    typed += '\b';
     EXPECT_TRUE(file_holds(session.work / "TERM.BIN", typed));
 
     std::string page_down = terminfo_string(term, "knp");
     if (!page_down.empty()) {
-        // PgDn does nothing (known length 13); Ctrl-PgDn goes on to page 2, PgUp back.
-        std::string ctrl_page_down = terminfo_string(term, "kNXT5");
+        // PgDn does nothing (known length 13); Ctrl-PgDn goes on to page 2, PgUp back. So does
+        // Ctrl-Shift-PgDn, where Shift gives way to Ctrl. The xterm forms stand in where the
+        // entry has no string.
         send_bytes(session, page_down);
-        send_bytes(session, ctrl_page_down.empty() ? "\x1b[6;5~" : ctrl_page_down);
-        EXPECT_TRUE(screen_shows(session, marker_screen(BLUE), c.colours));
-        send_bytes(session, terminfo_string(term, "kpp"));
-        EXPECT_TRUE(screen_shows(session, expected_page(typed, 1, 13, c.glyphs), c.colours));
+        const std::pair<const char*, const char*> ctrl_page_downs[] = {{"kNXT5", "\x1b[6;5~"},
+                                                                       {"kNXT6", "\x1b[6;6~"}};
+        for (const auto& [capability, xterm_form] : ctrl_page_downs) {
+            SCOPED_TRACE(capability);
+            std::string ctrl_page_down = terminfo_string(term, capability);
+            send_bytes(session, ctrl_page_down.empty() ? xterm_form : ctrl_page_down);
+            EXPECT_TRUE(screen_shows(session, marker_screen(BLUE), c.colours));
+            send_bytes(session, terminfo_string(term, "kpp"));
+            EXPECT_TRUE(screen_shows(session, expected_page(typed, 1, 13, c.glyphs), c.colours));
+        }
     }
 
     std::string end = terminfo_string(term, "kend");

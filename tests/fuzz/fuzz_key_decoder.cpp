@@ -1,11 +1,13 @@
 // Fuzz target: the key decoder over arbitrary terminal input bytes.
 //
-// Input: a flag byte (bit 0: UTF-8 locale; the rest seeds how the bytes are cut into reads),
+// Input: a flag byte (bit 0: UTF-8; else bit 1: the C library's locale, a multibyte one here,
+// else the C locale's own codes; the rest seeds how the bytes are cut into reads),
 // a count of extra terminfo strings (0 to 3, each a length byte, 1 to 8 bytes and a scan
 // code), then the bytes the terminal sends. The keys must not depend on how the bytes were cut
 // into reads, must all be characters 1 to 255, PC scan codes or dropped keys, and nothing may
 // stay pending once the escape delay has passed.
 #include <algorithm>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,9 +61,9 @@ void check_keys(const std::vector<HostKey>& keys) {
 
 // Decodes the bytes in reads whose lengths come from seed (0: one read of everything), then
 // lets the delay pass.
-std::vector<HostKey> decode_in_reads(std::vector<KeySequence> sequences, bool utf8,
+std::vector<HostKey> decode_in_reads(std::vector<KeySequence> sequences, TypedEncoding encoding,
                                      std::string_view bytes, unsigned seed) {
-    KeyDecoder decoder = make_key_decoder(std::move(sequences), utf8);
+    KeyDecoder decoder = make_key_decoder(std::move(sequences), encoding);
     std::vector<HostKey> keys;
     while (!bytes.empty()) {
         std::size_t length = bytes.size();
@@ -86,8 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    bool utf8 = (data[0] & 1) != 0;
-    unsigned seed = data[0] >> 1;
+    // The locale's own decoding is run in a multibyte locale, where characters can be cut.
+    static const bool locale_set = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    (void)locale_set;
+    const TypedEncoding encoding = (data[0] & 1) != 0   ? TypedEncoding::UTF8
+                                   : (data[0] & 2) != 0 ? TypedEncoding::LOCALE
+                                                        : TypedEncoding::OWN_CODES;
+    unsigned seed = data[0] >> 2;
     std::vector<KeySequence> sequences = xterm_sequences();
     std::size_t at = 2;
     for (int extra = 0; extra < data[1] % 4 && at < size; ++extra) {
@@ -103,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += length + 1;
     }
     std::string_view bytes = input.substr(std::min(at, size));
-    std::vector<HostKey> whole = decode_in_reads(sequences, utf8, bytes, 0);
-    std::vector<HostKey> cut = decode_in_reads(sequences, utf8, bytes, seed + 1);
+    std::vector<HostKey> whole = decode_in_reads(sequences, encoding, bytes, 0);
+    std::vector<HostKey> cut = decode_in_reads(sequences, encoding, bytes, seed + 1);
     check_keys(whole);
     if (whole != cut) {
         std::abort();

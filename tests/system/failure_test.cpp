@@ -1,5 +1,10 @@
-// The failure report, the message table and the termination's end steps and exit statuses.
+// The failure report, the message table and the termination's end steps and exit statuses,
+// and the low-level fault reports of real faults in a child process.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <csignal>
@@ -207,3 +212,86 @@ TEST_F(TerminationTest, SignalFromOutsideClosesRestoresAndExitsOne) {
 }
 
 } // namespace
+
+namespace {
+
+volatile int never = -1;
+
+// Recurses until the stack runs out; every frame keeps a buffer and is used after the call.
+[[gnu::noinline]] int recurse(int depth) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    if (depth == never) {
+        return 0;
+    }
+    return recurse(depth + 1) + frame[0];
+}
+
+void overflow_the_stack() {
+    recurse(0);
+}
+
+volatile std::uintptr_t wild_address = 64; // in the unmapped first page
+
+void write_through_a_wild_pointer() {
+    *reinterpret_cast<volatile char*>(wild_address) = 1;
+}
+
+struct Fault {
+    const char* what;
+    void (*cause)();
+    const char* report;
+};
+
+const Fault FAULTS[] = {
+    {"stack overflow", overflow_the_stack, "\r\nrun-time error R6000\r\n- stack overflow\r\n"},
+    {"wild pointer", write_through_a_wild_pointer,
+     "\r\nrun-time error R6012\r\n- illegal near pointer use\r\n"},
+};
+
+// Runs a fault in a child with the program's signal handlers, standard output into a pipe;
+// what it wrote and its exit status (-1 when it did not exit).
+std::pair<std::string, int> run_fault(void (*cause)()) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        return {"", -1};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[0]);
+        // A stack of at most 8 MiB, so that the overflow comes soon also where it is unlimited.
+        struct rlimit limit = {};
+        getrlimit(RLIMIT_STACK, &limit);
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 8u * 1024 * 1024) {
+            limit.rlim_cur = 8u * 1024 * 1024;
+            setrlimit(RLIMIT_STACK, &limit);
+        }
+        termination() = Termination{};
+        install_signal_handlers();
+        cause();
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t count; (count = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+} // namespace
+
+// A stack overflow is told from any other invalid memory access by the fault's address.
+TEST(LowLevelFault, StackOverflowAndWildPointerHaveTheirOwnReports) {
+    for (const Fault& fault : FAULTS) {
+        SCOPED_TRACE(fault.what);
+        auto [output, status] = run_fault(fault.cause);
+        EXPECT_EQ(output, fault.report);
+        EXPECT_EQ(status, EXIT_AFTER_FAULT);
+    }
+}
