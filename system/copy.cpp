@@ -247,10 +247,13 @@ std::string outcome_line(CopyOutcome outcome, const std::string& source,
                          const std::string& target) {
     for (const OutcomeLine& row : OUTCOME_LINES) {
         if (row.outcome == outcome) {
-            const std::string_view name = row.name == NameShown::SOURCE   ? source
-                                          : row.name == NameShown::TARGET ? target
-                                                                          : "";
-            return std::string(row.line) + std::string(name);
+            std::string line(row.line);
+            if (row.name == NameShown::SOURCE) {
+                line += source;
+            } else if (row.name == NameShown::TARGET) {
+                line += target;
+            }
+            return line;
         }
     }
     return "Unable to copy";
