@@ -43,6 +43,11 @@ double decimal_value(std::string_view text);
 // The backup name of a file name: up to its first "." then ".BAK".
 std::string backup_name(std::string_view file_name);
 
+// The copy command for a file name: "COPY name backup", a name that holds a blank in double
+// quotes (the quotes count towards the interpreter's 124 characters).
+std::string backup_command(std::string_view file_name);
+
 // Has the command interpreter copy the file to its backup name (not when the name holds an
-// operator character of the interpreter).
+// operator or quote character of the interpreter). When the copy fails (non-zero exit status)
+// its outcome line goes into EditState's backup_failure; otherwise that is left empty.
 void make_backup_copy(std::string_view file_name);

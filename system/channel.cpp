@@ -9,7 +9,6 @@
 #include "channel.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -218,10 +217,7 @@ void write_at(int number, std::int32_t position, const std::string& buffer,
         if (is_full_medium(error_number)) {
             fail_full(number, site);
         }
-        // A file opened read only because its medium is write-protected.
-        struct statvfs medium {};
-        if (error_number == EBADF && !channel.is_device && fstatvfs(channel.handle, &medium) == 0 &&
-            (medium.f_flag & ST_RDONLY) != 0) {
+        if (error_number == EBADF && channel.write_protected) {
             raise_failure(ERR_PERMISSION_DENIED, site);
         }
         raise_failure(transfer_failure(error_number, channel.is_device), site);

@@ -1,9 +1,10 @@
 // Opening a host path for the data file channel, and the host errors of the medium.
 //
 // An open tries read and write access, then write only, then read only; a missing file is
-// created empty and opened again. A folder counts as refused access. errno values of the
-// medium or device itself (sharing, write protection, missing units, I/O errors) are mapped
-// by a fixed table before any other meaning.
+// created empty and opened again. A folder counts as refused access. Every open is made
+// without blocking, so that a named pipe or a socket, which would wait for ever, is refused
+// as an unavailable device. errno values of the medium or device itself (sharing, write
+// protection, missing units, I/O errors) are mapped by a fixed table before any other meaning.
 #include "channel_open.h"
 
 #include <fcntl.h>
@@ -66,10 +67,12 @@ struct OpenAttempt {
     FailureCode failure = 0;
 };
 
+// An open that never waits: a named pipe without a partner or a device without carrier
+// would block without O_NONBLOCK. The handle is made blocking again once it is judged.
 int retrying_open(const std::string& path, int flags, mode_t mode = 0) {
     int handle = -1;
     do {
-        handle = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+        handle = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     } while (handle < 0 && errno == EINTR);
     return handle;
 }
@@ -96,12 +99,22 @@ OpenAttempt failed_open(int error_number) {
     return {-1, false, medium_failure(error_number, false).value_or(ERR_PATH_FILE_ACCESS)};
 }
 
-// A handle that opened; a directory counts as refused access, as on the PC.
+// A handle that opened; a directory counts as refused access, as on the PC, and a named
+// pipe or a socket, which has no bytes by position, is an unavailable device.
 OpenAttempt opened(int handle) {
     struct stat status {};
     if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
         close(handle);
         return {-1, false, 0};
+    }
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        close(handle);
+        return {-1, false, ERR_DEVICE_UNAVAILABLE};
+    }
+    const int flags = fcntl(handle, F_GETFL);
+    if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(handle);
+        return {-1, false, ERR_PATH_FILE_ACCESS};
     }
     return {handle, false, 0};
 }
@@ -165,7 +178,13 @@ DataChannel open_path(const std::string& path, const std::source_location& site)
         if (attempt.handle >= 0) {
             struct stat status {};
             const bool is_device = fstat(attempt.handle, &status) == 0 && S_ISCHR(status.st_mode);
-            return DataChannel{0, attempt.handle, access, 0, is_device, 0};
+            return DataChannel{0,
+                               attempt.handle,
+                               access,
+                               0,
+                               is_device,
+                               0,
+                               sharing && access == ChannelAccess::READ_ONLY};
         }
         sharing = attempt.sharing;
     }

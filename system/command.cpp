@@ -5,12 +5,15 @@
 // as {path, "/C", text}: no shell ever sees the text. The interpreter reads nothing (its
 // standard input is /dev/null); what it writes to standard output and standard error is
 // gathered from one pipe and, once it has ended, written where the console writes reports.
+// The wait watches the pipe, the interpreter's end and the signal wake-up in one poll.
 #include "command.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,11 @@ namespace {
 
 constexpr std::string_view COMSPEC_PREFIX = "COMSPEC=";
 constexpr std::string_view BUNDLED_INTERPRETER = "quorvel-command";
+
+// How long an interpreter has to end after SIGTERM before it is killed.
+constexpr int INTERPRETER_GRACE_MS = 1000;
+constexpr int GRACE_STEP_MS = 10;
+constexpr std::size_t OUTPUT_CHUNK = 4096;
 
 // The program's arguments after its name, and the path of its binary.
 struct ProgramArguments {
@@ -91,26 +99,130 @@ int prepare_spawn(SpawnSetup& setup, int pipe_input) {
     return 0;
 }
 
-// Reads the pipe until every writer has closed it.
-std::string read_all(int handle) {
-    std::string output;
-    std::array<char, 4096> chunk{};
-    for (;;) {
-        const ssize_t count = read(handle, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
+// One run of the interpreter while the program waits for it.
+struct InterpreterRun {
+    pid_t child = 0;
+    int output = -1; // the read end of its output pipe; -1 once at its end
+    int ended = -1;  // a descriptor that becomes readable when it has ended; -1 without one
+    bool exited = false;
+    int wait_status = 0;
+    std::string text; // what it printed
+};
+
+// After a termination signal: the interpreter gets SIGTERM, and SIGKILL when it has not
+// ended within the grace time; once it is reaped the program ends as the signal asks.
+[[noreturn]] void end_with_interpreter(InterpreterRun& run, int signal_number) {
+    if (!run.exited) {
+        kill(run.child, SIGTERM);
+        int waited = 0;
+        while (waitpid(run.child, &run.wait_status, WNOHANG) == 0) {
+            if (waited >= INTERPRETER_GRACE_MS) {
+                kill(run.child, SIGKILL);
+                while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            usleep(GRACE_STEP_MS * 1000);
+            waited += GRACE_STEP_MS;
         }
-        if (count <= 0) {
-            return output;
+    }
+    for (const int handle : {run.output, run.ended}) {
+        if (handle >= 0) {
+            close(handle);
         }
-        output.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+    terminate_by_signal(signal_number);
+}
+
+void act_on_signal(InterpreterRun& run) {
+    if (const int signal_number = pending_signal(); signal_number != 0) {
+        end_with_interpreter(run, signal_number);
     }
 }
 
-void wait_for(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// Reads what the pipe holds; at its end (every writer has closed it) the pipe is closed.
+void read_output(InterpreterRun& run) {
+    std::array<char, OUTPUT_CHUNK> chunk{};
+    const ssize_t count = read(run.output, chunk.data(), chunk.size());
+    if (count < 0 && errno == EINTR) {
+        return;
     }
+    if (count <= 0) {
+        close(run.output);
+        run.output = -1;
+        return;
+    }
+    run.text.append(chunk.data(), static_cast<std::size_t>(count));
+}
+
+// Reaps the interpreter (at once when its end was seen).
+void reap(InterpreterRun& run) {
+    while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
+        act_on_signal(run);
+    }
+    run.exited = true;
+}
+
+// Once the interpreter has ended all it wrote is in the pipe: that is read, and a process it
+// left behind holding the pipe open is not waited for.
+void read_rest(InterpreterRun& run) {
+    while (run.output >= 0) {
+        pollfd ready = {run.output, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) {
+            close(run.output);
+            run.output = -1;
+            return;
+        }
+        read_output(run);
+    }
+}
+
+// Gathers the output until the interpreter has ended. Without a descriptor for its end (an
+// old kernel) the wait blocks in waitpid once the pipe is at its end.
+void wait_for_interpreter(InterpreterRun& run) {
+    int wakeup = signal_wakeup_fd();
+    while (!run.exited) {
+        act_on_signal(run);
+        if (run.output < 0 && run.ended < 0) {
+            reap(run);
+            break;
+        }
+        std::array<pollfd, 3> watched = {{
+            {run.output, POLLIN, 0},
+            {run.ended, POLLIN, 0},
+            {wakeup, POLLIN, 0},
+        }};
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+            reap(run);
+            break;
+        }
+        act_on_signal(run);
+        if (watched[0].revents != 0) {
+            read_output(run);
+        }
+        if (watched[1].revents != 0) {
+            reap(run);
+        }
+        // A wake-up left from a signal already acted on must not make the poll spin.
+        if (watched[2].revents != 0) {
+            wakeup = -1;
+        }
+    }
+    read_rest(run);
+    if (run.ended >= 0) {
+        close(run.ended);
+    }
+}
+
+// A descriptor that becomes readable when the process has ended (a pidfd), -1 where the
+// kernel has none. Called through syscall: the C library's header lacks C linkage here.
+int process_descriptor(pid_t child) {
+    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+}
+
+// The exit status as a shell gives it: 128 + N after signal N.
+int exit_status(int wait_status) {
+    return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
 }
 
 // The failure for an interpreter that could not be started.
@@ -184,9 +296,9 @@ std::string interpreter_path(char** environment) {
 
 // Starts the interpreter on the text, waits for it and writes what it printed; it fails
 // only when the text is too long or the interpreter cannot be started.
-void run_shell_command(std::string_view text, std::source_location site) {
+ShellOutcome run_shell_command(std::string_view text, std::source_location site) {
     if (text.empty()) {
-        return;
+        return {};
     }
     if (text.size() > COMMAND_TEXT_LIMIT) {
         raise_failure(ERR_ILLEGAL_FUNCTION_CALL, site);
@@ -200,10 +312,10 @@ void run_shell_command(std::string_view text, std::source_location site) {
         fail_start(errno, site);
     }
     SpawnSetup setup;
-    pid_t child = 0;
+    InterpreterRun run;
     int result = prepare_spawn(setup, pipe_ends[1]);
     if (result == 0) {
-        result = posix_spawn(&child, path.c_str(), &setup.actions, &setup.attributes,
+        result = posix_spawn(&run.child, path.c_str(), &setup.actions, &setup.attributes,
                              arguments.data(), environ);
     }
     close(pipe_ends[1]);
@@ -211,10 +323,29 @@ void run_shell_command(std::string_view text, std::source_location site) {
         close(pipe_ends[0]);
         fail_start(result, site);
     }
-    const std::string output = read_all(pipe_ends[0]);
-    close(pipe_ends[0]);
-    wait_for(child);
-    if (!output.empty()) {
-        write_console_text(output);
+    run.output = pipe_ends[0];
+    run.ended = process_descriptor(run.child);
+    wait_for_interpreter(run);
+    if (!run.text.empty()) {
+        write_console_text(run.text);
     }
+    return {exit_status(run.wait_status), run.text};
+}
+
+// Lines end in LF or CR LF; a line of blanks or of nothing counts as empty.
+std::string last_output_line(std::string_view output) {
+    std::string last;
+    std::size_t begin = 0;
+    while (begin < output.size()) {
+        const std::size_t end = std::min(output.find('\n', begin), output.size());
+        std::string_view line = output.substr(begin, end - begin);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(' ') != std::string_view::npos) {
+            last = line;
+        }
+        begin = end + 1;
+    }
+    return last;
 }

@@ -4,7 +4,8 @@
 // skipped and letters a to z raised to upper case. A command runs through the interpreter
 // named by the environment entry COMSPEC= (exact upper case), else the bundled one, started
 // with posix_spawn as {path, "/C", text}: never through a shell, so no character of the text
-// can start another program. What the interpreter prints is written at the text cursor.
+// can start another program. What the interpreter prints is written at the text cursor and
+// handed to the caller with its exit status.
 #pragma once
 
 #include <source_location>
@@ -29,8 +30,20 @@ std::string command_tail_of(const std::vector<std::string>& arguments);
 // "COMSPEC=", else the bundled interpreter beside the program.
 std::string interpreter_path(char** environment);
 
-// Runs one command text through the interpreter and waits for it. A text over 124 characters,
-// or an interpreter that cannot be started, ends the program ("Illegal function call"; "Out of
-// memory" when memory is short).
-void run_shell_command(std::string_view text,
-                       std::source_location site = std::source_location::current());
+// How the interpreter ended and what it printed.
+struct ShellOutcome {
+    int status = 0;     // its exit status; 128 + N when signal N ended it
+    std::string output; // all it wrote to standard output and standard error
+};
+
+// Runs one command text through the interpreter, waits for it, writes what it printed at the
+// text cursor and returns its outcome (an empty text runs nothing: status 0). A text over 124
+// characters, or an interpreter that cannot be started, ends the program ("Illegal function
+// call"; "Out of memory" when memory is short). SIGTERM, SIGHUP or SIGINT during the wait end
+// the interpreter and then the program, as in every other wait.
+ShellOutcome run_shell_command(std::string_view text,
+                               std::source_location site = std::source_location::current());
+
+// The last line of an interpreter's output that holds more than blanks, without its line end;
+// empty when there is none.
+std::string last_output_line(std::string_view output);

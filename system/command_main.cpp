@@ -4,6 +4,7 @@
 // SOURCE TARGET, or it says "Bad command or file name". It prints one line, ended by CR LF
 // like the PC's interpreter, and exits 0 on success, 1 otherwise. It has no interactive mode
 // and never starts another program.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ bool is_command_switch(std::string_view word) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit must fail with EFBIG, so that the copy can remove its
+    // partial target and say so, instead of the interpreter dying half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2 || !is_command_switch(argv[1])) {
         std::fputs("Usage: quorvel-command /C COMMAND\r\n", stderr);
         return 1;

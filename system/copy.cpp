@@ -2,8 +2,10 @@
 //
 // The copy tries, in order: a clone of the whole file (FICLONE), copy_file_range over the
 // data regions that SEEK_DATA and SEEK_HOLE find (so holes stay holes), and plain reads and
-// writes over the same regions; the target's length is then set to the source's. The target
-// is opened without truncation first, so that naming the source twice loses nothing.
+// writes over the same regions; the target's length is then set to the source's. Both files
+// are opened without blocking and a pipe or socket is refused; the target is opened without
+// truncation first, so that naming the source twice loses nothing, and it is removed again
+// when the copy cannot complete (a full medium, a file-size limit, an I/O error).
 #include "copy.h"
 
 #include <fcntl.h>
@@ -21,20 +23,30 @@ namespace {
 constexpr std::size_t PLAIN_CHUNK = 1 << 18;
 constexpr std::string_view OPERATORS = "<>|";
 
-// The line printed for each outcome; the source's name follows where the line ends in "- ".
+// Which name a line ends with.
+enum class NameShown { NONE, SOURCE, TARGET };
+
+// The line printed for each outcome, and the name that follows it.
 struct OutcomeLine {
     CopyOutcome outcome;
     std::string_view line;
+    NameShown name;
 };
-constexpr std::array<OutcomeLine, 7> OUTCOME_LINES = {{
-    {CopyOutcome::COPIED, "        1 file(s) copied"},
-    {CopyOutcome::SOURCE_NOT_FOUND, "File not found - "},
-    {CopyOutcome::ONTO_ITSELF, "File cannot be copied onto itself"},
-    {CopyOutcome::SOURCE_NOT_READ, "Unable to read source - "},
-    {CopyOutcome::TARGET_NOT_CREATED, "Unable to create destination"},
-    {CopyOutcome::TARGET_NOT_WRITTEN, "Unable to write destination"},
-    {CopyOutcome::DISK_FULL, "Insufficient disk space"},
+constexpr std::array<OutcomeLine, 9> OUTCOME_LINES = {{
+    {CopyOutcome::COPIED, "        1 file(s) copied", NameShown::NONE},
+    {CopyOutcome::SOURCE_NOT_FOUND, "File not found - ", NameShown::SOURCE},
+    {CopyOutcome::ONTO_ITSELF, "File cannot be copied onto itself", NameShown::NONE},
+    {CopyOutcome::SOURCE_NOT_READ, "Unable to read source - ", NameShown::SOURCE},
+    {CopyOutcome::TARGET_NOT_CREATED, "Unable to create destination", NameShown::NONE},
+    {CopyOutcome::TARGET_NOT_WRITTEN, "Unable to write destination", NameShown::NONE},
+    {CopyOutcome::DISK_FULL, "Insufficient disk space", NameShown::NONE},
+    {CopyOutcome::SOURCE_IS_PIPE, "Cannot copy from a pipe or socket - ", NameShown::SOURCE},
+    {CopyOutcome::TARGET_IS_PIPE, "Cannot copy onto a pipe or socket - ", NameShown::TARGET},
 }};
+
+// The permission bits that a new target takes from its source, as cp gives them: not the
+// set-user-ID, set-group-ID and sticky bits; the umask applies.
+constexpr mode_t COPIED_PERMISSIONS = S_IRWXU | S_IRWXG | S_IRWXO;
 
 bool is_full_medium(int error_number) {
     return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
@@ -110,18 +122,39 @@ CopyOutcome copy_contents(int source, int target, off_t size) {
     return CopyOutcome::COPIED;
 }
 
-// Opens the target for the copy after making sure that it is not the source itself, and
-// empties it. A target that is empty already (just created) is not truncated: on ext4 a
-// truncation to zero makes the close wait until all the new data is on the disk.
+bool is_pipe(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+// Whether a name that could not be opened with ENXIO is a pipe or socket (a socket never
+// opens; a named pipe opened for writing without a reader does not either).
+bool names_pipe(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && is_pipe(status.st_mode);
+}
+
+// Opens the target for the copy after making sure that it is not the source itself nor a
+// pipe, and empties it; a new target gets the source's permission bits. A target that is
+// empty already (just created) is not truncated: on ext4 a truncation to zero makes the close
+// wait until all the new data is on the disk.
 CopyOutcome open_target(const std::string& target, const struct stat& source, int& handle) {
-    handle = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    handle = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                  source.st_mode & COPIED_PERMISSIONS);
     if (handle < 0) {
+        if (errno == ENXIO && names_pipe(target)) {
+            return CopyOutcome::TARGET_IS_PIPE;
+        }
         return is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_CREATED;
     }
     struct stat status {};
-    if (fstat(handle, &status) == 0 && status.st_dev == source.st_dev &&
-        status.st_ino == source.st_ino) {
+    if (fstat(handle, &status) != 0) {
+        return CopyOutcome::TARGET_NOT_WRITTEN;
+    }
+    if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) {
         return CopyOutcome::ONTO_ITSELF;
+    }
+    if (is_pipe(status.st_mode)) {
+        return CopyOutcome::TARGET_IS_PIPE;
     }
     if (!S_ISREG(status.st_mode) || (status.st_size != 0 && ftruncate(handle, 0) != 0)) {
         return CopyOutcome::TARGET_NOT_WRITTEN;
@@ -129,28 +162,60 @@ CopyOutcome open_target(const std::string& target, const struct stat& source, in
     return CopyOutcome::COPIED;
 }
 
+// The outcome of a failed last step on the target: a full medium or a write failure.
+CopyOutcome write_failure(int error_number) {
+    return is_full_medium(error_number) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
+}
+
+// Copies into the opened target; a copy that does not complete removes the target, since a
+// half-written copy would pass for a whole one.
 CopyOutcome copy_open_files(int source, const struct stat& status, const std::string& target) {
     int handle = -1;
     CopyOutcome outcome = open_target(target, status, handle);
-    if (outcome == CopyOutcome::COPIED) {
-        outcome = copy_contents(source, handle, status.st_size);
+    if (outcome != CopyOutcome::COPIED) {
+        if (handle >= 0) {
+            close(handle);
+        }
+        return outcome;
     }
+    outcome = copy_contents(source, handle, status.st_size);
     if (outcome == CopyOutcome::COPIED && ftruncate(handle, status.st_size) != 0) {
-        outcome = is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
+        outcome = write_failure(errno);
     }
-    if (handle >= 0 && close(handle) != 0 && outcome == CopyOutcome::COPIED) {
-        outcome = is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
+    if (close(handle) != 0 && outcome == CopyOutcome::COPIED && errno != EINTR) {
+        outcome = write_failure(errno);
+    }
+    if (outcome != CopyOutcome::COPIED) {
+        unlink(target.c_str());
     }
     return outcome;
 }
 
-std::vector<std::string_view> blank_separated_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t begin = text.find_first_not_of(' ');
-    while (begin != std::string_view::npos) {
-        const std::size_t end = std::min(text.find(' ', begin), text.size());
-        words.push_back(text.substr(begin, end - begin));
-        begin = text.find_first_not_of(' ', end);
+// Splits a command text into words. Blanks separate words outside double quotes; a double
+// quote begins or ends a quoted run and is no part of the word, so "MY FILE.TXT" is one word
+// and "" an empty one.
+std::vector<std::string> command_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            in_word = true;
+        } else if (c == ' ' && !quoted) {
+            if (in_word) {
+                words.push_back(word);
+            }
+            word.clear();
+            in_word = false;
+        } else {
+            word.push_back(c);
+            in_word = true;
+        }
+    }
+    if (in_word) {
+        words.push_back(word);
     }
     return words;
 }
@@ -172,37 +237,61 @@ bool names_missing_drive(std::string_view name, const NameContext& context) {
     return name.size() >= 2 && name[1] == ':' && !drive_directory(context, name[0]);
 }
 
+// A relative name has no path when the working directory no longer exists.
+bool names_missing_directory(std::string_view name, const NameContext& context) {
+    return !context.has_directory && is_relative_name(name);
+}
+
+// The line for an outcome, with the name it shows.
+std::string outcome_line(CopyOutcome outcome, const std::string& source,
+                         const std::string& target) {
+    for (const OutcomeLine& row : OUTCOME_LINES) {
+        if (row.outcome == outcome) {
+            std::string line(row.line);
+            if (row.name == NameShown::SOURCE) {
+                line += source;
+            } else if (row.name == NameShown::TARGET) {
+                line += target;
+            }
+            return line;
+        }
+    }
+    return "Unable to copy";
+}
+
 // The COPY command over its two names.
-CommandOutcome copy_command(std::string_view source, std::string_view target,
+CommandOutcome copy_command(const std::string& source, const std::string& target,
                             const NameContext& context) {
     if (names_missing_drive(source, context) || names_missing_drive(target, context)) {
         return {1, "Invalid drive"};
     }
-    const CopyOutcome outcome = copy_file(host_path(source, context), host_path(target, context));
-    for (const OutcomeLine& row : OUTCOME_LINES) {
-        if (row.outcome == outcome) {
-            std::string line(row.line);
-            if (line.ends_with("- ")) {
-                line += source;
-            }
-            return {outcome == CopyOutcome::COPIED ? 0 : 1, line};
+    for (const std::string& name : {source, target}) {
+        if (names_missing_directory(name, context)) {
+            return {1, "Path not found - " + name};
         }
     }
-    return {1, "Unable to copy"};
+    const CopyOutcome outcome = copy_file(host_path(source, context), host_path(target, context));
+    return {outcome == CopyOutcome::COPIED ? 0 : 1, outcome_line(outcome, source, target)};
 }
 
 } // namespace
 
+// The source is opened without blocking, so that a named pipe is seen before anything waits.
 CopyOutcome copy_file(const std::string& source, const std::string& target) {
-    const int handle = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int handle = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) {
+        if (errno == ENXIO && names_pipe(source)) {
+            return CopyOutcome::SOURCE_IS_PIPE;
+        }
         return errno == ENOENT || errno == ENOTDIR ? CopyOutcome::SOURCE_NOT_FOUND
                                                    : CopyOutcome::SOURCE_NOT_READ;
     }
     struct stat status {};
     CopyOutcome outcome = CopyOutcome::SOURCE_NOT_FOUND;
     // Only a regular file is copied: a folder or a device is no file to copy here.
-    if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (fstat(handle, &status) == 0 && is_pipe(status.st_mode)) {
+        outcome = CopyOutcome::SOURCE_IS_PIPE;
+    } else if (S_ISREG(status.st_mode)) {
         outcome = copy_open_files(handle, status, target);
     }
     close(handle);
@@ -210,7 +299,7 @@ CopyOutcome copy_file(const std::string& source, const std::string& target) {
 }
 
 CommandOutcome interpret_command(std::string_view text, const NameContext& context) {
-    const std::vector<std::string_view> words = blank_separated_words(text);
+    const std::vector<std::string> words = command_words(text);
     if (words.empty()) {
         return {0, ""};
     }
@@ -224,7 +313,7 @@ CommandOutcome interpret_command(std::string_view text, const NameContext& conte
         return {1, "Required parameter missing"};
     }
     if (words.size() > 3) {
-        return {1, "Too many parameters - " + std::string(words[3])};
+        return {1, "Too many parameters - " + words[3]};
     }
     return copy_command(words[1], words[2], context);
 }

@@ -1,10 +1,10 @@
 // The bundled command interpreter's work: its one command, COPY, and the file copy itself.
 //
-// A command text is split into words at blanks; the first word is the command, compared
-// without regard to letter case. COPY takes exactly two names, mapped to host paths as the
-// editor maps them, and overwrites the target. The copy keeps holes: a clone where the file
-// system can share the blocks, else only the data regions are copied. Nothing here ends the
-// program; every outcome is one line of text and an exit status.
+// A command text is split into words at blanks outside double quotes; the first word is the
+// command, compared without regard to letter case. COPY takes exactly two names, mapped to
+// host paths as the editor maps them, and overwrites the target; a new target gets the
+// source's permission bits. A copy that cannot complete removes what it wrote. Nothing here
+// ends the program or waits on a pipe; every outcome is one line of text and an exit status.
 #pragma once
 
 #include <string>
@@ -20,9 +20,12 @@ enum class CopyOutcome {
     TARGET_NOT_CREATED,
     TARGET_NOT_WRITTEN,
     DISK_FULL,
+    SOURCE_IS_PIPE, // a named pipe or a socket
+    TARGET_IS_PIPE,
 };
 
-// Copies the regular file at source onto target (created or overwritten), holes kept.
+// Copies the regular file at source onto target (created with the source's permission bits,
+// or overwritten), holes kept. A copy that fails after the target was opened removes it.
 CopyOutcome copy_file(const std::string& source, const std::string& target);
 
 // What one command text did: the exit status (0 on success, 1 otherwise) and the line printed.

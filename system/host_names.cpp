@@ -1,17 +1,18 @@
-// The host side of file names: the one drive C:, its current directory, and the host path
-// that a name stands for.
+// The host side of file names: the one drive C:, its current directory, and host paths.
 //
-// Drive C: is the host's "/", and its current directory is the process's working directory,
-// given in PC form ("\" separators, letters in upper case) for the name checks. A host path
-// is built from the name as typed: "\" and "/" both separate, "." and ".." are resolved,
-// blanks at the end of a component are dropped, and a component that does not exist as
-// written is looked up in its directory ignoring letter case. This file calls nothing that
-// ends the program, so the bundled command interpreter can use it on its own.
+// Drive C: is the host's "/"; its current directory is the working directory, in PC form
+// ("\" separators, upper case) for the name checks. A host path is the working directory's
+// own host path (split at "/" only) followed by the name as typed: "\" and "/" both separate,
+// "." and ".." are resolved, blanks and a final "." at the end of a component are dropped, and
+// a component missing as written is matched ignoring case. Nothing here ends the program, so
+// the bundled command interpreter can use it on its own.
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,8 +20,11 @@
 
 namespace {
 
+constexpr std::string_view TYPED_SEPARATORS = "\\/";
+constexpr std::string_view HOST_SEPARATOR = "/";
+
 bool is_separator(char c) {
-    return c == '\\' || c == '/';
+    return TYPED_SEPARATORS.find(c) != std::string_view::npos;
 }
 
 char raised(char c) {
@@ -49,15 +53,12 @@ std::string joined_path(const std::vector<std::string>& components) {
     return path.empty() ? "/" : path;
 }
 
-// Splits text at its separators, dropping empty components.
-std::vector<std::string> split_components(std::string_view text) {
+// Splits text at any of the separators given, dropping empty components.
+std::vector<std::string> split_components(std::string_view text, std::string_view separators) {
     std::vector<std::string> components;
     std::size_t begin = 0;
     while (begin <= text.size()) {
-        std::size_t end = begin;
-        while (end < text.size() && !is_separator(text[end])) {
-            ++end;
-        }
+        const std::size_t end = std::min(text.find_first_of(separators, begin), text.size());
         if (end > begin) {
             components.emplace_back(text.substr(begin, end - begin));
         }
@@ -66,10 +67,22 @@ std::vector<std::string> split_components(std::string_view text) {
     return components;
 }
 
+// A typed component as the PC reads it: blanks at its end and then a final "." dropped, so
+// that "DATA.TXT  " is "DATA.TXT" and "DATA." is "DATA". A component of dots only ("." and
+// "..") keeps its meaning.
+std::string pc_component(std::string component) {
+    component.erase(component.find_last_not_of(' ') + 1);
+    if (component.ends_with('.') && component.find_first_not_of('.') != std::string::npos) {
+        component.pop_back();
+        component.erase(component.find_last_not_of(' ') + 1);
+    }
+    return component;
+}
+
 // Adds one typed component to a path: "." stays, ".." goes up (at the root it stays at the
 // root), any other is matched against the directory so far.
-void add_typed_component(std::vector<std::string>& path, std::string component) {
-    component.erase(component.find_last_not_of(' ') + 1);
+void add_typed_component(std::vector<std::string>& path, std::string typed) {
+    const std::string component = pc_component(std::move(typed));
     if (component == "..") {
         if (!path.empty()) {
             path.pop_back();
@@ -82,13 +95,13 @@ void add_typed_component(std::vector<std::string>& path, std::string component) 
 } // namespace
 
 // Drive C: with the working directory; when the working directory cannot be had (it was
-// removed), the current directory is left empty, so drive_directory reports no directory.
+// removed), the context says so and relative names have no path.
 NameContext host_name_context() {
     NameContext context;
     std::error_code error;
     const std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) {
-        context.current_directory.clear();
+        context.has_directory = false;
         return context;
     }
     context.host_directory = directory.string();
@@ -101,23 +114,33 @@ NameContext host_name_context() {
 
 // Only the current drive exists.
 std::optional<std::string> drive_directory(const NameContext& context, char drive) {
-    if (raised(drive) != raised(context.current_drive) || context.current_directory.empty()) {
+    if (raised(drive) != raised(context.current_drive)) {
         return std::nullopt;
     }
     return context.current_directory;
 }
 
-// The host path of a checked name. A drive prefix is passed over (its drive was checked by
-// the caller): an absolute name starts at "/", a relative one at the host directory.
-std::string host_path(std::string_view name, const NameContext& context) {
+bool is_relative_name(std::string_view name) {
     if (name.size() >= 2 && name[1] == ':') {
         name.remove_prefix(2);
     }
+    return name.empty() || !is_separator(name.front());
+}
+
+// The host path of a checked name. A drive prefix is passed over (its drive was checked by
+// the caller): an absolute name starts at "/", a relative one at the host directory.
+std::string host_path(std::string_view name, const NameContext& context) {
     std::vector<std::string> path;
-    if (name.empty() || !is_separator(name.front())) {
-        path = split_components(context.host_directory);
+    if (is_relative_name(name)) {
+        if (!context.has_directory) {
+            return {};
+        }
+        path = split_components(context.host_directory, HOST_SEPARATOR);
     }
-    for (std::string& component : split_components(name)) {
+    if (name.size() >= 2 && name[1] == ':') {
+        name.remove_prefix(2);
+    }
+    for (std::string& component : split_components(name, TYPED_SEPARATORS)) {
         add_typed_component(path, std::move(component));
     }
     return joined_path(path);

@@ -123,7 +123,8 @@ void take_name_character(NameScan& scan, char c) {
 }
 
 // The drive and directory part: the typed drive or the current one, and the current
-// directory of that drive unless the rest begins with a separator.
+// directory of that drive unless the rest begins with a separator. A working directory that
+// no longer exists gives a relative name no path at all.
 void start_result(NameScan& scan, char drive, std::string_view rest, const NameContext& context) {
     scan.result = {drive, ':'};
     if (!rest.empty() && is_separator(static_cast<unsigned char>(rest.front()))) {
@@ -132,6 +133,9 @@ void start_result(NameScan& scan, char drive, std::string_view rest, const NameC
     const std::optional<std::string> directory = drive_directory(context, drive);
     if (!directory) {
         raise_failure(ERR_DEVICE_UNAVAILABLE, scan.site);
+    }
+    if (!context.has_directory) {
+        raise_failure(ERR_PATH_NOT_FOUND, scan.site);
     }
     scan.result += *directory;
     if (scan.result.back() != '\\') {
@@ -142,7 +146,8 @@ void start_result(NameScan& scan, char drive, std::string_view rest, const NameC
 } // namespace
 
 // Tests the name character by character and returns its canonical form; a broken rule ends
-// the program with "Bad file name", a drive that does not exist with "Device unavailable".
+// the program with "Bad file name", a drive that does not exist with "Device unavailable", a
+// relative name without a working directory with "Path not found".
 std::string normalize_file_name(std::string_view name, const NameContext& context,
                                 std::source_location site) {
     NameScan scan{{}, {}, site};

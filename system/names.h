@@ -4,8 +4,9 @@
 // letter, ":", "\", the absolute path, components of at most 8 + "." + 3 characters, letters
 // in upper case, at most 129 characters. The canonical form only decides which names fail;
 // the file actually opened is the host path: the name as typed after the checks, "\" and "/"
-// both separators, "." and ".." resolved, blanks at the end of a component dropped, and
-// components that do not exist exactly matched case-insensitively. Drive C: is "/".
+// both separators, "." and ".." resolved, blanks and a final "." at the end of a component
+// dropped, and components that do not exist exactly matched case-insensitively. Drive C: is
+// "/", and its current directory is the working directory, whose host path is used as it is.
 #pragma once
 
 #include <optional>
@@ -22,23 +23,33 @@ struct NameContext {
     // Current directory of the current drive in PC form, without the drive: "\" at the root,
     // otherwise "\A\B" (no separator at the end).
     std::string current_directory = "\\";
-    // The host directory that stands for that current directory (for host paths).
+    // The host directory that stands for that current directory (for host paths), used as
+    // it is: a "\" in it is part of a directory's name.
     std::string host_directory = "/";
+    // False when the working directory no longer exists: relative names then have no path.
+    bool has_directory = true;
 };
 
 // The context of this process: drive C:, the working directory in PC form.
 NameContext host_name_context();
 
-// The current directory of a drive in PC form, or nothing when there is no such drive.
+// The current directory of a drive in PC form, or nothing when there is no such drive (the
+// current drive exists even when its working directory was removed).
 std::optional<std::string> drive_directory(const NameContext& context, char drive);
 
+// Whether a name is taken relative to a current directory: nothing but a drive, or no
+// separator after the drive.
+bool is_relative_name(std::string_view name);
+
 // Tests a name (not empty) and returns its canonical form; a broken rule ends the program
-// with "Bad file name", a drive without a current directory with "Device unavailable".
+// with "Bad file name", a drive that does not exist with "Device unavailable", and a relative
+// name when the working directory no longer exists with "Path not found".
 std::string normalize_file_name(std::string_view name, const NameContext& context,
                                 std::source_location site = std::source_location::current());
 
 // The host path for a name that passed the checks (see the file comment). Never fails: a
-// path that does not exist comes back as written, for the open to report.
+// path that does not exist comes back as written, for the open to report; a relative name
+// without a working directory comes back empty, which no open finds.
 std::string host_path(std::string_view name, const NameContext& context);
 
 // Finds the entry of a directory that matches a component: the exact name first, else the

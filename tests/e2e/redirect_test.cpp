@@ -6,8 +6,11 @@
 // are written as they are rather than taken for End, ESC b is no Alt-B, and the end of the
 // input ends the program normally. Printed text goes to the output file with CR LF line
 // ends, and so does the echo of the name typed at the prompt; there is no key wait after a
-// report.
+// report. Headless runs also show how the editor and its interpreter meet the host's files:
+// odd working directories, pipes, file-size limits.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "expectations.h"
 #include "tests/support/child_process.h"
@@ -24,12 +27,13 @@ std::filesystem::path work_dir(const TempDir& dir) {
 
 // Runs the editor on these arguments and input in a working directory, with TERM set to a
 // usable type or, when `term` is false, with no TERM at all (a run without a terminal needs
-// none).
+// none), and under a file-size limit when one is given.
 DetachedResult run_headless(const std::filesystem::path& work,
                             const std::vector<std::string>& arguments, const std::string& input,
-                            bool term = true) {
+                            bool term = true, long long file_size_limit = -1) {
     DetachedRun run;
     run.directory = work;
+    run.file_size_limit = file_size_limit;
     run.arguments = {QUORVEL_BINARY};
     run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.environment = {"PATH=/usr/bin:/bin", "HOME=" + work.string(), "LANG=C.UTF-8"};
@@ -84,18 +88,27 @@ TEST(Redirected, TheNameCanBeGivenAtThePrompt) {
 
 namespace {
 
-// A headless run that ends with a report in the output file.
+// A headless run that ends with a report in the output file, after the interpreter's line
+// when there is one.
 struct HeadlessFailure {
     const char* what;
     std::vector<std::string> arguments;
     const char* input;
     const char* message;
+    const char* named_pipe = nullptr; // made in the working directory first
+    const char* copy_line = nullptr;
 };
 
 const HeadlessFailure HEADLESS_FAILURES[] = {
     {"a bad name", {"A+B"}, "x", "Bad file name"},
     {"input ending at the prompt", {}, "xyabc", "Input past end of file"},
     {"a missing directory", {"NODIR/X.BIN"}, "x", "Path not found"},
+    {"a named pipe",
+     {"p"},
+     "kZ",
+     "Device unavailable",
+     "p",
+     "Cannot copy from a pipe or socket - P"},
 };
 
 class HeadlessFailures : public ::testing::TestWithParam<HeadlessFailure> {};
@@ -111,16 +124,73 @@ TEST_P(HeadlessFailures, WriteTheReportIntoTheOutputFile) {
     const HeadlessFailure& c = GetParam();
     TempDir dir;
     std::filesystem::path work = work_dir(dir);
+    if (c.named_pipe != nullptr) {
+        ASSERT_EQ(mkfifo((work / c.named_pipe).c_str(), 0600), 0);
+    }
     DetachedResult result = run_headless(work, c.arguments, c.input, false);
     EXPECT_EQ(result.status, 1) << describe(result);
     std::regex line("\r\n" + std::string(c.message) +
                     " in module QUORVEL  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_search(result.output, line)) << describe(result);
     EXPECT_EQ(result.output.find(HIT_ANY_KEY), std::string::npos) << describe(result);
+    if (c.copy_line != nullptr) {
+        EXPECT_NE(result.output.find(std::string(c.copy_line) + "\r\n"), std::string::npos)
+            << describe(result);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessFailures, ::testing::ValuesIn(HEADLESS_FAILURES),
                          CaseName());
+
+// The working directory's own name is used as it is: in "w\x" the editor edits and backs up
+// the F there, not the one in "w/x".
+TEST(Redirected, AWorkingDirectoryWithABackslashIsItself) {
+    TempDir dir;
+    std::filesystem::path work = work_dir(dir);
+    std::filesystem::path odd = work / "bs" / "w\\x";
+    std::filesystem::path other = work / "bs" / "w" / "x";
+    std::string file = plain_pattern(100);
+    for (const std::filesystem::path& folder : {odd, other}) {
+        std::filesystem::create_directories(folder);
+        write_file(folder / "F", file);
+    }
+    DetachedResult result = run_headless(odd, {"F"}, "kZZ");
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_TRUE(file_holds(odd / "F", "ZZ" + file.substr(2)));
+    EXPECT_TRUE(file_holds(odd / "F.BAK", file));
+    EXPECT_TRUE(file_holds(other / "F", file));
+    EXPECT_FALSE(std::filesystem::exists(other / "F.BAK"));
+}
+
+// A backup that a file-size limit cuts short is removed and the interpreter says why; the
+// editor goes on with the file.
+TEST(Redirected, ABackupCutShortByAFileSizeLimitIsRemoved) {
+    TempDir dir;
+    std::filesystem::path work = work_dir(dir);
+    std::string file = plain_pattern(100000);
+    write_file(work / "BIG.BIN", file);
+    DetachedResult result = run_headless(work, {"big.bin"}, "kZ", true, 50000);
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_NE(result.output.find("\r\nInsufficient disk space\r\n"), std::string::npos)
+        << describe(result);
+    EXPECT_FALSE(std::filesystem::exists(work / "BIG.BAK"));
+    EXPECT_TRUE(file_holds(work / "BIG.BIN", "Z" + file.substr(1)));
+}
+
+// A named pipe as the backup's target is refused by the copy, which never waits on it.
+TEST(Redirected, ANamedPipeAsTheBackupIsRefused) {
+    TempDir dir;
+    std::filesystem::path work = work_dir(dir);
+    write_file(work / "DATA.TXT", "data");
+    ASSERT_EQ(mkfifo((work / "DATA.BAK").c_str(), 0600), 0);
+    DetachedResult result = run_headless(work, {"data.txt"}, "kZ");
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_NE(result.output.find("\r\nCannot copy onto a pipe or socket - DATA.BAK\r\n"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_TRUE(file_holds(work / "DATA.TXT", "Zata"));
+    EXPECT_TRUE(std::filesystem::is_fifo(work / "DATA.BAK"));
+}
 
 // With the terminal present and only standard output redirected, printed text goes into the
 // file while the page is drawn on the terminal, and a report is not followed by a key wait.

@@ -1,10 +1,14 @@
 // Signals from outside: the editor closes the file (every byte typed is already in it), gives
 // the terminal back and exits with status 1 after SIGTERM, SIGHUP and SIGINT, and with 255
 // after a fault signal, for which it writes the low-level fault report ("run-time error "
-// and the fault's number) where it stays readable on the terminal it gave back.
+// and the fault's number) where it stays readable on the terminal it gave back. A signal
+// while the editor waits for the command interpreter ends the interpreter first.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <cerrno>
+#include <string>
 
 #include "expectations.h"
 
@@ -55,3 +59,33 @@ TEST_P(Signals, EndTheEditorAndGiveTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Signals, ::testing::ValuesIn(SIGNAL_CASES), CaseName());
+
+// The interpreter that COMSPEC names here never ends by itself; a termination signal to the
+// editor while it waits ends the interpreter, then the editor, as in every other wait.
+TEST(Signals, DuringTheBackupCopyEndTheInterpreterAndThenTheEditor) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        TmuxSession session;
+        const std::filesystem::path pid_file = session.dir / "interpreter.pid";
+        const std::filesystem::path interpreter = session.dir / "slow-interpreter";
+        write_file(interpreter,
+                   "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nexec sleep 60\n");
+        std::filesystem::permissions(interpreter, std::filesystem::perms(0755));
+        SessionOptions options;
+        options.environment = {"COMSPEC=" + interpreter.string()};
+        ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", "data", options));
+        std::string pid;
+        ASSERT_TRUE(wait_until([&] { return !(pid = read_file(pid_file)).empty(); }))
+            << session_report(session);
+        const auto interpreter_pid = static_cast<pid_t>(std::stol(pid));
+        ASSERT_TRUE(wait_until([&] {
+            return read_file("/proc/" + std::to_string(interpreter_pid) + "/comm") == "sleep\n";
+        }));
+        kill(editor_pid(session), signal_number);
+        EXPECT_TRUE(ends_with_status(session, 1));
+        EXPECT_TRUE(terminal_given_back(session));
+        // The editor has reaped it: the process is gone, not a zombie left running.
+        EXPECT_TRUE(kill(interpreter_pid, 0) != 0 && errno == ESRCH);
+        EXPECT_TRUE(file_holds(session.work / "DATA.TXT", "data"));
+    }
+}

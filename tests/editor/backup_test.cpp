@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor_fixture.h"
 #include "system/failure.h"
@@ -38,6 +39,22 @@ TEST(BackupName, CutsAtTheFirstDotAnywhere) {
     }
 }
 
+// A name that holds a blank goes into double quotes, each name on its own.
+const BackupCase COMMAND_CASES[] = {
+    {"DATA.TXT", "COPY DATA.TXT DATA.BAK"},
+    {"MY FILE.TXT", "COPY \"MY FILE.TXT\" \"MY FILE.BAK\""},
+    {"MY.FILE X", "COPY \"MY.FILE X\" MY.BAK"},
+    {"NOTES  ", "COPY \"NOTES  \" \"NOTES  .BAK\""},
+    {"", "COPY  .BAK"},
+};
+
+TEST(BackupCommand, QuotesANameThatHoldsABlank) {
+    for (const BackupCase& entry : COMMAND_CASES) {
+        EXPECT_EQ(backup_command(entry.file_name), entry.backup)
+            << "file name: " << entry.file_name;
+    }
+}
+
 // The copy command runs through the bundled interpreter in the test's directory.
 class BackupCopy : public EditorTest {
   protected:
@@ -66,20 +83,63 @@ TEST_F(BackupCopy, FirstDotInADirectoryPutsTheBackupBesideThatDirectory) {
     EXPECT_EQ(read_file(dir / "OLD.BAK"), "list");
 }
 
+TEST_F(BackupCopy, ANameWithABlankIsCopiedToo) {
+    write_file(dir / "MY FILE.TXT", "blank");
+    make_backup_copy("MY FILE.TXT");
+    EXPECT_EQ(read_file(dir / "MY FILE.BAK"), "blank");
+    EXPECT_EQ(edit_state().backup_failure, "");
+}
+
+// The copy goes on without the file; the editor keeps the interpreter's outcome line.
 TEST_F(BackupCopy, MissingFileIsNoFailure) {
     make_backup_copy("NOFILE.TXT");
     EXPECT_FALSE(std::filesystem::exists(dir / "NOFILE.TXT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "NOFILE.BAK"));
+    EXPECT_EQ(edit_state().backup_failure, "File not found - NOFILE.TXT");
 }
 
-// "COPY " + 57 + " " + 57 + ".BAK" is 124 characters, the most the interpreter takes.
+// Whatever interpreter COMSPEC names: its last line that is not blank when it fails, a fixed
+// text with the exit status when it printed nothing, nothing when it succeeds.
+TEST_F(BackupCopy, AFailedCopyLeavesItsOutcomeLine) {
+    write_file(dir / "noisy", "#!/bin/sh\necho first; echo 'Access denied'; echo ' '; exit 4\n");
+    std::filesystem::permissions(dir / "noisy", std::filesystem::perms(0755));
+    const BackupCase cases[] = {
+        {"./noisy", "Access denied"},
+        {"/bin/false", "Backup copy failed, exit status 1"},
+        {"/bin/true", ""},
+    };
+    for (const BackupCase& entry : cases) {
+        use_interpreter(entry.file_name);
+        edit_state().backup_failure = "left from before";
+        make_backup_copy("DATA.TXT");
+        EXPECT_EQ(edit_state().backup_failure, entry.backup) << "interpreter: " << entry.file_name;
+    }
+}
+
+// A copy that the file-size limit cuts short leaves no half backup, and says why; the
+// interpreter runs with SIGXFSZ at its default, so it must refuse that signal itself.
+TEST_F(BackupCopy, ACopyCutShortRemovesItsTarget) {
+    write_file(dir / "BIG.BIN", std::string(100000, 'b'));
+    write_file(dir / "BIG.BAK", "an older backup");
+    with_file_size_limit(50000, [] { make_backup_copy("BIG.BIN"); });
+    EXPECT_EQ(edit_state().backup_failure, "Insufficient disk space");
+    EXPECT_FALSE(std::filesystem::exists(dir / "BIG.BAK"));
+    EXPECT_EQ(read_file(dir / "BIG.BIN"), std::string(100000, 'b'));
+}
+
+// "COPY " + 57 + " " + 57 + ".BAK" is 124 characters, the most the interpreter takes; the
+// quotes around a name with a blank count, so such a name may have 55 characters.
 TEST_F(BackupCopy, CommandLengthLimitsANameWithoutDotTo57Characters) {
     use_interpreter("/bin/true");
     make_backup_copy(std::string(57, 'N'));
-    std::string name(58, 'N');
-    ProgramExit exit = run_until_exit([&] { make_backup_copy(name); });
-    EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
-    EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
+    make_backup_copy("N N" + std::string(52, 'N'));
+    for (const std::string& name : {std::string(58, 'N'), "N N" + std::string(53, 'N')}) {
+        SCOPED_TRACE(name);
+        ProgramExit exit = run_until_exit([&] { make_backup_copy(name); });
+        EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
+        EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
+        reset_program_state();
+    }
 }
 
 // With an interpreter that cannot be started, running any command would end the program.
@@ -88,6 +148,7 @@ TEST_F(BackupCopy, OperatorCharactersRunNoCommand) {
     make_backup_copy("A|B");
     make_backup_copy("A>B.TXT");
     make_backup_copy("A<B");
+    make_backup_copy("A\"B C\"");
     ProgramExit exit = run_until_exit([] { make_backup_copy("AB"); });
     EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
 }

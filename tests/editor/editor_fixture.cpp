@@ -155,15 +155,26 @@ std::string letters(std::size_t count) {
     return bytes;
 }
 
-ProgramExit run_with_file_size_limit(rlim_t limit, const std::function<void()>& body) {
+void with_file_size_limit(rlim_t limit, const std::function<void()>& body) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);
     rlimit limited = previous;
     limited.rlim_cur = limit;
     setrlimit(RLIMIT_FSIZE, &limited);
-    ProgramExit exit = run_until_exit(body);
+    try {
+        body();
+    } catch (...) {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, SIG_DFL);
+        throw;
+    }
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, SIG_DFL);
+}
+
+ProgramExit run_with_file_size_limit(rlim_t limit, const std::function<void()>& body) {
+    ProgramExit exit{};
+    with_file_size_limit(limit, [&] { exit = run_until_exit(body); });
     return exit;
 }

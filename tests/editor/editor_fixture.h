@@ -61,6 +61,10 @@ std::string visible_cursor();
 // The bytes of a file, repeated letters A to Z without bytes 0 or 255.
 std::string letters(std::size_t count);
 
-// Runs body until the program ends, under a file-size limit of limit bytes (SIGXFSZ ignored,
-// so a write past it fails as on a full medium); the limit is lifted again afterwards.
+// Runs body under a file-size limit of limit bytes (SIGXFSZ ignored, so a write past it fails
+// as on a full medium); the limit is lifted again afterwards. Programs that body starts
+// inherit the limit.
+void with_file_size_limit(rlim_t limit, const std::function<void()>& body);
+
+// The same for a body that ends the program: how it ended.
 ProgramExit run_with_file_size_limit(rlim_t limit, const std::function<void()>& body);

@@ -2,11 +2,12 @@
 //
 // A child that cannot be started exits with status 127, which the tests then see as a wrong
 // exit status. The detached run puts the child into its own session (setsid), so that it has
-// no controlling terminal and /dev/tty cannot be opened.
+// no controlling terminal and /dev/tty cannot be opened, optionally under a file-size limit.
 #include "child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,11 @@ pid_t start_detached(DetachedRun run, const std::filesystem::path& input,
         redirect(STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         if (chdir(run.directory.c_str()) != 0) {
             _exit(127);
+        }
+        if (run.file_size_limit >= 0) {
+            const auto bytes = static_cast<rlim_t>(run.file_size_limit);
+            const rlimit limit = {bytes, bytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

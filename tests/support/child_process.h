@@ -45,6 +45,7 @@ struct DetachedRun {
     std::vector<std::string> arguments; // the program's path first
     std::vector<std::string> environment;
     std::string input;
+    long long file_size_limit = -1; // RLIMIT_FSIZE in bytes, -1 for none
 };
 
 struct DetachedResult {

@@ -5,12 +5,16 @@
 // size limit. The child reports the first check that failed as its exit status (0: all held).
 #include <fcntl.h>
 #include <grp.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +24,8 @@
 
 #include "system/channel.h"
 #include "system_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -264,6 +270,42 @@ TEST_F(Channel, AFileThatMayOnlyBeReadFailsAtTheFirstWrite) {
     EXPECT_EQ(bytes_of("ro.dat"), "r");
 }
 
+// A program that is running cannot be written (ETXTBSY, a sharing violation): it opens read
+// only, and its first write fails with "Permission denied", as on a write-protected medium.
+TEST_F(Channel, ARunningProgramOpensReadOnlyAndItsFirstWriteIsAPermissionFailure) {
+    std::filesystem::copy_file("/bin/sleep", folder / "busy");
+    std::string program = (folder / "busy").string();
+    std::string seconds = "30";
+    std::array<char*, 3> arguments = {program.data(), seconds.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ), 0);
+    const std::string original = bytes_of("busy");
+    // The file is busy once the new program's image is mapped.
+    bool busy = false;
+    for (int tries = 0; !busy && tries < 500; ++tries) {
+        const int handle = open(program.c_str(), O_WRONLY);
+        busy = handle < 0 && errno == ETXTBSY;
+        if (handle >= 0) {
+            close(handle);
+        }
+        usleep(10000);
+    }
+    if (!busy) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(busy);
+    open_binary("BUSY", 1);
+    EXPECT_EQ(channel_table().channels[1]->access, ChannelAccess::READ_ONLY);
+    std::string buffer = "????";
+    read_at(1, 1, buffer);
+    EXPECT_EQ(buffer, original.substr(0, 4));
+    expect_failure([] { write_at(1, 1, "w"); }, ERR_PERMISSION_DENIED, "Permission denied");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(bytes_of("busy"), original);
+}
+
 TEST_F(Channel, AFullMediumKeepsEveryEarlierByteAndReleasesTheChannel) {
     struct Case {
         std::string name;
@@ -322,12 +364,41 @@ TEST_F(Channel, CharacterDevicesAreDeviceChannels) {
     EXPECT_FALSE(channel_table().channels[2].has_value());
 }
 
-TEST_F(Channel, ANamedPipeHasNoPositions) {
+// A named pipe or a socket has no bytes by position, and opening one could wait for ever:
+// the open refuses it at once as an unavailable device.
+TEST_F(Channel, ANamedPipeOrASocketIsRefusedAtTheOpen) {
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
-    open_binary("FIFO", 1);
-    EXPECT_FALSE(channel_table().channels[1]->is_device);
-    std::string buffer = "x";
-    expect_failure([&] { read_at(1, 1, buffer); }, ERR_BAD_RECORD_NUMBER, "Bad record number");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (folder / "sock").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const char* name : {"FIFO", "sock"}) {
+        SCOPED_TRACE(name);
+        use_folder();
+        expect_failure([&] { open_binary(name, 1); }, ERR_DEVICE_UNAVAILABLE, "Device unavailable");
+    }
+    close(listener);
+}
+
+// With the working directory removed, relative names fail with "Path not found" and
+// absolute ones open.
+TEST_F(Channel, ARemovedWorkingDirectoryStillOpensAbsoluteNames) {
+    write_file(folder / "abs.dat", "abs");
+    for (const std::string& name : {std::string("abs.dat"), std::string("C:abs.dat")}) {
+        use_folder();
+        channel_table().names.has_directory = false;
+        expect_failure([&] { open_binary(name, 1); }, ERR_PATH_NOT_FOUND, "Path not found");
+    }
+    use_folder();
+    channel_table().names.has_directory = false;
+    open_binary((folder / "abs.dat").string(), 1);
+    std::string buffer = "???";
+    read_at(1, 1, buffer);
+    EXPECT_EQ(buffer, "abs");
+    EXPECT_FALSE(std::filesystem::exists(folder / "ABS.DAT"));
 }
 
 TEST_F(Channel, ATerminalIsSwitchedToRawTransferWhileOpen) {

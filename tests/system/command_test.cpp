@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folder_fixture.h"
@@ -82,10 +83,55 @@ class ShellCommand : public FolderTest {
 
 TEST_F(ShellCommand, RunsTheCopyAndWritesWhatItPrinted) {
     write_file("data.txt", "contents");
-    run_shell_command("COPY data.txt DATA.BAK");
+    const ShellOutcome outcome = run_shell_command("COPY data.txt DATA.BAK");
     EXPECT_EQ(read_file("DATA.BAK"), "contents");
     EXPECT_EQ(console_output(), "        1 file(s) copied\r\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, console_output());
     EXPECT_EQ(termination().code, 0);
+}
+
+// The caller learns how the interpreter ended and what it printed, whatever the interpreter.
+TEST_F(ShellCommand, GivesTheInterpretersExitStatusAndOutput) {
+    write_file("fails", "#!/bin/sh\nprintf 'first\\r\\n%s\\r\\n \\r\\n' \"$2\"\nexit 3\n");
+    write_file("killed", "#!/bin/sh\nkill -9 $$\n");
+    std::filesystem::permissions("fails", std::filesystem::perms(0755));
+    std::filesystem::permissions("killed", std::filesystem::perms(0755));
+    struct Case {
+        std::string interpreter;
+        int status;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {QUORVEL_COMMAND_BINARY, 1, "File not found - missing.txt\r\n"},
+        {"/bin/false", 1, ""},
+        {"./fails", 3, "first\r\nCOPY missing.txt M.BAK\r\n \r\n"},
+        {"./killed", 128 + SIGKILL, ""},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.interpreter);
+        console_output().clear();
+        setenv("COMSPEC", example.interpreter.c_str(), 1);
+        const ShellOutcome outcome = run_shell_command("COPY missing.txt M.BAK");
+        EXPECT_EQ(outcome.status, example.status);
+        EXPECT_EQ(outcome.output, example.output);
+        EXPECT_EQ(console_output(), example.output);
+    }
+    EXPECT_FALSE(std::filesystem::exists("M.BAK"));
+}
+
+TEST(LastOutputLine, SkipsEmptyAndBlankLines) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"\r\n  \r\n", ""},
+        {"Insufficient disk space\r\n", "Insufficient disk space"},
+        {"one\ntwo\n\n", "two"},
+        {"one\r\n  two  \r\n   \r\n", "  two  "},
+        {"no line end", "no line end"},
+    };
+    for (const auto& [output, line] : cases) {
+        EXPECT_EQ(last_output_line(output), line) << output;
+    }
 }
 
 TEST_F(ShellCommand, RunsTextsOfUpTo124Characters) {
@@ -122,16 +168,21 @@ TEST_F(ShellCommand, AnInterpreterThatCannotStartEndsTheProgram) {
 }
 
 TEST_F(ShellCommand, NoCharacterOfTheTextStartsAnotherProgram) {
-    const std::vector<std::string> names = {
-        "$(touch${IFS}CANARY)", "`touch${IFS}CANARY`",    ";touch${IFS}CANARY",
-        "&&touch${IFS}CANARY",  "'$(touch${IFS}CANARY)'", "\"`touch${IFS}CANARY`\"",
+    // Each name as typed in the command, and the file it names (double quotes only group).
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"$(touch${IFS}CANARY)", "$(touch${IFS}CANARY)"},
+        {"`touch${IFS}CANARY`", "`touch${IFS}CANARY`"},
+        {";touch${IFS}CANARY", ";touch${IFS}CANARY"},
+        {"&&touch${IFS}CANARY", "&&touch${IFS}CANARY"},
+        {"'$(touch${IFS}CANARY)'", "'$(touch${IFS}CANARY)'"},
+        {"\"`touch CANARY`\"", "`touch CANARY`"},
     };
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    for (const auto& [typed, name] : names) {
+        SCOPED_TRACE(typed);
         write_file(name, name);
-        run_shell_command("COPY " + name + " copy.dat");
+        run_shell_command("COPY " + typed + " copy.dat");
         EXPECT_EQ(read_file("copy.dat"), name); // the name reached the interpreter as typed
-        run_shell_command("COPY copy.dat " + name + " ; touch CANARY");
+        run_shell_command("COPY copy.dat " + typed + " ; touch CANARY");
         EXPECT_FALSE(std::filesystem::exists("CANARY"));
     }
 }

@@ -1,8 +1,10 @@
 // A system test that runs inside a fresh temporary folder as the working directory, with the
 // environment's COMSPEC given back afterwards, and a way to run a program and catch what it
-// prints.
+// prints (within a time limit).
 #pragma once
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +49,28 @@ struct ProgramRun {
     std::string output;
 };
 
+// How long a program may run; one still running then is killed (status -1), so that a program
+// that would wait for ever fails its test instead of hanging it.
+constexpr int PROGRAM_LIMIT_MS = 10000;
+
+// Reads a program's output until its end or the limit; false when the limit passed first.
+inline bool read_output_within_limit(int handle, std::string& output) {
+    std::array<char, 4096> chunk{};
+    for (int waited = 0; waited < PROGRAM_LIMIT_MS;) {
+        pollfd ready = {handle, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            waited += 100;
+            continue;
+        }
+        const ssize_t count = read(handle, chunk.data(), chunk.size());
+        if (count <= 0) {
+            return true;
+        }
+        output.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+    return false;
+}
+
 // Runs a program with arguments in the working directory and waits for it.
 inline ProgramRun run_program(std::vector<std::string> arguments) {
     std::vector<char*> pointers;
@@ -69,13 +93,16 @@ inline ProgramRun run_program(std::vector<std::string> arguments) {
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     ProgramRun run;
-    std::array<char, 4096> chunk{};
-    for (ssize_t count = 0; (count = read(ends[0], chunk.data(), chunk.size())) > 0;) {
-        run.output.append(chunk.data(), static_cast<std::size_t>(count));
-    }
+    const bool ended = read_output_within_limit(ends[0], run.output);
     close(ends[0]);
+    if (started != 0) {
+        return run;
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+    }
     int status = 0;
-    if (started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && ended) {
         run.status = WEXITSTATUS(status);
     }
     return run;

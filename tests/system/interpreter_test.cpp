@@ -1,7 +1,10 @@
 // The bundled command interpreter, quorvel-command, run as a program in a temporary folder.
 //
 // Each case gives the command text, the exit status and the one line the interpreter prints.
+// A name in double quotes may hold blanks; a pipe or socket is never opened for the copy.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +34,57 @@ TEST_F(Interpreter, CopiesAndOverwrites) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(read_file("report.bak"), "second");
     EXPECT_FALSE(std::filesystem::exists("REPORT.BAK")); // the existing file was matched
+
+    // A name in double quotes may hold blanks.
+    write_file("My File.Txt", "blank");
+    const ProgramRun quoted = interpret("COPY \"MY FILE.TXT\"  \"MY FILE.BAK\"");
+    EXPECT_EQ(quoted.status, 0) << quoted.output;
+    EXPECT_EQ(read_file("MY FILE.BAK"), "blank");
+}
+
+// A new target gets the source's permission bits as cp gives them (not the set-user-ID bit,
+// and through the umask); an existing target keeps its own.
+TEST_F(Interpreter, ANewTargetGetsTheSourcesPermissionBits) {
+    write_file("ls.bin", "program");
+    std::filesystem::permissions("ls.bin", std::filesystem::perms(04755));
+    write_file("KEPT.BAK", "old");
+    std::filesystem::permissions("KEPT.BAK", std::filesystem::perms(0600));
+    const mode_t previous_mask = umask(027);
+    const ProgramRun made = interpret("COPY ls.bin LS.BAK");
+    const ProgramRun kept = interpret("COPY ls.bin KEPT.BAK");
+    umask(previous_mask);
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(kept.status, 0);
+    struct stat status {};
+    ASSERT_EQ(stat("LS.BAK", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750U);
+    ASSERT_EQ(stat("KEPT.BAK", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600U);
+    EXPECT_EQ(read_file("KEPT.BAK"), "program");
+}
+
+// With the working directory removed, relative names have no path; absolute ones still work.
+// (A relative name was once taken from the root, here the folder's own path without its
+// leading "/".)
+TEST_F(Interpreter, ARemovedWorkingDirectoryLeavesOnlyAbsoluteNames) {
+    write_file("abs.txt", "abs");
+    const std::string absolute = (folder.path / "abs.txt").string();
+    const std::string relative = absolute.substr(1);
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(folder.path / "gone");
+    const ProgramRun from_relative = interpret("COPY " + relative + " " + relative + ".BAK");
+    const ProgramRun onto_relative = interpret("COPY " + absolute + " ABS.BAK");
+    const ProgramRun from_absolute = interpret("COPY " + absolute + " " + absolute + ".BAK");
+    std::filesystem::current_path(folder.path);
+    EXPECT_EQ(from_relative.status, 1);
+    EXPECT_EQ(from_relative.output, "Path not found - " + relative + "\r\n");
+    EXPECT_EQ(onto_relative.output, "Path not found - ABS.BAK\r\n");
+    EXPECT_EQ(from_absolute.status, 0) << from_absolute.output;
+    EXPECT_EQ(read_file(absolute + ".BAK"), "abs");
+    std::filesystem::remove(absolute + ".BAK");
+    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator("."), {}),
+              std::vector<std::filesystem::path>{"./abs.txt"});
 }
 
 TEST_F(Interpreter, SaysWhyNothingWasCopied) {
@@ -47,19 +101,34 @@ TEST_F(Interpreter, SaysWhyNothingWasCopied) {
         {"COPY a.dat D:x.dat", "Invalid drive"},
         {"COPY a.dat x.dat>b.dat", "Redirection and pipes are not supported"},
         {"copy A.DAT a.dat", "File cannot be copied onto itself"},
+        {"COPY \"no such.dat\" x.dat", "File not found - no such.dat"},
+        {"COPY \"a.dat\" \"x.dat\" \"b c.dat\"", "Too many parameters - b c.dat"},
+        {"COPY fifo x.dat", "Cannot copy from a pipe or socket - fifo"},
+        {"COPY a.dat FIFO", "Cannot copy onto a pipe or socket - FIFO"},
+        {"COPY sock x.dat", "Cannot copy from a pipe or socket - sock"},
+        {"COPY a.dat sock", "Cannot copy onto a pipe or socket - sock"},
         {"DIR", "Bad command or file name"},
         {"COPYX a.dat x.dat", "Bad command or file name"},
         {"DEL a.dat", "Bad command or file name"},
     };
     std::filesystem::create_directory("Docs");
     write_file("a.dat", "kept");
+    // A named pipe without a partner and a socket: opening either could wait for ever.
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string("sock").copy(address.sun_path, 4);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     for (const Case& example : cases) {
         const ProgramRun run = interpret(example.text);
         EXPECT_EQ(run.status, 1) << example.text;
         EXPECT_EQ(run.output, example.line + "\r\n") << example.text;
     }
+    close(listener);
     EXPECT_EQ(read_file("a.dat"), "kept");
     EXPECT_FALSE(std::filesystem::exists("x.dat") || std::filesystem::exists("b.dat"));
+    EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
 }
 
 TEST_F(Interpreter, RunsOnlyWithTheCommandSwitch) {

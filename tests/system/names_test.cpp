@@ -124,6 +124,35 @@ TEST(DriveDirectory, KnowsOnlyTheCurrentDrive) {
     EXPECT_EQ(drive_directory(CONTEXT_A_B, 'D'), std::nullopt);
 }
 
+// A working directory that was removed: relative names have no path ("Path not found"),
+// absolute names are untouched, and drive C: still exists.
+TEST(HostNameContext, ARemovedWorkingDirectoryLeavesRelativeNamesWithoutAPath) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    NameContext context;
+    {
+        TempDir folder;
+        std::filesystem::create_directory(folder / "gone");
+        std::filesystem::current_path(folder / "gone");
+        std::filesystem::remove(folder / "gone");
+        context = host_name_context();
+        std::filesystem::current_path(previous);
+    }
+    EXPECT_FALSE(context.has_directory);
+    EXPECT_EQ(drive_directory(context, 'C').has_value(), true);
+    EXPECT_EQ(host_path("tmp/t/abs.txt", context), "");
+    EXPECT_EQ(host_path("C:x", context), "");
+    EXPECT_EQ(host_path("/tmp/t/abs.txt", context), "/tmp/t/abs.txt");
+    EXPECT_EQ(host_path("C:\\tmp", context), "/tmp");
+    fresh_system_state();
+    EXPECT_EQ(normalize_file_name("/tmp/t/abs.txt", context), "C:/TMP/T/ABS.TXT");
+    expect_failure([&] { normalize_file_name("tmp/t/abs.txt", context); }, ERR_PATH_NOT_FOUND,
+                   "Path not found");
+    fresh_system_state();
+    expect_failure([&] { normalize_file_name("D:x", context); }, ERR_DEVICE_UNAVAILABLE,
+                   "Device unavailable");
+    reset_system_state();
+}
+
 TEST(HostNameContext, GivesTheWorkingDirectoryInPcForm) {
     const NameContext context = host_name_context();
     std::string expected = std::filesystem::current_path().string();
@@ -162,11 +191,30 @@ TEST_F(HostPaths, MatchesComponentsIgnoringLetterCase) {
         {"Missing\\Sub\\File", in_folder("/Missing/Sub/File")},
         {"C:docs\\.\\inner\\..\\INNER\\notes.txt", in_folder("/Docs/Inner/Notes.Txt")},
         {"DOCS  \\NOTES.TXT  ", in_folder("/Docs/NOTES.TXT")},
+        {"docs.\\inner .\\notes.txt.", in_folder("/Docs/Inner/Notes.Txt")},
+        {"MIXED.", in_folder("/MIXED")},
+        {"Docs\\New. ", in_folder("/Docs/New")},
+        {"docs\\inner\\.\\..\\.", in_folder("/Docs")},
+        {"docs\\...", in_folder("/Docs/...")},
         {"..", folder.path.parent_path().string()},
     };
     for (const CanonicalCase& example : cases) {
         EXPECT_EQ(host_path(example.name, context), example.canonical) << "name: " << example.name;
     }
+}
+
+// The working directory's host path is used as it is: a "\\" in a directory's name there is
+// part of that name, while in the typed name it separates.
+TEST_F(HostPaths, TakesTheWorkingDirectoryAsItIs) {
+    std::filesystem::create_directories(folder / "bs" / "w\\x");
+    std::filesystem::create_directories(folder / "bs" / "w" / "x");
+    for (const char* directory : {"w\\x", "w/x"}) {
+        write_file(folder / "bs" / directory / "F", directory);
+    }
+    context.host_directory = in_folder("/bs/w\\x");
+    EXPECT_EQ(host_path("F", context), in_folder("/bs/w\\x/F"));
+    EXPECT_EQ(host_path("..\\W\\X\\F", context), in_folder("/bs/w/x/F"));
+    EXPECT_EQ(host_path("..\\..", context), folder.path.string());
 }
 
 TEST_F(HostPaths, StartsAbsoluteNamesAtTheRoot) {
