@@ -236,6 +236,15 @@ void finish_command_output() {
     }
 }
 
+void set_view_focus(int row, int col) {
+    console().focus_row = row;
+    console().focus_col = col;
+}
+
+void set_information_line(std::string_view text) {
+    console().information_line = text;
+}
+
 void sound_bell() {
     ++console().bells;
 }

@@ -4,7 +4,8 @@
 // longer key waits for ESCAPE_DELAY_MS after its last byte, then is resolved. From
 // redirected standard input every byte is a key of that code and the end is END_OF_INPUT.
 // Each wait also wakes for a resize (the screen is shown again, no key results) and for a
-// signal noted by the handlers, which ends the program.
+// signal noted by the handlers, which ends the program. While the terminal is too small to show
+// the page, keys typed at it are dropped with a bell, except End.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -108,6 +109,21 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     }
 }
 
+// While the notice is shown nothing of the page can be seen, so no key may act: each key typed
+// at the terminal is dropped with a bell, up to an End, which still ends the program.
+void drop_keys_while_notice(TerminalState& state) {
+    if (state.input_is_bytes || !presenter_shows_notice()) {
+        return;
+    }
+    const HostKey end_key = {HostKeyKind::SCAN, SCAN_END};
+    while (!state.keys.empty() && state.keys.front() != end_key) {
+        if (state.keys.front().kind != HostKeyKind::DROPPED) {
+            ring_bell_now();
+        }
+        state.keys.pop_front();
+    }
+}
+
 HostKey take_key(TerminalState& state) {
     const HostKey key = state.keys.front();
     state.keys.pop_front();
@@ -130,12 +146,14 @@ bool host_key_waiting() {
     }
     wait_for_input(state, 0);
     expire_if_due(state);
+    drop_keys_while_notice(state);
     return !state.keys.empty() || state.input_ended;
 }
 
 HostKey host_read_key() {
     TerminalState& state = terminal_state();
     for (;;) {
+        drop_keys_while_notice(state);
         if (!state.keys.empty()) {
             return take_key(state);
         }
