@@ -3,12 +3,14 @@
 //
 // The backup name is the file name up to its first "." anywhere (also in a directory part
 // or at the very start) followed by ".BAK" in upper case; a name without a "." gets ".BAK"
-// appended. The command text is "COPY " + name + " " + backup name, unquoted. Its outcome is
-// not looked at; only a command that cannot be started ends the program.
+// appended. The command text is "COPY " + name + " " + backup name, unquoted. A copy that
+// fails only leaves its outcome line for the information line; only a command that cannot be
+// started ends the program.
 #include <string>
 #include <string_view>
 
 #include "console/screen.h"
+#include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "system/command.h"
 
@@ -37,7 +39,12 @@ void make_backup_copy(std::string_view file_name) {
     command += file_name;
     command += ' ';
     command += backup_name(file_name);
-    run_shell_command(command);
+    const CommandOutcome outcome = run_shell_command_outcome(command);
+    if (outcome.exit_status != 0) {
+        edit_state().backup_failure = outcome.last_line.empty()
+                                          ? "exit status " + std::to_string(outcome.exit_status)
+                                          : outcome.last_line;
+    }
     // The interpreter's output may have left the text cursor below the text window.
     finish_command_output();
 }

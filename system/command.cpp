@@ -107,10 +107,23 @@ std::string read_all(int handle) {
     }
 }
 
-void wait_for(pid_t child) {
+// The child's exit status; -1 when it did not exit by itself.
+int wait_for(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last line of a text that holds more than line ends, without its line end.
+std::string last_line_of(std::string_view output) {
+    const std::size_t end = output.find_last_not_of("\r\n");
+    if (end == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = output.find_last_of("\r\n", end);
+    const std::size_t first = start == std::string_view::npos ? 0 : start + 1;
+    return std::string(output.substr(first, end + 1 - first));
 }
 
 // The failure for an interpreter that could not be started.
@@ -182,11 +195,15 @@ std::string interpreter_path(char** environment) {
     return places[0].string();
 }
 
+void run_shell_command(std::string_view text, std::source_location site) {
+    run_shell_command_outcome(text, site);
+}
+
 // Starts the interpreter on the text, waits for it and writes what it printed; it fails
 // only when the text is too long or the interpreter cannot be started.
-void run_shell_command(std::string_view text, std::source_location site) {
+CommandOutcome run_shell_command_outcome(std::string_view text, std::source_location site) {
     if (text.empty()) {
-        return;
+        return {};
     }
     if (text.size() > COMMAND_TEXT_LIMIT) {
         raise_failure(ERR_ILLEGAL_FUNCTION_CALL, site);
@@ -213,8 +230,9 @@ void run_shell_command(std::string_view text, std::source_location site) {
     }
     const std::string output = read_all(pipe_ends[0]);
     close(pipe_ends[0]);
-    wait_for(child);
+    const int status = wait_for(child);
     if (!output.empty()) {
         write_console_text(output);
     }
+    return {status, last_line_of(output)};
 }

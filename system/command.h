@@ -28,8 +28,19 @@ std::string command_tail_of(const std::vector<std::string>& arguments);
 // "COMSPEC=", else the bundled interpreter beside the program.
 std::string interpreter_path(char** environment);
 
+// How a command run through the interpreter ended.
+struct CommandOutcome {
+    int exit_status = 0;   // the interpreter's exit status; -1 when it did not exit by itself
+    std::string last_line; // the last line it printed, without the line end
+};
+
 // Runs one command text through the interpreter and waits for it. A text over 124 characters,
 // or an interpreter that cannot be started, ends the program ("Illegal function call"; "Out of
 // memory" when memory is short).
 void run_shell_command(std::string_view text,
                        std::source_location site = std::source_location::current());
+
+// run_shell_command, and how the command ended.
+CommandOutcome
+run_shell_command_outcome(std::string_view text,
+                          std::source_location site = std::source_location::current());

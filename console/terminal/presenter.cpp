@@ -27,8 +27,8 @@
 namespace {
 
 constexpr std::string_view SIZE_NOTICE = "quorvel needs a terminal of at least 20 x 3";
-constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
-constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
+constexpr int CURSOR_UNDERLINE = 3;    // DECSCUSR: blinking underline, as the PC's cursor
+constexpr int CURSOR_BLOCK = 1;        // DECSCUSR: blinking block
 constexpr int INFORMATION_STYLE = 256; // the style of the information line, beside the 256
 constexpr int STYLES = 257;            // attributes
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
@@ -57,15 +57,15 @@ struct Style {
 struct Strings {
     std::string cup, clear, sgr0, bel, civis, cnorm, cvvis, shape, reset_shape;
     std::string rmam, smam, cub1, cub, cuf;
-    std::array<std::string, 4> modes;         // bold, blink, smul, rev by bit of Mode
-    std::array<std::string, 16> foregrounds;  // by PC colour
-    std::array<std::string, 8> backgrounds;   // by PC colour
-    bool auto_margins = false;                // am: writing the last column moves on
-    bool wrap_deferred = false;               // xenl: ... only with the next character
-    bool move_in_modes = false;               // msgr: moving keeps the modes intact
-    bool ansi_cup = false;                    // cup is ESC [ row ; col H, formatted here
-    bool ansi_cub = false;                    // cub is ESC [ n D
-    bool ansi_cuf = false;                    // cuf is ESC [ n C
+    std::array<std::string, 4> modes;        // bold, blink, smul, rev by bit of Mode
+    std::array<std::string, 16> foregrounds; // by PC colour
+    std::array<std::string, 8> backgrounds;  // by PC colour
+    bool auto_margins = false;               // am: writing the last column moves on
+    bool wrap_deferred = false;              // xenl: ... only with the next character
+    bool move_in_modes = false;              // msgr: moving keeps the modes intact
+    bool ansi_cup = false;                   // cup is ESC [ row ; col H, formatted here
+    bool ansi_cub = false;                   // cub is ESC [ n D
+    bool ansi_cuf = false;                   // cuf is ESC [ n C
 };
 
 struct Glyph {
@@ -87,14 +87,14 @@ struct Presenter {
     bool redraw_all = true; // the next frame starts by clearing the terminal
     // What the terminal shows: code | style << 8 per cell of the window, the information line
     // as one more row, UNKNOWN_CELL where it is not known.
-    std::array<std::uint32_t, (SCREEN_ROWS + 1) * SCREEN_COLS> shown = {};
-    Style style;                // the terminal's current style
+    std::array<std::uint32_t, (SCREEN_ROWS + 1)* SCREEN_COLS> shown = {};
+    Style style; // the terminal's current style
     bool style_known = false;
-    int at_row = -1;            // the terminal's cursor; -1 when not known
-    int at_col = -1;            // cols: the deferred wrap after the last column
-    int bells = 0;              // bells already rung
-    int cursor_mode = -1;       // 0 hidden, 1 normal, 2 very visible; -1 not known
-    int cursor_shape = -1;      // the DECSCUSR shape last sent
+    int at_row = -1;       // the terminal's cursor; -1 when not known
+    int at_col = -1;       // cols: the deferred wrap after the last column
+    int bells = 0;         // bells already rung
+    int cursor_mode = -1;  // 0 hidden, 1 normal, 2 very visible; -1 not known
+    int cursor_shape = -1; // the DECSCUSR shape last sent
     std::string frame;
 };
 
@@ -128,8 +128,8 @@ void load_colours(Strings& s) {
             s.backgrounds[static_cast<std::size_t>(colour)] = parameterised(background, base);
         }
     }
-    presenter.colours = terminfo_number("colors") >= 8 && !s.foregrounds[7].empty() &&
-                        !s.backgrounds[0].empty();
+    presenter.colours =
+        terminfo_number("colors") >= 8 && !s.foregrounds[7].empty() && !s.backgrounds[0].empty();
 }
 
 void load_strings() {

@@ -67,16 +67,18 @@ std::string capability_text(const char* name) {
 }
 
 // Prepares the bytes that leave the alternate screen with a plain visible cursor, the keypad
-// strings off, and the modes found; a terminal without an alternate screen is cleared, so
-// that nothing of the page stays on the user's screen.
+// strings off, and the modes found. The screen is cleared first: a terminal without an
+// alternate screen keeps nothing of the page then, and tmux, which fits the alternate screen
+// back to the size it was entered at when leaving it, moves no rows of it into the normal
+// screen's history.
 void prepare_restore(int tty_fd, const struct termios& modes) {
     std::string& bytes = restore_bytes;
     bytes = capability_text("Se");
     for (const char* name : {"cnorm", "sgr0", "rmkx"}) {
         bytes += capability_text(name);
     }
-    const std::string leave = capability_text("rmcup");
-    bytes += leave.empty() ? capability_text("clear") : leave;
+    bytes += capability_text("clear");
+    bytes += capability_text("rmcup");
     const std::size_t length = std::min(bytes.size(), sizeof emergency.bytes);
     std::memcpy(emergency.bytes, bytes.data(), length);
     emergency.length = length;

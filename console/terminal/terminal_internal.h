@@ -16,13 +16,13 @@
 #include "console/key_decoder.h"
 
 struct TerminalState {
-    int tty_fd = -1;             // /dev/tty; -1 when there is no terminal (headless)
-    int input_fd = 0;            // where keys come from: the terminal, or standard input
-    bool input_is_bytes = false; // standard input is redirected: every byte is a key
-    bool input_ended = false;    // the redirected input is used up
-    int resize_fd = -1;          // readable after the terminal changed its size
+    int tty_fd = -1;                 // /dev/tty; -1 when there is no terminal (headless)
+    int input_fd = 0;                // where keys come from: the terminal, or standard input
+    bool input_is_bytes = false;     // standard input is redirected: every byte is a key
+    bool input_ended = false;        // the redirected input is used up
+    int resize_fd = -1;              // readable after the terminal changed its size
     struct termios found_modes = {}; // the terminal's modes at start, given back at the end
-    KeyDecoder decoder;          // the terminal's key strings and the bytes pending
+    KeyDecoder decoder;              // the terminal's key strings and the bytes pending
     std::chrono::steady_clock::time_point pending_since; // when the last pending byte came
     std::deque<HostKey> keys;                            // decoded keys not yet taken
 };
