@@ -2,8 +2,9 @@
 //
 // Garbage escape sequences, invalid UTF-8, characters code page 437 lacks and 100 KB pasted
 // at once: no crash, no byte in the file beyond the characters typed, and the screen right
-// afterwards. A terminal resized below 80 x 25 shows a notice instead of a clipped page and
-// the page again when it is large enough; a resize is never a key and writes nothing.
+// afterwards. A terminal resized below 20 x 3 shows a notice instead of a clipped page, drops
+// the keys typed meanwhile, and shows the page again when it is large enough; a resize is never
+// a key and writes nothing.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -118,7 +119,7 @@ bool is_notice(const TerminalScreen& screen, const EditModel& model) {
 }
 
 TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
-    const SmallSize sizes[] = {{60, 20}, {80, 24}, {79, 25}, {40, 10}};
+    const SmallSize sizes[] = {{19, 20}, {80, 2}, {19, 3}, {10, 1}};
     TmuxSession session;
     std::string bytes = random_file_bytes(13, 4567);
     std::filesystem::path file = session.work / FILE_NAME;
@@ -138,10 +139,8 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
             return small.width == size.width && is_notice(small, model);
         })) << "no notice:\n"
             << screen_text(small);
-        // Keys typed meanwhile are still handled.
-        std::vector<HostKey> more = {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')};
-        apply_keys(model, more);
-        send_keys(session, more);
+        // Keys typed meanwhile are dropped: nothing of the page can be seen.
+        send_keys(session, {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')});
         resize_window(session, 80, 25);
         EXPECT_EQ(wait_for_model(session, model, file), "");
     }
