@@ -50,6 +50,21 @@ void expire_if_due(TerminalState& state) {
     }
 }
 
+// While the notice is shown nothing of the page can be seen, so no key may act: each key typed
+// at the terminal is dropped with a bell, up to an End, which still ends the program.
+void drop_keys_while_notice(TerminalState& state) {
+    if (state.input_is_bytes || !presenter_shows_notice()) {
+        return;
+    }
+    const HostKey end_key = {HostKeyKind::SCAN, SCAN_END};
+    while (!state.keys.empty() && state.keys.front() != end_key) {
+        if (state.keys.front().kind != HostKeyKind::DROPPED) {
+            ring_bell_now();
+        }
+        state.keys.pop_front();
+    }
+}
+
 // Takes in what one read gives. A terminal that reads as ended has hung up, which ends the
 // program as its SIGHUP would; redirected input that ends gives END_OF_INPUT.
 void take_input(TerminalState& state) {
@@ -75,6 +90,7 @@ void take_input(TerminalState& state) {
     std::vector<HostKey> keys;
     decode_keys(state.decoder, bytes, keys);
     state.keys.insert(state.keys.end(), keys.begin(), keys.end());
+    drop_keys_while_notice(state);
     if (has_pending(state.decoder)) {
         state.pending_since = Clock::now();
     }
@@ -100,27 +116,13 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     if (ready <= 0) {
         return;
     }
-    if (watched[1].revents != 0) {
-        drain(state.resize_fd);
-        present_after_resize();
-    }
+    // Input first: keys typed before a resize are judged by the size they were typed at.
     if (watched[0].revents != 0) {
         take_input(state);
     }
-}
-
-// While the notice is shown nothing of the page can be seen, so no key may act: each key typed
-// at the terminal is dropped with a bell, up to an End, which still ends the program.
-void drop_keys_while_notice(TerminalState& state) {
-    if (state.input_is_bytes || !presenter_shows_notice()) {
-        return;
-    }
-    const HostKey end_key = {HostKeyKind::SCAN, SCAN_END};
-    while (!state.keys.empty() && state.keys.front() != end_key) {
-        if (state.keys.front().kind != HostKeyKind::DROPPED) {
-            ring_bell_now();
-        }
-        state.keys.pop_front();
+    if (watched[1].revents != 0) {
+        drain(state.resize_fd);
+        present_after_resize();
     }
 }
 

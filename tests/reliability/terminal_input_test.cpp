@@ -7,6 +7,9 @@
 // a key and writes nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <random>
 
 #include "edit_model.h"
@@ -96,8 +99,17 @@ struct SmallSize {
 };
 
 // A notice: at most two rows hold anything (one line, wrapped at most once on a narrow
-// terminal), and none of them is a row of the page cut to the terminal's width.
+// terminal), the first begins with the program's name, and none of them is a row of the page
+// cut to the terminal's width. (tmux keeps the rows around the cursor when a window shrinks,
+// so a page row that is not the first can be all that is left before the editor redraws.)
 bool is_notice(const TerminalScreen& screen, const EditModel& model) {
+    const std::string name = "quorvel";
+    for (std::size_t col = 0; col < name.size(); ++col) {
+        if (col >= static_cast<std::size_t>(screen.width) ||
+            screen.glyphs[col] != std::string(1, name[col])) {
+            return false;
+        }
+    }
     int rows_used = 0;
     for (int row = 1; row <= screen.height; ++row) {
         std::string shown;
@@ -141,6 +153,9 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
             << screen_text(small);
         // Keys typed meanwhile are dropped: nothing of the page can be seen.
         send_keys(session, {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')});
+        // tmux may pass the keys on after a resize given right after them; they must reach
+        // the editor while the terminal is still small.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         resize_window(session, 80, 25);
         EXPECT_EQ(wait_for_model(session, model, file), "");
     }
