@@ -242,7 +242,10 @@ void set_view_focus(int row, int col) {
 }
 
 void set_information_line(std::string_view text) {
-    console().information_line = text;
+    ConsoleState& state = console();
+    const std::size_t length = std::min(text.size(), state.information_line.size());
+    std::copy_n(text.begin(), length, state.information_line.begin());
+    state.information_length = static_cast<int>(length);
 }
 
 void sound_bell() {

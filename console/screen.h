@@ -46,9 +46,11 @@ struct ConsoleState {
     // program while it waits for a key; row 0 when the visible cursor is followed instead.
     int focus_row = 0;
     int focus_col = 0;
-    // The text shown under the page on a terminal tall enough for it, in code page 437; it is
-    // no part of the cell memory. Empty when there is none.
-    std::string information_line;
+    // The text shown under the page on a terminal tall enough for it, in code page 437, at
+    // most one row long; it is no part of the cell memory. Length 0 when there is none. (A
+    // fixed array keeps the console state plain data, which the many cell stores rely on.)
+    std::array<char, SCREEN_COLS> information_line = {};
+    int information_length = 0;
 };
 
 // The one console state of the run.
@@ -104,7 +106,8 @@ void finish_command_output();
 // cursor, which is also what is followed at the start).
 void set_view_focus(int row, int col);
 
-// Sets the text shown under the page on a terminal with room for it (empty: none).
+// Sets the text shown under the page on a terminal with room for it (empty: none); only its
+// first 80 characters are kept.
 void set_information_line(std::string_view text);
 
 // Sounds the bell.

@@ -84,6 +84,10 @@ void load_strings() {
     s.cub1 = string_capability("cub1");
     s.cub = string_capability("cub");
     s.cuf = string_capability("cuf");
+    s.ich1 = string_capability("ich1");
+    s.ich = string_capability("ich");
+    s.smir = string_capability("smir");
+    s.rmir = string_capability("rmir");
     s.save_cursor = string_capability("sc");
     s.restore_cursor = string_capability("rc");
     // Where leaving the alternate screen restores a cursor saved on entering it, the one saved
@@ -237,24 +241,33 @@ void after_last_column() {
     }
 }
 
-// The terminal's last cell, where an automatic margin without deferred wrap would scroll: it
-// is written with the margin switched off, or left as it is when the terminal cannot do that.
-bool put_corner_cell(int row, int col, std::uint8_t code, int style_index) {
+// Writes a glyph where the cursor stands in the style, and follows the cursor.
+void put_glyph(std::uint8_t code, int style_index) {
     FrameWriter& p = frame_writer_state;
-    if (row != p.rows - 1 || col != p.cols - 1 || !p.strings.auto_margins ||
-        p.strings.wrap_deferred) {
-        return false;
-    }
-    if (!p.strings.rmam.empty() && !p.strings.smam.empty()) {
-        move_to(row, col);
+    if (!same_style(style_index)) {
         set_style(style_index);
-        add(p.strings.rmam);
-        const Glyph& glyph = p.glyphs[code];
-        p.frame.append(glyph.bytes, glyph.length);
-        add(p.strings.smam);
     }
-    p.at_row = -1;
-    return true;
+    const Glyph& glyph = p.glyphs[code];
+    p.frame.append(glyph.bytes, glyph.length);
+}
+
+// Whether the terminal can insert a character, pushing the rest of the line right.
+bool can_insert() {
+    const Strings& s = frame_writer_state.strings;
+    return !s.ich1.empty() || !s.ich.empty() || (!s.smir.empty() && !s.rmir.empty());
+}
+
+// Inserts a glyph at the cursor, pushing the rest of the line right (can_insert must hold).
+void insert_glyph(std::uint8_t code, int style_index) {
+    const Strings& s = frame_writer_state.strings;
+    if (!s.ich1.empty() || !s.ich.empty()) {
+        add(s.ich1.empty() ? terminfo_parameterised(s.ich, 1, 0) : s.ich1);
+        put_glyph(code, style_index);
+        return;
+    }
+    add(s.smir);
+    put_glyph(code, style_index);
+    add(s.rmir);
 }
 
 } // namespace
@@ -314,7 +327,7 @@ void move_to(int row, int col) {
 
 // Sends one cell at terminal line row, column col.
 void put_cell(int row, int col, std::uint8_t code, int style_index) {
-    if (put_corner_cell(row, col, code, style_index)) {
+    if (is_scrolling_corner(row, col)) {
         return;
     }
     if (frame_writer_state.at_row != row || frame_writer_state.at_col != col) {
@@ -328,6 +341,31 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
     if (++frame_writer_state.at_col == frame_writer_state.cols) {
         after_last_column();
     }
+}
+
+bool is_scrolling_corner(int row, int col) {
+    const FrameWriter& p = frame_writer_state;
+    return row == p.rows - 1 && col == p.cols - 1 && p.strings.auto_margins &&
+           !p.strings.wrap_deferred;
+}
+
+void put_corner_cell(int row, int col, std::uint8_t code, int style_index, std::uint8_t left_code,
+                     int left_style) {
+    FrameWriter& p = frame_writer_state;
+    const Strings& s = p.strings;
+    if (!s.rmam.empty() && !s.smam.empty()) {
+        move_to(row, col);
+        add(s.rmam);
+        put_glyph(code, style_index);
+        add(s.smam);
+    } else if (col > 0 && can_insert()) {
+        move_to(row, col - 1);
+        put_glyph(code, style_index);
+        p.at_col = col;
+        move_to(row, col - 1);
+        insert_glyph(left_code, left_style);
+    }
+    p.at_row = -1;
 }
 
 // A frame of a few cells away from a cursor that stays (typing beside it) ends with a jump back

@@ -54,6 +54,16 @@ int view_cols() {
     return std::min(frame_writer().cols, SCREEN_COLS);
 }
 
+// Sends one cell of a window row (cells: the row's cells from the window's first column).
+void put_screen_cell(int row, int col, const ScreenCell* cells) {
+    if (!is_scrolling_corner(row, col)) {
+        put_cell(row, col, cells[col].code, cells[col].attribute);
+    } else if (col > 0) {
+        put_corner_cell(row, col, cells[col].code, cells[col].attribute, cells[col - 1].code,
+                        cells[col - 1].attribute);
+    }
+}
+
 // Sends the cells of the window that differ from what the terminal shows.
 void put_changed_cells(const ConsoleState& state) {
     Presenter& p = presenter;
@@ -66,7 +76,7 @@ void put_changed_cells(const ConsoleState& state) {
         for (int col = 0; col < cols; ++col) {
             const std::uint32_t wanted = packed(cells[col].code, cells[col].attribute);
             if (shown[col] != wanted) {
-                put_cell(row, col, cells[col].code, cells[col].attribute);
+                put_screen_cell(row, col, cells);
                 shown[col] = wanted;
             }
         }
@@ -79,7 +89,8 @@ void put_information_line(const ConsoleState& state) {
     if (frame_writer().rows < INFORMATION_LINE_ROWS) {
         return;
     }
-    const std::string& text = state.information_line;
+    const std::string_view text(state.information_line.data(),
+                                static_cast<std::size_t>(state.information_length));
     std::uint32_t* shown = &p.shown[static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLS)];
     const int style_index = text.empty() ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
     for (int col = 0; col < view_cols(); ++col) {
@@ -87,7 +98,15 @@ void put_information_line(const ConsoleState& state) {
         const auto code = static_cast<std::uint8_t>(index < text.size() ? text[index] : ' ');
         const std::uint32_t wanted = packed(code, style_index);
         if (shown[col] != wanted) {
-            put_cell(SCREEN_ROWS, col, code, style_index);
+            if (is_scrolling_corner(SCREEN_ROWS, col)) {
+                // The cell to its left is a blank or text in the same style.
+                const auto left = static_cast<std::size_t>(col - 1);
+                put_corner_cell(SCREEN_ROWS, col, code, style_index,
+                                static_cast<std::uint8_t>(left < text.size() ? text[left] : ' '),
+                                style_index);
+            } else {
+                put_cell(SCREEN_ROWS, col, code, style_index);
+            }
             shown[col] = wanted;
         }
     }
