@@ -17,6 +17,9 @@ constexpr int KEY_WAIT_PAUSE_MS = 200;
 // "Hit any key to return to system" on the row below the report, shown, then one key after
 // the keys typed ahead were thrown away, so that only a key pressed after the text counts.
 void wait_for_any_key() {
+    // The report and the text stand at the text cursor, which a smaller terminal now follows.
+    set_view_focus(0, 0);
+    set_information_line("");
     teletype_write(LINE_BREAK);
     teletype_write(message_text(TEXT_HIT_ANY_KEY));
     host_present(console());

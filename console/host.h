@@ -1,8 +1,8 @@
 // The narrow seam between the console's logic and the real terminal.
 //
 // The console's logic (cell memory, keys, line input) calls only these operations. The
-// terminal layer (ncursesw, raw input, signals) implements them for the program; the tests
-// link an in-memory implementation with a scripted keyboard instead.
+// terminal layer (frames from terminfo strings, raw input, signals) implements them for the
+// program; the tests link an in-memory implementation with a scripted keyboard instead.
 #pragma once
 
 #include <string_view>

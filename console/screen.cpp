@@ -236,6 +236,18 @@ void finish_command_output() {
     }
 }
 
+void set_view_focus(int row, int col) {
+    console().focus_row = row;
+    console().focus_col = col;
+}
+
+void set_information_line(std::string_view text) {
+    ConsoleState& state = console();
+    const std::size_t length = std::min(text.size(), state.information_line.size());
+    std::copy_n(text.begin(), length, state.information_line.begin());
+    state.information_length = static_cast<int>(length);
+}
+
 void sound_bell() {
     ++console().bells;
 }

@@ -42,6 +42,15 @@ struct ConsoleState {
     bool stdout_redirected = false;
     // Counts the bells sounded (the terminal layer rings them when it presents).
     int bells = 0;
+    // The cell that a terminal smaller than the screen keeps in view, handed over by the
+    // program while it waits for a key; row 0 when the visible cursor is followed instead.
+    int focus_row = 0;
+    int focus_col = 0;
+    // The text shown under the page on a terminal tall enough for it, in code page 437, at
+    // most one row long; it is no part of the cell memory. Length 0 when there is none. (A
+    // fixed array keeps the console state plain data, which the many cell stores rely on.)
+    std::array<char, SCREEN_COLS> information_line = {};
+    int information_length = 0;
 };
 
 // The one console state of the run.
@@ -92,6 +101,14 @@ void teletype_write(std::string_view text);
 // The end of the command interpreter's output written through teletype_write: when it left
 // the text cursor on row 25, below the text window, one line end brings it back into it.
 void finish_command_output();
+
+// Names the cell that a terminal smaller than the screen keeps in view (row 0: the visible
+// cursor, which is also what is followed at the start).
+void set_view_focus(int row, int col);
+
+// Sets the text shown under the page on a terminal with room for it (empty: none); only its
+// first 80 characters are kept.
+void set_information_line(std::string_view text);
 
 // Sounds the bell.
 void sound_bell();

@@ -23,6 +23,7 @@ void fill_page(int fill_byte) {
         for (int col = 1; col <= SCREEN_COLS; ++col) {
             std::int64_t position = page_position(state.page, row, col);
             write_at(EDIT_CHANNEL, channel_position(position), state.key_buffer);
+            note_written_byte(state, position, static_cast<std::uint8_t>(fill_byte));
             draw_marker(row, col, colour);
         }
     }

@@ -40,6 +40,7 @@ void enter_byte() {
     assert(state.key_buffer.size() == 1);
     std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
     write_at(EDIT_CHANNEL, channel_position(position), state.key_buffer);
+    note_written_byte(state, position, static_cast<unsigned char>(state.key_buffer[0]));
     draw_byte(state.cursor_row, state.cursor_col, static_cast<unsigned char>(state.key_buffer[0]));
     if (advance_cursor(state)) {
         show_page();

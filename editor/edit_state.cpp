@@ -7,6 +7,7 @@
 // 32 bits. Positions are 1-based: page 1, row 1, column 1 is position 1.
 #include "editor/edit_state.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "console/screen.h"
@@ -15,6 +16,14 @@
 EditState& edit_state() {
     static EditState state;
     return state;
+}
+
+void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte) {
+    const std::int64_t index = position - page_position(state.page, 1, 1);
+    if (index >= 0 && index < static_cast<std::int64_t>(state.page_bytes.size())) {
+        state.page_bytes[static_cast<std::size_t>(index)] = static_cast<char>(byte);
+    }
+    state.disk_length = std::max(state.disk_length, position);
 }
 
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.

@@ -25,7 +25,15 @@ struct EditState {
     // The interpreter's outcome line when the backup copy failed (non-zero exit status);
     // empty when it worked or none was tried. Shown on the information line until a key.
     std::string backup_failure;
+    // For the information line, without a read per key: the bytes of the page on the screen as
+    // the page view read them (2000, zero past the end) with every byte written since, and the
+    // file's length on disk (the length at open, or the end of the furthest write).
+    std::string page_bytes;
+    std::int64_t disk_length = 0;
 };
+
+// Notes a byte written at a file position for the information line.
+void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte);
 
 // The one editor state of the run.
 EditState& edit_state();

@@ -158,9 +158,15 @@ void dispatch_key() {
 }
 
 // The loop has no exit of its own: End and every failure end the program inside a test.
+// Before each wait the console learns where the next byte goes, which a smaller terminal keeps
+// in view, and the information line about it; a failed backup copy is told until the first key.
 void editing_loop() {
+    EditState& state = edit_state();
     for (;;) {
-        edit_state().key_buffer = next_key_string();
+        set_view_focus(state.cursor_row, state.cursor_col);
+        set_information_line(information_line(state));
+        state.key_buffer = next_key_string();
+        state.backup_failure.clear();
         dispatch_key();
     }
 }

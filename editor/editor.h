@@ -40,6 +40,11 @@ void read_decimal_code();
 // The number a text denotes: decimal with sign, point and exponent (E or D), or &H / &O.
 double decimal_value(std::string_view text);
 
+struct EditState;
+
+// The text of the information line for the editor's cursor (at most 80 characters).
+std::string information_line(const EditState& state);
+
 // The backup name of a file name: up to its first "." then ".BAK".
 std::string backup_name(std::string_view file_name);
 

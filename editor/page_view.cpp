@@ -50,8 +50,9 @@ void draw_cells(const std::string& bytes, std::int64_t count) {
 } // namespace
 
 // Reads the cells' bytes with one read that also covers what a cell-by-cell read would leave
-// in key_buffer for the last cell (its bytes, key_buffer's length long). A cell beyond the
-// 32-bit positions ends the program with "Overflow" after the cells before it are drawn.
+// in key_buffer for the last cell (its bytes, key_buffer's length long) and the page's bytes
+// after the last cell shown, which the information line tells. A cell beyond the 32-bit
+// positions ends the program with "Overflow" after the cells before it are drawn.
 void show_page() {
     EditState& state = edit_state();
     clear_screen();
@@ -63,12 +64,15 @@ void show_page() {
     }
     std::int64_t shown = cells_shown(first, state.known_length);
     std::int64_t readable = cells_readable(first, shown);
+    state.page_bytes.assign(PAGE_BYTES, '\0');
     if (readable > 0) {
         std::size_t length = state.key_buffer.size();
-        std::string bytes(static_cast<std::size_t>(readable) + length - 1, '\0');
+        const auto page = static_cast<std::size_t>(cells_readable(first, PAGE_BYTES));
+        std::string bytes(std::max(page, static_cast<std::size_t>(readable) + length - 1), '\0');
         read_at(EDIT_CHANNEL, channel_position(first), bytes);
         draw_cells(bytes, readable);
         state.key_buffer = bytes.substr(static_cast<std::size_t>(readable) - 1, length);
+        state.page_bytes.replace(0, page, bytes, 0, page);
     }
     if (readable < shown) {
         channel_position(first + readable);

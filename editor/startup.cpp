@@ -78,6 +78,7 @@ void start_editor() {
     make_backup_copy(state.file_name);
     open_binary(state.file_name, EDIT_CHANNEL);
     state.known_length = file_length(EDIT_CHANNEL);
+    state.disk_length = state.known_length;
     state.page = 1;
     restart_page();
     editing_loop();

@@ -1,10 +1,10 @@
 // Start-up of the real terminal and the ways back out of it.
 //
-// /dev/tty carries the screen (ncursesw on the alternate screen, raw modes, the keypad
-// strings switched on); keys come from it, or byte by byte from standard input when that is
-// redirected. Without /dev/tty the program runs headless. The emergency restore, run from
-// signal handlers, only writes bytes prepared here at start and puts the saved terminal
-// modes back, both async-signal-safe.
+// /dev/tty carries the screen (its terminfo entry loaded with setupterm, raw modes set here,
+// the alternate screen and the keypad strings switched on); keys come from it, or byte by byte
+// from standard input when that is redirected. Without /dev/tty the program runs headless. The
+// normal end and the emergency restore, run from signal handlers, write the same bytes prepared
+// here at start and put the saved terminal modes back, both async-signal-safe.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
@@ -18,9 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#define NCURSES_NOMACROS
-#include <curses.h>
 
 #include "console/end_step.h"
 #include "console/screen.h"
@@ -40,6 +37,7 @@ struct EmergencyRestore {
 };
 
 EmergencyRestore emergency;
+std::string restore_bytes;
 int resize_pipe[2] = {-1, -1};
 
 // Gives the terminal back from a signal handler: the prepared bytes, then the saved modes.
@@ -64,30 +62,23 @@ void note_resize(int) {
     errno = saved_errno;
 }
 
-// A capability string without its padding ("$<5>"), which only tputs understands.
-std::string unpadded(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-        return {};
-    }
-    std::string text = value;
-    for (std::size_t start = text.find("$<"); start != std::string::npos;
-         start = text.find("$<", start)) {
-        const std::size_t end = text.find('>', start);
-        if (end == std::string::npos) {
-            break;
-        }
-        text.erase(start, end + 1 - start);
-    }
-    return text;
+std::string capability_text(const char* name) {
+    return terminfo_string(name);
 }
 
-// Prepares the bytes that leave the alternate screen with a plain visible cursor.
-void prepare_emergency_restore(int tty_fd, const struct termios& modes) {
-    std::string bytes = unpadded("Se");
-    for (const char* name : {"cnorm", "sgr0", "rmkx", "rmcup"}) {
-        bytes += unpadded(name);
+// Prepares the bytes that leave the alternate screen with a plain visible cursor, the keypad
+// strings off, and the modes found. The screen is cleared first: a terminal without an
+// alternate screen keeps nothing of the page then, and tmux, which fits the alternate screen
+// back to the size it was entered at when leaving it, moves no rows of it into the normal
+// screen's history.
+void prepare_restore(int tty_fd, const struct termios& modes) {
+    std::string& bytes = restore_bytes;
+    bytes = capability_text("Se");
+    for (const char* name : {"cnorm", "sgr0", "rmkx"}) {
+        bytes += capability_text(name);
     }
+    bytes += capability_text("clear");
+    bytes += capability_text("rmcup");
     const std::size_t length = std::min(bytes.size(), sizeof emergency.bytes);
     std::memcpy(emergency.bytes, bytes.data(), length);
     emergency.length = length;
@@ -116,38 +107,32 @@ void watch_resizes() {
     raise_failure(STARTUP_INITIALIZATION);
 }
 
-// Makes curses send each update in as few writes as its buffer allows. Until the screen has
-// been ended once, ncurses (6.4) flushes its output at every cursor move of an update: for a
-// page, one write per row. Ending and resuming it before anything is drawn, while the modes
-// are still the ones found, changes nothing but leaving and re-entering the alternate screen.
-void buffer_updates() {
-    endwin();
-    doupdate();
+// Raw keys (no signals, no flow control, CR as typed), no echo, output as sent.
+void set_raw_modes(int tty_fd, struct termios modes) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IXON | IXOFF);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(tty_fd, TCSADRAIN, &modes);
 }
 
-// Opens the screen with ncursesw on the terminal: raw keys, no echo, CR as typed, the keypad
-// strings of terminfo switched on. Fails start-up when ncurses refuses the terminal.
+// Opens the screen on the terminal: its terminfo entry made current, raw modes, the alternate
+// screen and the keypad strings (smkx) switched on. Fails start-up when the entry cannot be
+// loaded.
 void open_screen(int tty_fd, const char* terminal_name, bool utf8) {
-    FILE* tty_file = fdopen(tty_fd, "r+");
-    if (tty_file == nullptr) {
-        fail_to_start(std::string("cannot use /dev/tty: ") + std::strerror(errno));
+    if (!load_terminal_entry(terminal_name, tty_fd)) {
+        fail_to_start(std::string("cannot start the terminal \"") + terminal_name + "\"");
     }
     struct termios modes = {};
     tcgetattr(tty_fd, &modes);
-    use_tioctl(TRUE);
-    if (newterm(terminal_name, tty_file, tty_file) == nullptr) {
-        fail_to_start(std::string("cannot start the terminal \"") + terminal_name + "\"");
-    }
-    prepare_emergency_restore(tty_fd, modes);
-    buffer_updates();
-    raw();
-    noecho();
-    nonl();
-    // Keys are read and decoded by this layer; curses must neither read nor wait for input.
-    typeahead(-1);
-    // Only switches the keypad strings on (smkx), now and after every mode reset; curses never
-    // reads keys here, so its own key decoding stays unused.
-    keypad(stdscr, TRUE);
+    terminal_state().found_modes = modes;
+    prepare_restore(tty_fd, modes);
+    set_raw_modes(tty_fd, modes);
+    write_fully(tty_fd, capability_text("smcup") + capability_text("smkx"));
     start_presenter(utf8);
 }
 
@@ -164,6 +149,15 @@ void write_fully(int fd, std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+const std::string& terminal_restore_bytes() {
+    return restore_bytes;
+}
+
+void restore_terminal_modes() {
+    const TerminalState& state = terminal_state();
+    tcsetattr(state.tty_fd, TCSADRAIN, &state.found_modes);
 }
 
 TerminalState& terminal_state() {
@@ -189,7 +183,7 @@ void start_terminal() {
     }
     start_input(name, t.stdin_redirected);
     if (state.tty_fd >= 0) {
-        watch_resizes(); // before newterm, so that curses leaves SIGWINCH to this layer
+        watch_resizes();
         open_screen(state.tty_fd, name.c_str(), utf8);
         if (!t.stdout_redirected) {
             t.write_after_restore = write_to_standard_output;

@@ -6,8 +6,8 @@
 
 #include "console/key_decoder.h"
 
-// Notes whether standard input and output are terminals, opens the terminal (/dev/tty) with
-// ncursesw on the alternate screen, reads the key strings from terminfo, and puts the
+// Notes whether standard input and output are terminals, opens the terminal (/dev/tty) in raw
+// modes on the alternate screen, reads the key strings from terminfo, and puts the
 // console's end step and the emergency restore in place. A terminal that is present but
 // unusable (TERM unset or unknown, no cursor addressing) ends the program with "Error during
 // run-time initialization", the cause on standard error, before anything is drawn. Without

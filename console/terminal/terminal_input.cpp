@@ -5,7 +5,8 @@
 // longer key waits for ESCAPE_DELAY_MS after its last byte, then is resolved. From
 // redirected standard input every byte is a key of that code and the end is END_OF_INPUT.
 // Each wait also wakes for a resize (the screen is shown again, no key results) and for a
-// signal noted by the handlers, which ends the program.
+// signal noted by the handlers, which ends the program. While the terminal is too small to show
+// the page, keys typed at it are dropped with a bell, except End.
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,6 +52,21 @@ void expire_if_due(TerminalState& state) {
     }
 }
 
+// While the notice is shown nothing of the page can be seen, so no key may act: each key typed
+// at the terminal is dropped with a bell, up to an End, which still ends the program.
+void drop_keys_while_notice(TerminalState& state) {
+    if (state.input_is_bytes || !presenter_shows_notice()) {
+        return;
+    }
+    const HostKey end_key = {HostKeyKind::SCAN, SCAN_END};
+    while (!state.keys.empty() && state.keys.front() != end_key) {
+        if (state.keys.front().kind != HostKeyKind::DROPPED) {
+            ring_bell_now();
+        }
+        state.keys.pop_front();
+    }
+}
+
 // Takes in what one read gives. A terminal that reads as ended has hung up, which ends the
 // program as its SIGHUP would; redirected input that ends gives END_OF_INPUT.
 void take_input(TerminalState& state) {
@@ -76,6 +92,7 @@ void take_input(TerminalState& state) {
     std::vector<HostKey> keys;
     decode_keys(state.decoder, bytes, keys);
     state.keys.insert(state.keys.end(), keys.begin(), keys.end());
+    drop_keys_while_notice(state);
     if (has_pending(state.decoder)) {
         state.pending_since = Clock::now();
     }
@@ -101,12 +118,13 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     if (ready <= 0) {
         return;
     }
+    // Input first: keys typed before a resize are judged by the size they were typed at.
+    if (watched[0].revents != 0) {
+        take_input(state);
+    }
     if (watched[1].revents != 0) {
         drain(state.resize_fd);
         present_after_resize();
-    }
-    if (watched[0].revents != 0) {
-        take_input(state);
     }
 }
 
@@ -133,12 +151,14 @@ bool host_key_waiting() {
     }
     wait_for_input(state, 0);
     expire_if_due(state);
+    drop_keys_while_notice(state);
     return !state.keys.empty() || state.input_ended;
 }
 
 HostKey host_read_key() {
     TerminalState& state = terminal_state();
     for (;;) {
+        drop_keys_while_notice(state);
         if (!state.keys.empty()) {
             return take_key(state);
         }

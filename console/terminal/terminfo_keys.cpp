@@ -1,18 +1,24 @@
-// The key strings of a terminfo entry, looked up by the capability names of TERMINFO_KEYS.
+// Terminfo: the key strings of an entry, looked up by the capability names of TERMINFO_KEYS,
+// and the current terminal's capabilities for the rest of the terminal layer.
 //
 // The entry is loaded into a TERMINAL of its own and thrown away afterwards, so that a
 // terminal already set up (the screen's) stays current and untouched. Extended capabilities
 // (kNXT5 and the like) are found because extended names are switched on. An unknown entry
 // gives no strings at all; a capability the entry lacks is left out. The same loading tells
-// whether an entry can drive the screen at all.
+// whether an entry can drive the screen at all. This is the one file that includes term.h,
+// whose macros for every capability name (lines, bell, cursor_visible ...) would clash with
+// the console's own names elsewhere.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <curses.h>
-#include <term.h>
-
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_internal.h"
+
+// Last, since term.h defines a macro for every capability name; curses.h only declares what
+// libtinfo has beyond term.h (use_extended_names, OK, TRUE).
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
 
 namespace {
 
@@ -54,6 +60,48 @@ bool with_entry(const std::string& terminal_name, LookUp look_up) {
 }
 
 } // namespace
+
+std::string without_padding(const char* value) {
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+        return {};
+    }
+    std::string text = value;
+    for (std::size_t start = text.find("$<"); start != std::string::npos;
+         start = text.find("$<", start)) {
+        const std::size_t end = text.find('>', start);
+        if (end == std::string::npos) {
+            break;
+        }
+        text.erase(start, end + 1 - start);
+    }
+    return text;
+}
+
+bool load_terminal_entry(const std::string& terminal_name, int fd) {
+    use_extended_names(TRUE); // Ss and Se are extended capabilities
+    int error = 0;
+    return setupterm(terminal_name.c_str(), fd, &error) == OK;
+}
+
+std::string terminfo_string(const char* name) {
+    return without_padding(tigetstr(name));
+}
+
+int terminfo_number(const char* name) {
+    return tigetnum(name);
+}
+
+bool terminfo_flag(const char* name) {
+    return tigetflag(name) > 0;
+}
+
+std::string terminfo_parameterised(const std::string& text, int first, int second) {
+    if (text.empty()) {
+        return {};
+    }
+    const char* result = tiparm(text.c_str(), first, second);
+    return result == nullptr ? std::string() : std::string(result);
+}
 
 std::vector<KeySequence> terminfo_key_sequences(const std::string& terminal_name) {
     std::vector<KeySequence> sequences;

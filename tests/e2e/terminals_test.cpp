@@ -10,6 +10,9 @@
 // POSIX each byte the terminal sends is its own code. DEL is Backspace on every terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "expectations.h"
 #include "tests/support/child_process.h"
 #include "tests/support/locales.h"
@@ -199,16 +202,16 @@ TEST(TerminalSize, TooSmallShowsANoticeAndTheScreenComesBack) {
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "SIZE.TXT", file));
     ASSERT_TRUE(screen_shows(session, expected_page(file, 1, 1500)));
 
-    // Smaller than 80 x 25: a notice instead of a clipped page; the editor goes on taking keys.
-    resize_window(session, 60, 20);
+    // Smaller than 20 x 3: a notice instead of a clipped page; keys are dropped, none writes.
+    resize_window(session, 60, 2);
     EXPECT_TRUE(wait_until([&] {
         PaneScreen screen = capture_pane(session);
         std::string first = row_text(screen, 1) + row_text(screen, 2);
-        return first.find("80") != std::string::npos && first.find("25") != std::string::npos &&
-               row_of(screen, file.substr(0, 20)) == 0;
+        return first.find("20 x 3") != std::string::npos && row_of(screen, file.substr(0, 20)) == 0;
     })) << session_report(session);
     send_text(session, "Z");
-    file[0] = 'Z';
+    send_keys(session, {"Right", "M-c", "C-c"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(file_holds(session.work / "SIZE.TXT", file));
 
     // Large enough again: the page and the cursor are back, and the resizes wrote nothing.

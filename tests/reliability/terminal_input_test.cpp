@@ -2,9 +2,13 @@
 //
 // Garbage escape sequences, invalid UTF-8, characters code page 437 lacks and 100 KB pasted
 // at once: no crash, no byte in the file beyond the characters typed, and the screen right
-// afterwards. A terminal resized below 80 x 25 shows a notice instead of a clipped page and
-// the page again when it is large enough; a resize is never a key and writes nothing.
+// afterwards. A terminal resized below 20 x 3 shows a notice instead of a clipped page, drops
+// the keys typed meanwhile, and shows the page again when it is large enough; a resize is never
+// a key and writes nothing.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <random>
 
@@ -95,8 +99,17 @@ struct SmallSize {
 };
 
 // A notice: at most two rows hold anything (one line, wrapped at most once on a narrow
-// terminal), and none of them is a row of the page cut to the terminal's width.
+// terminal), the first begins with the program's name, and none of them is a row of the page
+// cut to the terminal's width. (tmux keeps the rows around the cursor when a window shrinks,
+// so a page row that is not the first can be all that is left before the editor redraws.)
 bool is_notice(const TerminalScreen& screen, const EditModel& model) {
+    const std::string name = "quorvel";
+    for (std::size_t col = 0; col < name.size(); ++col) {
+        if (col >= static_cast<std::size_t>(screen.width) ||
+            screen.glyphs[col] != std::string(1, name[col])) {
+            return false;
+        }
+    }
     int rows_used = 0;
     for (int row = 1; row <= screen.height; ++row) {
         std::string shown;
@@ -118,7 +131,7 @@ bool is_notice(const TerminalScreen& screen, const EditModel& model) {
 }
 
 TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
-    const SmallSize sizes[] = {{60, 20}, {80, 24}, {79, 25}, {40, 10}};
+    const SmallSize sizes[] = {{19, 20}, {80, 2}, {19, 3}, {10, 1}};
     TmuxSession session;
     std::string bytes = random_file_bytes(13, 4567);
     std::filesystem::path file = session.work / FILE_NAME;
@@ -138,10 +151,11 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
             return small.width == size.width && is_notice(small, model);
         })) << "no notice:\n"
             << screen_text(small);
-        // Keys typed meanwhile are still handled.
-        std::vector<HostKey> more = {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')};
-        apply_keys(model, more);
-        send_keys(session, more);
+        // Keys typed meanwhile are dropped: nothing of the page can be seen.
+        send_keys(session, {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')});
+        // tmux may pass the keys on after a resize given right after them; they must reach
+        // the editor while the terminal is still small.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         resize_window(session, 80, 25);
         EXPECT_EQ(wait_for_model(session, model, file), "");
     }

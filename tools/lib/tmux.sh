@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Drives one program in a detached tmux session of 80 x 25, for the scripts in tools/.
+# Drives one program in a detached tmux session of 80 x 25 (TMUX_COLS x TMUX_ROWS when set),
+# for the scripts in tools/.
 # Source it, then: tmux_start DIR COMMAND...; tmux_wait_text TEXT; tmux_keys KEY...;
 # tmux_capture [-e]; tmux_wait_exit (prints the exit status); tmux_stop.
 #
@@ -27,7 +28,7 @@ tmux_start() {
     rm -f "$tmux_status_file"
     printf 'set -g remain-on-exit on\nset -g status off\nset -g history-limit 0\n' \
         >"$dir/tmux.conf"
-    tmux -u -f "$dir/tmux.conf" -S "$tmux_socket" new-session -d -x 80 -y 25 -c "$dir" \
+    tmux -u -f "$dir/tmux.conf" -S "$tmux_socket" new-session -d -x "${TMUX_COLS:-80}" -y "${TMUX_ROWS:-25}" -c "$dir" \
         sh -c '"$@"; echo $? >"$0"' "$tmux_status_file" \
         env -u COMSPEC LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"
 }

@@ -1,0 +1,62 @@
+// The window rule: which part of the 80 x 25 screen a terminal of another size shows, for a
+// focus cell and the window shown before, and which sizes are too small for any window.
+#include <gtest/gtest.h>
+
+#include "console/view_window.h"
+
+namespace {
+
+struct WindowCase {
+    const char* name;
+    int rows; // the terminal's size
+    int cols;
+    ViewWindow before;
+    int focus_row;
+    int focus_col;
+    ViewWindow expected;
+};
+
+const WindowCase WINDOW_CASES[] = {
+    {"large enough: the whole screen", 25, 80, {1, 1}, 25, 80, {1, 1}},
+    {"larger: still from the top left", 40, 120, {1, 1}, 25, 80, {1, 1}},
+    {"larger after a smaller size: back to the top left", 40, 120, {2, 30}, 12, 40, {1, 1}},
+    {"80 x 24, focus above row 25: rows 1-24", 24, 80, {1, 1}, 24, 80, {1, 1}},
+    {"80 x 24, focus on row 25: rows 2-25", 24, 80, {1, 1}, 25, 1, {2, 1}},
+    {"80 x 24, back on row 24 stays at rows 2-25", 24, 80, {2, 1}, 24, 5, {2, 1}},
+    {"80 x 24, after a page key: rows 1-24", 24, 80, {2, 1}, 1, 1, {1, 1}},
+    {"80 x 23 at row 25: rows 3-25", 23, 80, {1, 1}, 25, 40, {3, 1}},
+    {"60 x 20, focus beyond the right edge", 20, 60, {1, 1}, 1, 61, {1, 2}},
+    {"60 x 20, focus at the screen's far corner", 20, 60, {1, 1}, 25, 80, {6, 21}},
+    {"60 x 20, moves back left only as far as needed", 20, 60, {6, 21}, 10, 15, {6, 15}},
+    {"60 x 20, focus inside: nothing moves", 20, 60, {3, 10}, 15, 50, {3, 10}},
+    {"the minimum, 20 x 3", 3, 20, {1, 1}, 13, 47, {11, 28}},
+    {"a window beyond the screen after a resize is pulled back", 24, 80, {6, 21}, 25, 80, {2, 1}},
+};
+
+TEST(ViewWindow, FollowsTheFocusMovingOnlyAsFarAsNeeded) {
+    for (const WindowCase& c : WINDOW_CASES) {
+        SCOPED_TRACE(c.name);
+        const ViewWindow window = follow_focus(c.before, c.rows, c.cols, c.focus_row, c.focus_col);
+        EXPECT_EQ(window.top, c.expected.top);
+        EXPECT_EQ(window.left, c.expected.left);
+        // Whatever the size, the focus is in view.
+        EXPECT_GE(c.focus_row, window.top);
+        EXPECT_LT(c.focus_row, window.top + c.rows);
+        EXPECT_GE(c.focus_col, window.left);
+        EXPECT_LT(c.focus_col, window.left + c.cols);
+    }
+}
+
+TEST(ViewWindow, OnlyBelowTwentyByThreeIsTooSmall) {
+    const struct {
+        int rows;
+        int cols;
+        bool too_small;
+    } cases[] = {{3, 20, false}, {2, 20, true},   {3, 19, true},  {24, 80, false},
+                 {1, 200, true}, {100, 10, true}, {25, 80, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_too_small_for_view(c.rows, c.cols), c.too_small) << c.cols << " x " << c.rows;
+    }
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Terminals of other sizes than 80 x 25: a window onto the screen that follows the editor's
+// cursor, the information line under the page on 26 rows or more, resizes at any moment.
+//
+// Each case resizes the pane, moves the editor's cursor, types, and checks on the pane where
+// the typed byte shows (it must be on view, at the cell the window rule gives) and on disk
+// where it landed. The information line is checked against the file after every step, and
+// after the end the user's normal screen must hold nothing of the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "expectations.h"
+
+namespace {
+
+struct WindowSize {
+    const char* what;
+    int cols;
+    int rows;
+    int top; // the window's first row and column once the cursor is at row 25, column 71
+    int left;
+    int left_after; // the first column once it has moved on to column 72
+};
+
+const WindowSize WINDOW_SIZES[] = {
+    {"80 x 24", 80, 24, 2, 1, 1},
+    {"80 x 23", 80, 23, 3, 1, 1},
+    {"60 x 20", 60, 20, 6, 12, 13},
+    {"120 x 40", 120, 40, 1, 1, 1},
+};
+
+class Windows : public ::testing::TestWithParam<WindowSize> {};
+
+void PrintTo(const WindowSize& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// The pane cell that shows screen cell (row, col) through a window from (top, left).
+const PaneCell& shown_cell(const PaneScreen& screen, const WindowSize& size, int row, int col) {
+    return cell_at(screen, row - size.top + 1, col - size.left + 1);
+}
+
+// Whether the pane comes to show a glyph at screen cell (row, col).
+bool comes_to_show(const TmuxSession& session, const WindowSize& size, int row, int col,
+                   const std::string& glyph) {
+    return wait_until([&] {
+        const PaneScreen screen = capture_pane(session);
+        return screen.width == size.cols && screen.height == size.rows &&
+               shown_cell(screen, size, row, col).glyph == glyph;
+    });
+}
+
+} // namespace
+
+TEST_P(Windows, TheCellTypedIsOnViewAndTheByteLandsThere) {
+    const WindowSize& size = GetParam();
+    std::string file = plain_pattern(3000);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "WIN.TXT", file));
+    resize_window(session, size.cols, size.rows);
+    // Rows 1 to 24 first: a byte typed at (1, 1) shows in the terminal's first cell.
+    send_text(session, "K");
+    file[0] = 'K';
+    EXPECT_TRUE(file_holds(session.work / "WIN.TXT", file));
+    EXPECT_TRUE(comes_to_show(session, {"", size.cols, size.rows, 1, 1, 1}, 1, 1, "K"))
+        << session_report(session);
+    // Row 25, column 71: the window moves to show it, before anything is typed there.
+    send_repeated(session, "Down", 24);
+    send_repeated(session, "Right", 69);
+    EXPECT_TRUE(comes_to_show(session, size, 25, 71, file.substr(1990, 1)))
+        << session_report(session);
+    send_text(session, "Q");
+    file[1990] = 'Q';
+    EXPECT_TRUE(file_holds(session.work / "WIN.TXT", file));
+    // The cursor moved on to column 72, and the window with it where it must.
+    const WindowSize after = {"", size.cols, size.rows, size.top, size.left_after, 0};
+    EXPECT_TRUE(comes_to_show(session, after, 25, 71, "Q")) << session_report(session);
+    // A page key: the window goes back to the top left with the editor's cursor.
+    send_keys(session, {"NPage"});
+    send_text(session, "R");
+    file[2000] = 'R';
+    EXPECT_TRUE(file_holds(session.work / "WIN.TXT", file));
+    EXPECT_TRUE(comes_to_show(session, {"", size.cols, size.rows, 1, 1, 1}, 1, 1, "R"))
+        << session_report(session);
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+    EXPECT_TRUE(terminal_given_back(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Windows, ::testing::ValuesIn(WINDOW_SIZES), CaseName());
+
+namespace {
+
+// Whether the information line comes to read exactly `text`, in reverse video.
+::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text) {
+    std::string shown;
+    const bool matched = wait_until([&] {
+        const PaneScreen screen = capture_pane(session);
+        shown = row_text(screen, 26);
+        return shown == text && cell_at(screen, 26, 1).style.reverse &&
+               cell_at(screen, 26, 80).style.reverse;
+    });
+    if (matched) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "information line \"" << shown << "\", expected \"" << text << "\"";
+}
+
+} // namespace
+
+TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
+    std::string file = plain_pattern(2100);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "INFO.TXT", file));
+    resize_window(session, 80, 26);
+    const auto byte_of = [&file](std::size_t offset) {
+        const auto byte = static_cast<unsigned char>(file[offset]);
+        char text[32];
+        std::snprintf(text, sizeof text, "byte %u = 0x%02X '%c'", byte, byte, file[offset]);
+        return std::string(text);
+    };
+    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 1  offset 0x0 = 0  " + byte_of(0) +
+                                               "  length 2100"));
+    send_keys(session, {"Down", "Right", "Right"});
+    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 1  offset 0x52 = 82  " + byte_of(82) +
+                                               "  length 2100"));
+    send_keys(session, {"NPage", "Down", "Down"});
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 2  offset 0x870 = 2160  end of file  length 2100"));
+    // Typing past the end lengthens the file; the line follows what is on disk.
+    send_text(session, "AB");
+    file.resize(2160, '\0');
+    file += "AB";
+    EXPECT_TRUE(file_holds(session.work / "INFO.TXT", file));
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 2  offset 0x872 = 2162  end of file  length 2162"));
+    send_keys(session, {"Left"});
+    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 2  offset 0x871 = 2161  " +
+                                               byte_of(2161) + "  length 2162"));
+    // Alt-C fills the page with zero bytes.
+    send_bytes(session, ALT_C);
+    file.resize(4000, '\0');
+    std::fill(file.begin() + 2000, file.end(), '\0');
+    EXPECT_TRUE(file_holds(session.work / "INFO.TXT", file));
+    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 2  offset 0x871 = 2161  byte 0 = "
+                                           "0x00 ' '  length 4000"));
+    send_keys(session, {"C-NPage"});
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 3  offset 0xFA0 = 4000  end of file  length 4000"));
+    send_keys(session, {"PPage", "PPage"});
+    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 1  offset 0x0 = 0  " + byte_of(0) +
+                                               "  length 4000"));
+}
+
+TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
+    TmuxSession session;
+    // A directory in the way of the backup name: the copy cannot create its target.
+    std::filesystem::create_directory(session.work / "DATA.BAK");
+    std::string file = plain_pattern(100);
+    SessionOptions options;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", file, options));
+    resize_window(session, 80, 26);
+    EXPECT_TRUE(information_reads(session, "DATA.TXT  backup copy failed: Unable to create "
+                                           "destination"));
+    send_keys(session, {"Right"});
+    char byte[40];
+    std::snprintf(byte, sizeof byte, "byte %d = 0x%02X '%c'", file[1], file[1], file[1]);
+    EXPECT_TRUE(information_reads(session, "DATA.TXT  page 1  offset 0x1 = 1  " +
+                                               std::string(byte) + "  length 100"));
+}
+
+TEST(TerminalResizes, AtAnyMomentTheScreenAsItIsAndNothingLeftAfterTheEnd) {
+    std::string file = plain_pattern(3000);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "LIVE.TXT", file));
+    const std::pair<int, int> sizes[] = {{60, 20}, {120, 40}, {80, 23}, {80, 24}, {80, 25}};
+    std::size_t at = 0;
+    for (const auto& [cols, rows] : sizes) {
+        SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+        resize_window(session, cols, rows);
+        send_text(session, "xy");
+        file[at++] = 'x';
+        file[at++] = 'y';
+        EXPECT_TRUE(file_holds(session.work / "LIVE.TXT", file));
+    }
+    // Back at 80 x 25 the whole page, exactly.
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+    resize_window(session, 60, 20);
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+    EXPECT_TRUE(terminal_given_back(session));
+    resize_window(session, 80, 25);
+    const PaneScreen screen = capture_pane(session);
+    EXPECT_EQ(row_of(screen, file.substr(20, 20)), 0) << session_report(session);
+    const CommandResult history = tmux_command(session, {"display", "-p", "#{history_size}"});
+    EXPECT_EQ(history.output, "0\n") << "rows of the page went into the history";
+}
+
+TEST(TerminalResizes, TheReportAndItsKeyWaitStayOnView) {
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "REPORT.TXT", plain_pattern(100)));
+    resize_window(session, 60, 20);
+    // Code 999 is out of range: a failure report, then the key wait.
+    send_bytes(session, ALT_N);
+    send_text(session, "999");
+    send_keys(session, {"Enter"});
+    EXPECT_TRUE(text_appears(session, "Illegal function call")) << session_report(session);
+    EXPECT_TRUE(text_appears(session, HIT_ANY_KEY)) << session_report(session);
+    resize_window(session, 80, 24);
+    EXPECT_TRUE(text_appears(session, HIT_ANY_KEY)) << session_report(session);
+    resize_window(session, 40, 12);
+    EXPECT_TRUE(text_appears(session, "Hit any key")) << session_report(session);
+    EXPECT_TRUE(key_ends_editor(session, 1));
+    EXPECT_TRUE(terminal_given_back(session));
+}
