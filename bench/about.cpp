@@ -84,7 +84,13 @@ std::vector<std::string> describe_run(const std::vector<Program>& programs, int 
     utsname system{};
     uname(&system);
     std::string versions;
+    std::string window;
     for (const Program& program : programs) {
+        if (program.rows != MODEL_ROWS) {
+            window = ", and quorvel once more in one of 80 x " + std::to_string(program.rows) +
+                     " for measurements 1 to 3";
+            continue;
+        }
         versions += (versions.empty() ? "" : ", ") + program_version(program);
     }
     return {
@@ -96,8 +102,8 @@ std::vector<std::string> describe_run(const std::vector<Program>& programs, int 
         "Each program ran in a pseudo-terminal of 80 x 25 played by the benchmark (TERM=" +
             std::string(BENCH_TERM) +
             ", LANG=C.UTF-8, COMSPEC=/bin/true for measurements 1 to "
-            "4 and 6), in " +
-            std::to_string(runs) +
+            "4 and 6)" +
+            window + ", in " + std::to_string(runs) +
             " runs, the programs taking turns within "
             "each run. Per-key figures are medians over " +
             std::to_string(presses) + " PgDn and " + std::to_string(typed) +

@@ -1,10 +1,11 @@
-// quorvel-bench: measures quorvel against hexedit and dhex and prints the table.
+// quorvel-bench: measures quorvel against hexedit, dhex and bvi and prints the table.
 //
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--runs N] [--presses N] [--typed N]
-//        [--trace-runs N] [--trace-keys N] [--folder DIR] [--out FILE] [--skip-copy]
-//        [--skip-trace] [--keep]
-// Each run measures every program in turn, the order rotating from run to run; the files live
-// in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
+//        [--trace-runs N] [--trace-keys N] [--window-rows N] [--folder DIR] [--out FILE]
+//        [--skip-copy] [--skip-trace] [--keep]
+// Each run measures every program in turn, the order rotating from run to run, quorvel once
+// more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out); the files
+// live in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ struct Options {
     int typed = 50;
     int trace_runs = 3;
     int trace_keys = 20;
+    int window_rows = 24;
     std::string folder;
     std::string out;
     bool copy = true;
@@ -50,12 +52,13 @@ bool read_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         bool has_value = i + 1 < argc;
-        int* number = option == "--runs"         ? &options.runs
-                      : option == "--presses"    ? &options.presses
-                      : option == "--typed"      ? &options.typed
-                      : option == "--trace-runs" ? &options.trace_runs
-                      : option == "--trace-keys" ? &options.trace_keys
-                                                 : nullptr;
+        int* number = option == "--runs"          ? &options.runs
+                      : option == "--presses"     ? &options.presses
+                      : option == "--typed"       ? &options.typed
+                      : option == "--trace-runs"  ? &options.trace_runs
+                      : option == "--trace-keys"  ? &options.trace_keys
+                      : option == "--window-rows" ? &options.window_rows
+                                                  : nullptr;
         std::string* text = option == "--quorvel"   ? &options.editor
                             : option == "--command" ? &options.command
                             : option == "--folder"  ? &options.folder
@@ -110,15 +113,23 @@ void progress(const std::string& text) {
 
 void run_terminal_measures(const std::vector<Program>& programs, const BenchContext& context,
                            const Options& options, BenchResults& results) {
+    std::vector<bool> given_up(programs.size(), false);
     for (int run = 0; run < options.runs; ++run) {
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
-            if (!results.programs[index].present) {
+            if (!results.programs[index].present || given_up[index]) {
                 continue;
             }
             progress("run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) + ": " +
                      programs[index].name);
-            measure_terminal_run(programs[index], context, results.programs[index].terminal);
+            // A program that does not show its first page would make every later run wait out
+            // the same time-outs; it is measured no further.
+            if (!measure_terminal_run(programs[index], context, results.programs[index].terminal)) {
+                given_up[index] = true;
+                results.notes.push_back(
+                    programs[index].name + " did not show its first page in run " +
+                    std::to_string(run + 1) + ": left out of the runs after it");
+            }
         }
     }
 }
@@ -152,7 +163,7 @@ void run_trace_measures(const std::vector<Program>& programs, const BenchContext
     for (int run = 0; run < options.trace_runs; ++run) {
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
-            if (!results.programs[index].present) {
+            if (!results.programs[index].present || programs[index].rows != FULL_ROWS) {
                 continue;
             }
             progress("trace run " + std::to_string(run + 1) + "/" +
@@ -173,6 +184,8 @@ void start_results(const std::vector<Program>& programs, const Options& options,
         ProgramFigures figures;
         figures.name = program.name;
         figures.present = is_executable(program.path);
+        figures.reads_whole_file = program.reads_whole_file;
+        figures.rows = program.rows;
         figures.page_bytes = program.page_bytes;
         if (!figures.present) {
             results.notes.push_back(program.name + " is missing (" + program.path +
@@ -213,6 +226,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<Program> programs = bench_programs(options.editor, context.keys);
+    if (options.window_rows < FULL_ROWS) {
+        programs.push_back(windowed_editor(programs[0], options.window_rows));
+    }
     BenchResults results;
     start_results(programs, options, results);
     run_terminal_measures(programs, context, options, results);
