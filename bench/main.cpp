@@ -231,6 +231,9 @@ int main(int argc, char** argv) {
     }
     BenchResults results;
     start_results(programs, options, results);
+    // The editor was usually just built: until its pages are written back, they count as its
+    // private dirty memory.
+    sync();
     run_terminal_measures(programs, context, options, results);
     if (options.copy) {
         run_copy_measures(context, options, results);
