@@ -70,17 +70,17 @@ std::string program_version(const Program& program) {
     return program.name + " " + (version.empty() ? "(version unknown)" : version);
 }
 
-std::string utc_now() {
-    std::time_t now = std::time(nullptr);
+std::string utc_time(std::time_t time) {
     char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&time));
     return text;
 }
 
 } // namespace
 
-std::vector<std::string> describe_run(const std::vector<Program>& programs, int runs, int presses,
-                                      int typed, int trace_runs, int trace_keys) {
+std::vector<std::string> describe_run(std::time_t started, const std::vector<Program>& programs,
+                                      int runs, int presses, int typed, int trace_runs,
+                                      int trace_keys) {
     utsname system{};
     uname(&system);
     std::string versions;
@@ -94,7 +94,7 @@ std::vector<std::string> describe_run(const std::vector<Program>& programs, int 
         versions += (versions.empty() ? "" : ", ") + program_version(program);
     }
     return {
-        "Run of " + utc_now() + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+        "Run of " + utc_time(started) + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
             " cores (" + cpu_model() + "), Linux " + system.release + ".",
         "",
         "Programs: " + versions + ".",

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -47,6 +49,11 @@ bool is_executable(const std::string& path) {
     return !path.empty() && access(path.c_str(), X_OK) == 0;
 }
 
+std::string absolute_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
 // Reads the options; false (after a message) when one is not understood.
 bool read_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -79,11 +86,14 @@ bool read_options(int argc, char** argv, Options& options) {
             return false;
         }
     }
+    // The programs run in the work folder, so a relative path would not find them there.
+    options.editor = absolute_path(options.editor);
     if (options.command.empty()) {
         std::size_t slash = options.editor.rfind('/');
         std::string folder = slash == std::string::npos ? "." : options.editor.substr(0, slash);
         options.command = folder + "/quorvel-command";
     }
+    options.command = absolute_path(options.command);
     if (options.folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         options.folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
@@ -225,6 +235,7 @@ int main(int argc, char** argv) {
     if (!read_options(argc, argv, options) || !prepare_context(options, context)) {
         return 2;
     }
+    std::time_t started = std::time(nullptr);
     std::vector<Program> programs = bench_programs(options.editor, context.keys);
     if (options.window_rows < FULL_ROWS) {
         programs.push_back(windowed_editor(programs[0], options.window_rows));
@@ -241,7 +252,7 @@ int main(int argc, char** argv) {
     if (options.trace) {
         run_trace_measures(programs, context, options, results);
     }
-    results.about = describe_run(programs, options.runs, options.presses, options.typed,
+    results.about = describe_run(started, programs, options.runs, options.presses, options.typed,
                                  options.trace_runs, options.trace_keys);
     std::string report = report_markdown(results);
     std::cout << report;
