@@ -32,6 +32,7 @@ struct TerminalFigures {
     std::vector<double> startup_seconds;
     std::array<std::vector<double>, BIG_FILES> open_seconds;
     std::array<std::vector<double>, BIG_FILES> open_private_kib;
+    std::array<std::vector<double>, BIG_FILES> open_dirty_kib;
     std::array<std::vector<double>, BIG_FILES> open_pss_kib;
     std::array<std::vector<double>, BIG_FILES> open_rss_kib;
     int incomplete = 0;

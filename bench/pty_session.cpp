@@ -196,7 +196,8 @@ MemoryUse parse_smaps_rollup(std::string_view text) {
     static constexpr Field FIELDS[] = {{"Rss:", &MemoryUse::rss_kib},
                                        {"Pss:", &MemoryUse::pss_kib},
                                        {"Private_Clean:", &MemoryUse::private_kib},
-                                       {"Private_Dirty:", &MemoryUse::private_kib}};
+                                       {"Private_Dirty:", &MemoryUse::private_kib},
+                                       {"Private_Dirty:", &MemoryUse::private_dirty_kib}};
     MemoryUse use;
     while (!text.empty()) {
         std::size_t end = std::min(text.find('\n'), text.size());

@@ -56,11 +56,14 @@ struct Burst {
 };
 
 // A process's memory from /proc/PID/smaps_rollup, in KiB; -1 where a field is missing.
-// `private_kib` is Private_Clean + Private_Dirty: the pages no other process maps.
+// `private_kib` is Private_Clean + Private_Dirty: the pages no other process maps, so a shared
+// library's pages count only while no other process maps them; `private_dirty_kib` is the part
+// the process wrote itself, which does not depend on other processes.
 struct MemoryUse {
     long rss_kib = -1;
     long pss_kib = -1;
     long private_kib = -1;
+    long private_dirty_kib = -1;
 };
 
 // Starts a program (argv[0] a path) in a new pseudo-terminal of 80 x `rows` with exactly this

@@ -39,10 +39,14 @@ constexpr Row ROWS[] = {
     {"4", "start-up: execve to the first screen drawn (ms)", &Summary::startup_ms, 2},
     {"4", "1 GiB file: to the first page (ms)", &Summary::open_1g_ms, 2},
     {"4", "1 GiB file: private memory after it (KiB)", &Summary::open_1g_private_kib, 0},
+    {"4", "1 GiB file: of it written by the program (Private_Dirty, KiB)",
+     &Summary::open_1g_dirty_kib, 0},
     {"4", "1 GiB file: PSS (KiB)", &Summary::open_1g_pss_kib, 0},
     {"4", "1 GiB file: RSS (KiB)", &Summary::open_1g_rss_kib, 0},
     {"4", "3 GiB file: to the first page (ms)", &Summary::open_3g_ms, 2},
     {"4", "3 GiB file: private memory after it (KiB)", &Summary::open_3g_private_kib, 0},
+    {"4", "3 GiB file: of it written by the program (Private_Dirty, KiB)",
+     &Summary::open_3g_dirty_kib, 0},
     {"4", "3 GiB file: PSS (KiB)", &Summary::open_3g_pss_kib, 0},
     {"4", "3 GiB file: RSS (KiB)", &Summary::open_3g_rss_kib, 0},
     {"6", "file reads per page view", &Summary::reads_per_page, 2},
@@ -253,10 +257,12 @@ Summary summarise(const ProgramFigures& figures) {
     summary.startup_ms = 1000 * median(terminal.startup_seconds);
     summary.open_1g_ms = 1000 * median(terminal.open_seconds[0]);
     summary.open_1g_private_kib = median(terminal.open_private_kib[0]);
+    summary.open_1g_dirty_kib = median(terminal.open_dirty_kib[0]);
     summary.open_1g_pss_kib = median(terminal.open_pss_kib[0]);
     summary.open_1g_rss_kib = median(terminal.open_rss_kib[0]);
     summary.open_3g_ms = 1000 * median(terminal.open_seconds[1]);
     summary.open_3g_private_kib = median(terminal.open_private_kib[1]);
+    summary.open_3g_dirty_kib = median(terminal.open_dirty_kib[1]);
     summary.open_3g_pss_kib = median(terminal.open_pss_kib[1]);
     summary.open_3g_rss_kib = median(terminal.open_rss_kib[1]);
     summary.reads_per_page = median(trace.reads_per_page);

@@ -37,10 +37,12 @@ struct Summary {
     double startup_ms = 0;
     double open_1g_ms = 0;
     double open_1g_private_kib = 0;
+    double open_1g_dirty_kib = 0;
     double open_1g_pss_kib = 0;
     double open_1g_rss_kib = 0;
     double open_3g_ms = 0;
     double open_3g_private_kib = 0;
+    double open_3g_dirty_kib = 0;
     double open_3g_pss_kib = 0;
     double open_3g_rss_kib = 0;
     double reads_per_page = 0;

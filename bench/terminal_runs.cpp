@@ -147,6 +147,7 @@ void measure_opening(const Program& program, const BenchContext& context,
             MemoryUse use = memory_use(session.pid);
             figures.open_seconds[file].push_back(first_page.seconds);
             figures.open_private_kib[file].push_back(static_cast<double>(use.private_kib));
+            figures.open_dirty_kib[file].push_back(static_cast<double>(use.private_dirty_kib));
             figures.open_pss_kib[file].push_back(static_cast<double>(use.pss_kib));
             figures.open_rss_kib[file].push_back(static_cast<double>(use.rss_kib));
         }

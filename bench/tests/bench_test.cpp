@@ -211,11 +211,13 @@ TEST(MemoryReader, SmapsRollup) {
     EXPECT_EQ(use.rss_kib, 4252);
     EXPECT_EQ(use.pss_kib, 2620);
     EXPECT_EQ(use.private_kib, 1704 + 692);
+    EXPECT_EQ(use.private_dirty_kib, 692);
 
     MemoryUse missing = parse_smaps_rollup("Rss: 10 kB\nPrivate_Dirty: 3 kB");
     EXPECT_EQ(missing.rss_kib, 10);
     EXPECT_EQ(missing.pss_kib, -1);
     EXPECT_EQ(missing.private_kib, 3);
+    EXPECT_EQ(missing.private_dirty_kib, 3);
     EXPECT_EQ(memory_use(-1).rss_kib, -1);
 }
 
