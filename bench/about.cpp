@@ -70,25 +70,31 @@ std::string program_version(const Program& program) {
     return program.name + " " + (version.empty() ? "(version unknown)" : version);
 }
 
-std::string utc_now() {
-    std::time_t now = std::time(nullptr);
+std::string utc_time(std::time_t time) {
     char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&time));
     return text;
 }
 
 } // namespace
 
-std::vector<std::string> describe_run(const std::vector<Program>& programs, int runs, int presses,
-                                      int typed, int trace_runs, int trace_keys) {
+std::vector<std::string> describe_run(std::time_t started, const std::vector<Program>& programs,
+                                      int runs, int presses, int typed, int trace_runs,
+                                      int trace_keys) {
     utsname system{};
     uname(&system);
     std::string versions;
+    std::string window;
     for (const Program& program : programs) {
+        if (program.rows != MODEL_ROWS) {
+            window = ", and quorvel once more in one of 80 x " + std::to_string(program.rows) +
+                     " for measurements 1 to 3";
+            continue;
+        }
         versions += (versions.empty() ? "" : ", ") + program_version(program);
     }
     return {
-        "Run of " + utc_now() + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+        "Run of " + utc_time(started) + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
             " cores (" + cpu_model() + "), Linux " + system.release + ".",
         "",
         "Programs: " + versions + ".",
@@ -96,8 +102,8 @@ std::vector<std::string> describe_run(const std::vector<Program>& programs, int 
         "Each program ran in a pseudo-terminal of 80 x 25 played by the benchmark (TERM=" +
             std::string(BENCH_TERM) +
             ", LANG=C.UTF-8, COMSPEC=/bin/true for measurements 1 to "
-            "4 and 6), in " +
-            std::to_string(runs) +
+            "4 and 6)" +
+            window + ", in " + std::to_string(runs) +
             " runs, the programs taking turns within "
             "each run. Per-key figures are medians over " +
             std::to_string(presses) + " PgDn and " + std::to_string(typed) +

@@ -1,9 +1,10 @@
 // The raw figures the benchmark collects for each program, before they become medians.
 //
 // Times are in seconds, sizes in bytes, memory in KiB. Per-key figures hold one sample per
-// key over all runs; per-run figures one sample per run. The CPU time per PgDn is the whole
-// run's (start-up and end included) divided by its presses. A burst that did not complete (its
-// page never came, or no byte came) is counted in `incomplete` and not used as a sample.
+// key over all runs; per-run figures one sample per run; start-up one per program start. The
+// CPU time per PgDn is the whole run's (start-up and end included) divided by its presses. A
+// burst that did not complete (its page never came, or no byte came) is counted in
+// `incomplete` and not used as a sample.
 #pragma once
 
 #include <array>
@@ -11,11 +12,14 @@
 #include <vector>
 
 constexpr int BIG_FILES = 2;
+// The rows of the terminal that the figures are judged in.
+constexpr int FULL_ROWS = 25;
 constexpr long long GIB = 1LL << 30;
 constexpr std::array<long long, BIG_FILES> BIG_FILE_SIZES = {GIB, 3 * GIB};
 
 struct TerminalFigures {
     std::vector<double> page_bytes;
+    std::vector<double> page_first_seconds;
     std::vector<double> page_seconds;
     std::vector<double> page_user_seconds;
     std::vector<double> page_system_seconds;
@@ -25,10 +29,12 @@ struct TerminalFigures {
     std::vector<double> typeahead_bytes;
     std::vector<double> typed_bytes;
     std::vector<double> typed_seconds;
-    std::vector<double> open_1g_seconds;
-    std::vector<double> open_1g_kib;
-    std::vector<double> open_3g_seconds;
-    std::vector<double> open_3g_kib;
+    std::vector<double> startup_seconds;
+    std::array<std::vector<double>, BIG_FILES> open_seconds;
+    std::array<std::vector<double>, BIG_FILES> open_private_kib;
+    std::array<std::vector<double>, BIG_FILES> open_dirty_kib;
+    std::array<std::vector<double>, BIG_FILES> open_pss_kib;
+    std::array<std::vector<double>, BIG_FILES> open_rss_kib;
     int incomplete = 0;
 };
 
@@ -55,6 +61,8 @@ struct CopyFigures {
 struct ProgramFigures {
     std::string name;
     bool present = false;
+    bool reads_whole_file = false;
+    int rows = FULL_ROWS;
     long page_bytes = 0;
     TerminalFigures terminal;
     TraceFigures trace;
@@ -62,6 +70,7 @@ struct ProgramFigures {
 
 // Everything one benchmark run produced, with what is needed to describe it.
 struct BenchResults {
+    // The editor first, then the peers, then the editor's windowed run (rows below 25).
     std::vector<ProgramFigures> programs;
     CopyFigures copy;
     bool copy_measured = false;

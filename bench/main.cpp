@@ -1,14 +1,17 @@
-// quorvel-bench: measures quorvel against hexedit and dhex and prints the table.
+// quorvel-bench: measures quorvel against hexedit, dhex and bvi and prints the table.
 //
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--runs N] [--presses N] [--typed N]
-//        [--trace-runs N] [--trace-keys N] [--folder DIR] [--out FILE] [--skip-copy]
-//        [--skip-trace] [--keep]
-// Each run measures every program in turn, the order rotating from run to run; the files live
-// in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
+//        [--trace-runs N] [--trace-keys N] [--window-rows N] [--folder DIR] [--out FILE]
+//        [--skip-copy] [--skip-trace] [--keep]
+// Each run measures every program in turn, the order rotating from run to run, quorvel once
+// more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out); the files
+// live in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -34,6 +37,7 @@ struct Options {
     int typed = 50;
     int trace_runs = 3;
     int trace_keys = 20;
+    int window_rows = 24;
     std::string folder;
     std::string out;
     bool copy = true;
@@ -45,17 +49,23 @@ bool is_executable(const std::string& path) {
     return !path.empty() && access(path.c_str(), X_OK) == 0;
 }
 
+std::string absolute_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
 // Reads the options; false (after a message) when one is not understood.
 bool read_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         bool has_value = i + 1 < argc;
-        int* number = option == "--runs"         ? &options.runs
-                      : option == "--presses"    ? &options.presses
-                      : option == "--typed"      ? &options.typed
-                      : option == "--trace-runs" ? &options.trace_runs
-                      : option == "--trace-keys" ? &options.trace_keys
-                                                 : nullptr;
+        int* number = option == "--runs"          ? &options.runs
+                      : option == "--presses"     ? &options.presses
+                      : option == "--typed"       ? &options.typed
+                      : option == "--trace-runs"  ? &options.trace_runs
+                      : option == "--trace-keys"  ? &options.trace_keys
+                      : option == "--window-rows" ? &options.window_rows
+                                                  : nullptr;
         std::string* text = option == "--quorvel"   ? &options.editor
                             : option == "--command" ? &options.command
                             : option == "--folder"  ? &options.folder
@@ -76,11 +86,14 @@ bool read_options(int argc, char** argv, Options& options) {
             return false;
         }
     }
+    // The programs run in the work folder, so a relative path would not find them there.
+    options.editor = absolute_path(options.editor);
     if (options.command.empty()) {
         std::size_t slash = options.editor.rfind('/');
         std::string folder = slash == std::string::npos ? "." : options.editor.substr(0, slash);
         options.command = folder + "/quorvel-command";
     }
+    options.command = absolute_path(options.command);
     if (options.folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         options.folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
@@ -110,15 +123,23 @@ void progress(const std::string& text) {
 
 void run_terminal_measures(const std::vector<Program>& programs, const BenchContext& context,
                            const Options& options, BenchResults& results) {
+    std::vector<bool> given_up(programs.size(), false);
     for (int run = 0; run < options.runs; ++run) {
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
-            if (!results.programs[index].present) {
+            if (!results.programs[index].present || given_up[index]) {
                 continue;
             }
             progress("run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) + ": " +
                      programs[index].name);
-            measure_terminal_run(programs[index], context, results.programs[index].terminal);
+            // A program that does not show its first page would make every later run wait out
+            // the same time-outs; it is measured no further.
+            if (!measure_terminal_run(programs[index], context, results.programs[index].terminal)) {
+                given_up[index] = true;
+                results.notes.push_back(
+                    programs[index].name + " did not show its first page in run " +
+                    std::to_string(run + 1) + ": left out of the runs after it");
+            }
         }
     }
 }
@@ -152,7 +173,7 @@ void run_trace_measures(const std::vector<Program>& programs, const BenchContext
     for (int run = 0; run < options.trace_runs; ++run) {
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
-            if (!results.programs[index].present) {
+            if (!results.programs[index].present || programs[index].rows != FULL_ROWS) {
                 continue;
             }
             progress("trace run " + std::to_string(run + 1) + "/" +
@@ -173,6 +194,8 @@ void start_results(const std::vector<Program>& programs, const Options& options,
         ProgramFigures figures;
         figures.name = program.name;
         figures.present = is_executable(program.path);
+        figures.reads_whole_file = program.reads_whole_file;
+        figures.rows = program.rows;
         figures.page_bytes = program.page_bytes;
         if (!figures.present) {
             results.notes.push_back(program.name + " is missing (" + program.path +
@@ -212,9 +235,16 @@ int main(int argc, char** argv) {
     if (!read_options(argc, argv, options) || !prepare_context(options, context)) {
         return 2;
     }
+    std::time_t started = std::time(nullptr);
     std::vector<Program> programs = bench_programs(options.editor, context.keys);
+    if (options.window_rows < FULL_ROWS) {
+        programs.push_back(windowed_editor(programs[0], options.window_rows));
+    }
     BenchResults results;
     start_results(programs, options, results);
+    // The editor was usually just built: until its pages are written back, they count as its
+    // private dirty memory.
+    sync();
     run_terminal_measures(programs, context, options, results);
     if (options.copy) {
         run_copy_measures(context, options, results);
@@ -222,7 +252,7 @@ int main(int argc, char** argv) {
     if (options.trace) {
         run_trace_measures(programs, context, options, results);
     }
-    results.about = describe_run(programs, options.runs, options.presses, options.typed,
+    results.about = describe_run(started, programs, options.runs, options.presses, options.typed,
                                  options.trace_runs, options.trace_keys);
     std::string report = report_markdown(results);
     std::cout << report;

@@ -2,12 +2,14 @@
 //
 // hexedit at 80 x 25 shows 24 rows of 16 bytes from row 1, each row starting with its offset
 // as 8 upper-case hex digits; dhex shows 23 rows of 16 bytes from row 2, the offset right-
-// aligned in 8 columns; the editor shows 2000 bytes, one per cell.
+// aligned in 8 columns; bvi 24 rows of 16 bytes from row 1 like hexedit, but its PgDn moves on
+// 23 rows only; the editor shows 2000 bytes, one per cell.
 #include "programs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +27,26 @@ struct PeerLayout {
     Layout layout;
     int first_row;
     int rows;
+    int step_rows;
     int bytes_per_row;
     const char* offset_format;
 };
 
-constexpr std::array<PeerLayout, 2> PEER_LAYOUTS = {{
-    {Layout::HEXEDIT, 0, 24, 16, "%08X"},
-    {Layout::DHEX, 1, 23, 16, "%8X"},
+constexpr std::array<PeerLayout, 3> PEER_LAYOUTS = {{
+    {Layout::HEXEDIT, 0, 24, 24, 16, "%08X"},
+    {Layout::DHEX, 1, 23, 23, 16, "%8X"},
+    {Layout::BVI, 0, 24, 23, 16, "%08X"},
 }};
 
 constexpr long EDITOR_PAGE_BYTES = 2000;
 
 const PeerLayout& peer_layout(Layout layout) {
-    return layout == Layout::HEXEDIT ? PEER_LAYOUTS[0] : PEER_LAYOUTS[1];
+    for (const PeerLayout& peer : PEER_LAYOUTS) {
+        if (peer.layout == layout) {
+            return peer;
+        }
+    }
+    return PEER_LAYOUTS[0];
 }
 
 // The string capabilities of the benchmark's terminal, each empty where the entry has none.
@@ -92,6 +101,14 @@ std::u32string offset_text(const char* format, long offset) {
     return ascii_text(text);
 }
 
+Program named_program(const std::string& name, const std::string& path, Layout layout) {
+    Program program;
+    program.name = name;
+    program.path = path;
+    program.layout = layout;
+    return program;
+}
+
 std::string hex_bytes(const std::string& keys) {
     std::string text;
     char pair[4];
@@ -112,16 +129,41 @@ TerminalKeys terminal_keys() {
 
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys) {
     const std::string& pgdn = keys.page_down;
-    Program quorvel{"quorvel", editor, Layout::EDITOR, true, EDITOR_PAGE_BYTES,
-                    pgdn,      "",     {keys.end}};
-    Program hexedit{"hexedit", find_in_path("hexedit"), Layout::HEXEDIT, false, 0, pgdn, "\t",
-                    {"\x03"}};
-    Program dhex{"dhex", find_in_path("dhex"), Layout::DHEX, false, 0, pgdn, "\t", {keys.f10, "n"}};
-    for (Program* peer : {&hexedit, &dhex}) {
+    Program quorvel = named_program("quorvel", editor, Layout::EDITOR);
+    quorvel.has_title_screen = true;
+    quorvel.page_bytes = EDITOR_PAGE_BYTES;
+    quorvel.page_step = EDITOR_PAGE_BYTES;
+    quorvel.page_down = pgdn;
+    quorvel.quit_keys = {keys.end};
+    Program hexedit = named_program("hexedit", find_in_path("hexedit"), Layout::HEXEDIT);
+    hexedit.page_down = pgdn;
+    hexedit.typing_prelude = "\t";
+    hexedit.quit_keys = {"\x03"};
+    Program dhex = named_program("dhex", find_in_path("dhex"), Layout::DHEX);
+    dhex.page_down = pgdn;
+    dhex.typing_prelude = "\t";
+    dhex.quit_keys = {keys.f10, "n"};
+    // Tab puts bvi's cursor into its text column and R starts its replace mode, in which each
+    // typed key overwrites one byte and moves on, as in the others' text columns.
+    Program bvi = named_program("bvi", find_in_path("bvi"), Layout::BVI);
+    bvi.reads_whole_file = true;
+    bvi.page_down = pgdn;
+    bvi.typing_prelude = "\tR";
+    bvi.quit_keys = {"\x1b", ":q!\r"};
+    for (Program* peer : {&hexedit, &dhex, &bvi}) {
         const PeerLayout& layout = peer_layout(peer->layout);
         peer->page_bytes = static_cast<long>(layout.rows) * layout.bytes_per_row;
+        peer->page_step = static_cast<long>(layout.step_rows) * layout.bytes_per_row;
     }
-    return {quorvel, hexedit, dhex};
+    return {quorvel, hexedit, dhex, bvi};
+}
+
+Program windowed_editor(const Program& editor, int rows) {
+    Program windowed = editor;
+    windowed.name = editor.name + " 80 x " + std::to_string(rows);
+    windowed.rows = std::clamp(rows, 1, MODEL_ROWS);
+    windowed.page_bytes = static_cast<long>(windowed.rows) * MODEL_COLS;
+    return windowed;
 }
 
 std::vector<std::string> bench_environment(const std::string& home, const std::string& comspec) {
@@ -154,7 +196,7 @@ std::vector<ExpectedText> page_expectation(const Program& program,
     std::vector<ExpectedText> expect;
     if (program.layout == Layout::EDITOR) {
         long start = page * EDITOR_PAGE_BYTES;
-        for (int row = 0; row < MODEL_ROWS; ++row) {
+        for (int row = 0; row < std::min(program.rows, MODEL_ROWS); ++row) {
             ExpectedText line{row, 0, {}};
             for (int col = 0; col < MODEL_COLS; ++col) {
                 auto index = static_cast<std::size_t>(start + row * MODEL_COLS + col);
@@ -167,7 +209,7 @@ std::vector<ExpectedText> page_expectation(const Program& program,
         return expect;
     }
     const PeerLayout& layout = peer_layout(program.layout);
-    long first = page * program.page_bytes;
+    long first = page * program.page_step;
     long last = first + static_cast<long>(layout.rows - 1) * layout.bytes_per_row;
     expect.push_back({layout.first_row, 0, offset_text(layout.offset_format, first)});
     expect.push_back(

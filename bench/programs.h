@@ -1,9 +1,10 @@
-// The programs under measurement: quorvel and its peers, hexedit and dhex.
+// The programs under measurement: quorvel and its peers, hexedit, dhex and bvi.
 //
 // Each is described by a plain record: how to start it on a file, the keys that end it, the
 // keys that put it into typing mode, and where its page stands on the 80 x 25 screen, so that
 // a measurement can wait until page k (0-based: the page after k PgDn) is really shown.
-// Keys are taken from the terminfo entry of the terminal the benchmark plays.
+// Keys are taken from the terminfo entry of the terminal the benchmark plays. quorvel also runs
+// once more in a terminal of 80 x 24, where it shows rows 1 to 24 of its page.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +16,21 @@
 
 constexpr const char* BENCH_TERM = "xterm-256color";
 
-enum class Layout { EDITOR, HEXEDIT, DHEX };
+enum class Layout { EDITOR, HEXEDIT, DHEX, BVI };
 
 struct Program {
     std::string name;
     std::string path;
     Layout layout = Layout::EDITOR;
     bool has_title_screen = false;
+    // The terminal's rows: 25, or fewer for the editor's windowed run.
+    int rows = MODEL_ROWS;
+    // bvi reads the whole file when it opens it; its memory and first screen are shown, but no
+    // target is measured against them.
+    bool reads_whole_file = false;
+    // File bytes shown on one page, and how far one PgDn moves (bvi keeps one row of overlap).
     long page_bytes = 0;
+    long page_step = 0;
     std::string page_down;
     std::string typing_prelude;
     std::vector<std::string> quit_keys;
@@ -37,9 +45,12 @@ struct TerminalKeys {
 
 TerminalKeys terminal_keys();
 
-// The three programs; `editor` and the peers' paths as found. A path is empty when the
-// program is missing.
+// The four programs; `editor` and the peers' paths as found. A path is empty when the
+// program is missing. The editor comes first.
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys);
+
+// The editor in a terminal of 80 x `rows`.
+Program windowed_editor(const Program& editor, int rows);
 
 // The environment every program runs with (the same for all): the terminal, a UTF-8 locale,
 // a home of the benchmark's own and the command interpreter that the editor's backup uses.
@@ -49,8 +60,8 @@ std::vector<std::string> bench_environment(const std::string& home, const std::s
 void write_dhex_keys(const std::string& home);
 
 // What stands on the screen when page k of a file whose bytes begin with `data` is shown.
-// For the editor it is every cell of the page that `data` covers; for the peers the offsets
-// of the first and last row of the page.
+// For the editor it is every cell of the page that `data` covers on the rows of its terminal;
+// for the peers the offsets of the first and last row of the page.
 std::vector<ExpectedText> page_expectation(const Program& program,
                                            std::span<const std::uint8_t> data, long page);
 

@@ -18,7 +18,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -97,22 +99,38 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 }
 
 Session start_session(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& cwd) {
+                      const std::string& cwd, int rows) {
     Session session;
+    session.screen = make_screen(rows);
     winsize size{};
-    size.ws_row = MODEL_ROWS;
+    size.ws_row = static_cast<unsigned short>(session.screen.rows);
     size.ws_col = MODEL_COLS;
     std::vector<char*> args = c_strings(argv);
     std::vector<char*> environment = c_strings(env);
+    // The child sends the time it calls execve through this pipe; closing on exec keeps it
+    // out of the program.
+    int clock_pipe[2];
+    if (pipe2(clock_pipe, O_CLOEXEC) != 0) {
+        return session;
+    }
     pid_t pid = forkpty(&session.master, nullptr, nullptr, &size);
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) {
             _exit(126);
         }
+        Clock::rep now = Clock::now().time_since_epoch().count();
+        write_all(clock_pipe[1], std::string_view(reinterpret_cast<const char*>(&now), sizeof now));
         execve(args[0], args.data(), environment.data());
         _exit(127);
     }
+    close(clock_pipe[1]);
     session.pid = pid;
+    session.exec_at = Clock::now();
+    Clock::rep exec_at = 0;
+    if (pid > 0 && read(clock_pipe[0], &exec_at, sizeof exec_at) == sizeof exec_at) {
+        session.exec_at = Clock::time_point(Clock::duration(exec_at));
+    }
+    close(clock_pipe[0]);
     if (pid > 0) {
         fcntl(session.master, F_SETFL, fcntl(session.master, F_GETFL) | O_NONBLOCK);
         fcntl(session.master, F_SETFD, FD_CLOEXEC);
@@ -131,7 +149,8 @@ double expected_fraction(const ScreenModel& screen, const std::vector<ExpectedTe
         for (std::size_t i = 0; i < text.text.size(); ++i) {
             int col = text.col + static_cast<int>(i);
             total += 1;
-            matching += col < MODEL_COLS && cell_at(screen, text.row, col) == text.text[i];
+            matching += col < MODEL_COLS && text.row < screen.rows &&
+                        cell_at(screen, text.row, col) == text.text[i];
         }
     }
     return total == 0 ? 1.0 : static_cast<double>(matching) / static_cast<double>(total);
@@ -139,6 +158,7 @@ double expected_fraction(const ScreenModel& screen, const std::vector<ExpectedTe
 
 Burst read_burst(Session& session, Clock::time_point since, const WaitRule& rule) {
     Burst burst;
+    Clock::time_point first = since;
     Clock::time_point last = since;
     Clock::time_point deadline = since + std::chrono::milliseconds(rule.timeout_ms);
     bool shown = expected_fraction(session.screen, rule.expect) >= rule.min_fraction;
@@ -158,23 +178,47 @@ Burst read_burst(Session& session, Clock::time_point since, const WaitRule& rule
         long got = read_available(session);
         if (got > 0) {
             last = Clock::now();
+            first = burst.bytes == 0 ? last : first;
             burst.bytes += got;
             shown = shown || expected_fraction(session.screen, rule.expect) >= rule.min_fraction;
         }
     }
+    burst.first_seconds = seconds_between(since, first);
     burst.seconds = seconds_between(since, last);
     return burst;
 }
 
-long peak_memory_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+MemoryUse parse_smaps_rollup(std::string_view text) {
+    struct Field {
+        const char* name;
+        long MemoryUse::*value;
+    };
+    static constexpr Field FIELDS[] = {{"Rss:", &MemoryUse::rss_kib},
+                                       {"Pss:", &MemoryUse::pss_kib},
+                                       {"Private_Clean:", &MemoryUse::private_kib},
+                                       {"Private_Dirty:", &MemoryUse::private_kib},
+                                       {"Private_Dirty:", &MemoryUse::private_dirty_kib}};
+    MemoryUse use;
+    while (!text.empty()) {
+        std::size_t end = std::min(text.find('\n'), text.size());
+        std::string line(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        for (const Field& field : FIELDS) {
+            std::size_t length = std::strlen(field.name);
+            if (line.compare(0, length, field.name) != 0) {
+                continue;
+            }
+            long& value = use.*field.value;
+            value = std::max(value, 0L) + std::strtol(line.c_str() + length, nullptr, 10);
         }
     }
-    return -1;
+    return use;
+}
+
+MemoryUse memory_use(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return parse_smaps_rollup(text);
 }
 
 void end_session(Session& session, const std::vector<std::string>& quit_keys, int grace_ms) {

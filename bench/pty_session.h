@@ -1,9 +1,9 @@
-// One program run in a pseudo-terminal of 80 x 25 that the benchmark plays.
+// One program run in a pseudo-terminal of 80 x 25 (or fewer rows) that the benchmark plays.
 //
 // The benchmark writes keys to the master side and reads every byte the program writes, at
 // once (non-blocking, poll), counting the bytes and feeding them to the terminal model. Times
-// are on the monotonic clock; a burst's time runs from a given start (the key) to the moment
-// its last byte was read.
+// are on the monotonic clock; a burst's time runs from a given start (the key, or the moment
+// the child process called execve) to the moment its first and its last byte were read.
 #pragma once
 
 #include <sys/resource.h>
@@ -21,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 struct Session {
     pid_t pid = -1;
     int master = -1;
+    // Taken by the child right before its execve, so that start-up excludes forkpty.
+    Clock::time_point exec_at;
     ScreenModel screen;
     long total_bytes = 0;
     bool hung_up = false;
@@ -48,14 +50,26 @@ struct WaitRule {
 
 struct Burst {
     long bytes = 0;
+    double first_seconds = 0;
     double seconds = 0;
     bool complete = false;
 };
 
-// Starts a program (argv[0] a path) in a new pseudo-terminal of 80 x 25 with exactly this
+// A process's memory from /proc/PID/smaps_rollup, in KiB; -1 where a field is missing.
+// `private_kib` is Private_Clean + Private_Dirty: the pages no other process maps, so a shared
+// library's pages count only while no other process maps them; `private_dirty_kib` is the part
+// the process wrote itself, which does not depend on other processes.
+struct MemoryUse {
+    long rss_kib = -1;
+    long pss_kib = -1;
+    long private_kib = -1;
+    long private_dirty_kib = -1;
+};
+
+// Starts a program (argv[0] a path) in a new pseudo-terminal of 80 x `rows` with exactly this
 // environment, in the folder `cwd`. Returns a session whose pid is -1 when forkpty fails.
 Session start_session(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& cwd);
+                      const std::string& cwd, int rows = MODEL_ROWS);
 
 // Writes keys to the program's terminal in one write.
 void send_keys(Session& session, std::string_view keys);
@@ -67,8 +81,11 @@ Burst read_burst(Session& session, Clock::time_point since, const WaitRule& rule
 // The share of the expected characters that stand on the screen.
 double expected_fraction(const ScreenModel& screen, const std::vector<ExpectedText>& expect);
 
-// The peak resident memory of a running process (VmHWM) in KiB; -1 when unknown.
-long peak_memory_kib(pid_t pid);
+// Reads the text of a /proc/PID/smaps_rollup file.
+MemoryUse parse_smaps_rollup(std::string_view text);
+
+// The memory of a running process now; all fields -1 when it cannot be read.
+MemoryUse memory_use(pid_t pid);
 
 // Sends each quit key in turn until the program ends, then ends it by signal if it is still
 // running after `grace_ms`, and collects its status and resource use.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr Row ROWS[] = {
     {"1", "PgDn: terminal bytes per page", &Summary::page_bytes, 0},
     {"1", "PgDn: file bytes shown per page", &Summary::shown_bytes, 0},
     {"1", "PgDn: terminal bytes per file byte shown", &Summary::bytes_per_shown, 3},
+    {"1", "PgDn: key to first byte of the redraw (ms)", &Summary::page_first_ms, 3},
     {"1", "PgDn: key to last byte of the redraw (ms)", &Summary::page_ms, 3},
     {"1", "PgDn: user CPU per PgDn, start-up included (ms)", &Summary::page_user_ms, 3},
     {"1", "PgDn: system CPU per PgDn, start-up included (ms)", &Summary::page_system_ms, 3},
@@ -34,15 +36,39 @@ constexpr Row ROWS[] = {
     {"2", "PgDn typed ahead: full redraws sent", &Summary::full_redraws, 2},
     {"3", "typed byte: terminal bytes", &Summary::typed_bytes, 0},
     {"3", "typed byte: key to echo (ms)", &Summary::typed_ms, 3},
+    {"4", "start-up: execve to the first screen drawn (ms)", &Summary::startup_ms, 2},
     {"4", "1 GiB file: to the first page (ms)", &Summary::open_1g_ms, 2},
-    {"4", "1 GiB file: peak resident memory (KiB)", &Summary::open_1g_kib, 0},
+    {"4", "1 GiB file: private memory after it (KiB)", &Summary::open_1g_private_kib, 0},
+    {"4", "1 GiB file: of it written by the program (Private_Dirty, KiB)",
+     &Summary::open_1g_dirty_kib, 0},
+    {"4", "1 GiB file: PSS (KiB)", &Summary::open_1g_pss_kib, 0},
+    {"4", "1 GiB file: RSS (KiB)", &Summary::open_1g_rss_kib, 0},
     {"4", "3 GiB file: to the first page (ms)", &Summary::open_3g_ms, 2},
-    {"4", "3 GiB file: peak resident memory (KiB)", &Summary::open_3g_kib, 0},
+    {"4", "3 GiB file: private memory after it (KiB)", &Summary::open_3g_private_kib, 0},
+    {"4", "3 GiB file: of it written by the program (Private_Dirty, KiB)",
+     &Summary::open_3g_dirty_kib, 0},
+    {"4", "3 GiB file: PSS (KiB)", &Summary::open_3g_pss_kib, 0},
+    {"4", "3 GiB file: RSS (KiB)", &Summary::open_3g_rss_kib, 0},
     {"6", "file reads per page view", &Summary::reads_per_page, 2},
     {"6", "file system calls per page view", &Summary::calls_per_page, 2},
     {"6", "file writes per typed byte", &Summary::writes_per_byte, 2},
     {"6", "file system calls per typed byte", &Summary::calls_per_byte, 2},
     {"6", "instructions per page view (callgrind)", &Summary::instructions_per_page, 0},
+    {"", "bursts that did not complete (not used)", &Summary::incomplete, 0},
+};
+
+// The figures of the editor's run in a smaller terminal, shown beside those at 80 x 25.
+constexpr Row WINDOW_ROWS[] = {
+    {"1", "PgDn: terminal bytes per page", &Summary::page_bytes, 0},
+    {"1", "PgDn: file bytes shown per page", &Summary::shown_bytes, 0},
+    {"1", "PgDn: floor of the rows shown (bytes)", &Summary::floor_bytes, 0},
+    {"1", "PgDn: terminal bytes / floor", &Summary::floor_ratio, 3},
+    {"1", "PgDn: key to first byte of the redraw (ms)", &Summary::page_first_ms, 3},
+    {"1", "PgDn: key to last byte of the redraw (ms)", &Summary::page_ms, 3},
+    {"2", "PgDn typed ahead: key to last byte of the final page (ms)", &Summary::typeahead_ms, 2},
+    {"2", "PgDn typed ahead: full redraws sent", &Summary::full_redraws, 2},
+    {"3", "typed byte: terminal bytes", &Summary::typed_bytes, 0},
+    {"3", "typed byte: key to echo (ms)", &Summary::typed_ms, 3},
     {"", "bursts that did not complete (not used)", &Summary::incomplete, 0},
 };
 
@@ -59,12 +85,15 @@ double ratio(double value, double other) {
     return other == 0 || std::isnan(other) ? NOT_MEASURED : value / other;
 }
 
-// The smallest figure among the peers that have it.
-double best_peer(const std::vector<Summary>& summaries, double Summary::*value) {
+// The smallest figure among the peers that have it; `all_peers` false leaves out a peer that
+// reads the whole file when it opens it.
+double best_peer(const std::vector<Summary>& summaries, double Summary::*value,
+                 bool all_peers = true) {
     double best = NOT_MEASURED;
     for (std::size_t i = 1; i < summaries.size(); ++i) {
         double figure = summaries[i].*value;
-        if (summaries[i].present && !std::isnan(figure) && !(figure >= best)) {
+        bool counted = all_peers || !summaries[i].reads_whole_file;
+        if (summaries[i].present && counted && !std::isnan(figure) && !(figure >= best)) {
             best = figure;
         }
     }
@@ -88,19 +117,28 @@ Verdict exactly_one(const std::string& target, double value) {
     return {target, value, 1.0, !std::isnan(value) && std::fabs(value - 1.0) < 0.05};
 }
 
-void judge_opening(const std::vector<Summary>& summaries, std::vector<Verdict>& verdicts) {
-    const Summary& editor = summaries[0];
+double hexedit_figure(const std::vector<Summary>& summaries, double Summary::*value) {
     const Summary* hexedit = find_summary(summaries, "hexedit");
-    double ms_1g = hexedit != nullptr ? hexedit->open_1g_ms : NOT_MEASURED;
-    double ms_3g = hexedit != nullptr ? hexedit->open_3g_ms : NOT_MEASURED;
-    double kib_1g = hexedit != nullptr ? 1.25 * hexedit->open_1g_kib : NOT_MEASURED;
-    double kib_3g = hexedit != nullptr ? 1.25 * hexedit->open_3g_kib : NOT_MEASURED;
-    verdicts.push_back(at_most("4: 1 GiB first page (ms) <= hexedit's", editor.open_1g_ms, ms_1g));
-    verdicts.push_back(at_most("4: 3 GiB first page (ms) <= hexedit's", editor.open_3g_ms, ms_3g));
-    verdicts.push_back(
-        at_most("4: 1 GiB peak memory (KiB) <= 1.25 x hexedit's", editor.open_1g_kib, kib_1g));
-    verdicts.push_back(
-        at_most("4: 3 GiB peak memory (KiB) <= 1.25 x hexedit's", editor.open_3g_kib, kib_3g));
+    return hexedit != nullptr ? hexedit->*value : NOT_MEASURED;
+}
+
+void judge_opening(const std::vector<Summary>& summaries, std::vector<Verdict>& verdicts) {
+    struct Bound {
+        const char* target;
+        double Summary::*value;
+    };
+    static constexpr Bound BOUNDS[] = {
+        {"4: start-up, execve to the title screen (ms) <= hexedit's to its first screen",
+         &Summary::startup_ms},
+        {"4: 1 GiB first page (ms) <= hexedit's", &Summary::open_1g_ms},
+        {"4: 3 GiB first page (ms) <= hexedit's", &Summary::open_3g_ms},
+        {"4: 1 GiB private memory (KiB) <= hexedit's", &Summary::open_1g_private_kib},
+        {"4: 3 GiB private memory (KiB) <= hexedit's", &Summary::open_3g_private_kib},
+    };
+    for (const Bound& bound : BOUNDS) {
+        verdicts.push_back(at_most(bound.target, summaries[0].*bound.value,
+                                   hexedit_figure(summaries, bound.value)));
+    }
 }
 
 void judge_copy(const CopyFigures& copy, std::vector<Verdict>& verdicts) {
@@ -124,16 +162,16 @@ void table_header(std::string& text, const std::vector<Summary>& summaries) {
         rule += "---:|";
     }
     for (std::size_t i = 1; i < summaries.size(); ++i) {
-        text += " quorvel / " + summaries[i].name + " |";
+        text += " " + summaries[0].name + " / " + summaries[i].name + " |";
         rule += "---:|";
     }
     text += "\n" + rule + "\n";
 }
 
-std::string figure_table(const std::vector<Summary>& summaries) {
+std::string figure_table(const std::vector<Summary>& summaries, std::span<const Row> rows) {
     std::string text;
     table_header(text, summaries);
-    for (const Row& row : ROWS) {
+    for (const Row& row : rows) {
         text += std::string("| ") + row.section + " | " + row.label + " |";
         for (const Summary& summary : summaries) {
             double value = summary.present ? summary.*row.value : NOT_MEASURED;
@@ -178,7 +216,7 @@ std::string verdict_table(const std::vector<Verdict>& verdicts) {
     std::string text = "| target | quorvel | bound | met |\n|---|---:|---:|---|\n";
     for (const Verdict& verdict : verdicts) {
         text += "| " + verdict.target + " | " + number(verdict.value, 3) + " | " +
-                number(verdict.bound, 3) + " | " + (verdict.met ? "yes" : "**no**") + " |\n";
+                number(verdict.bound, 3) + " | " + (verdict.met ? "yes" : "no") + " |\n";
     }
     return text;
 }
@@ -200,9 +238,12 @@ Summary summarise(const ProgramFigures& figures) {
     Summary summary;
     summary.name = figures.name;
     summary.present = figures.present;
+    summary.reads_whole_file = figures.reads_whole_file;
+    summary.rows = figures.rows;
     summary.page_bytes = median(terminal.page_bytes);
     summary.shown_bytes = static_cast<double>(figures.page_bytes);
     summary.bytes_per_shown = summary.page_bytes / summary.shown_bytes;
+    summary.page_first_ms = 1000 * median(terminal.page_first_seconds);
     summary.page_ms = 1000 * median(terminal.page_seconds);
     summary.page_user_ms = 1000 * median(terminal.page_user_seconds);
     summary.page_system_ms = 1000 * median(terminal.page_system_seconds);
@@ -213,10 +254,17 @@ Summary summarise(const ProgramFigures& figures) {
     summary.full_redraws = summary.typeahead_bytes / summary.page_bytes;
     summary.typed_bytes = median(terminal.typed_bytes);
     summary.typed_ms = 1000 * median(terminal.typed_seconds);
-    summary.open_1g_ms = 1000 * median(terminal.open_1g_seconds);
-    summary.open_1g_kib = median(terminal.open_1g_kib);
-    summary.open_3g_ms = 1000 * median(terminal.open_3g_seconds);
-    summary.open_3g_kib = median(terminal.open_3g_kib);
+    summary.startup_ms = 1000 * median(terminal.startup_seconds);
+    summary.open_1g_ms = 1000 * median(terminal.open_seconds[0]);
+    summary.open_1g_private_kib = median(terminal.open_private_kib[0]);
+    summary.open_1g_dirty_kib = median(terminal.open_dirty_kib[0]);
+    summary.open_1g_pss_kib = median(terminal.open_pss_kib[0]);
+    summary.open_1g_rss_kib = median(terminal.open_rss_kib[0]);
+    summary.open_3g_ms = 1000 * median(terminal.open_seconds[1]);
+    summary.open_3g_private_kib = median(terminal.open_private_kib[1]);
+    summary.open_3g_dirty_kib = median(terminal.open_dirty_kib[1]);
+    summary.open_3g_pss_kib = median(terminal.open_pss_kib[1]);
+    summary.open_3g_rss_kib = median(terminal.open_rss_kib[1]);
     summary.reads_per_page = median(trace.reads_per_page);
     summary.calls_per_page = median(trace.calls_per_page);
     summary.writes_per_byte = median(trace.writes_per_byte);
@@ -230,25 +278,30 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
                                    const BenchResults& results) {
     const Summary& editor = summaries[0];
     std::vector<Verdict> verdicts;
+    verdicts.push_back(at_most("1: PgDn key to last byte (ms) <= 0.8 x the best peer's",
+                               editor.page_ms, 0.8 * best_peer(summaries, &Summary::page_ms)));
+    verdicts.push_back(at_most("1: PgDn key to first byte (ms) <= the best peer's",
+                               editor.page_first_ms,
+                               best_peer(summaries, &Summary::page_first_ms)));
     verdicts.push_back(at_most("1: PgDn bytes / floor <= 1.2", editor.floor_ratio, 1.2));
     verdicts.push_back(at_most("1: bytes per file byte shown <= 0.5 x the best peer's",
                                editor.bytes_per_shown,
                                0.5 * best_peer(summaries, &Summary::bytes_per_shown)));
-    verdicts.push_back(at_most("1: key to last byte (ms) <= the best peer's", editor.page_ms,
-                               best_peer(summaries, &Summary::page_ms)));
     verdicts.push_back(
         at_most("2: full redraws for the typed-ahead PgDn <= 2", editor.full_redraws, 2));
     verdicts.push_back(at_most("2: time to the final page (ms) <= 0.2 x the best peer's",
                                editor.typeahead_ms,
                                0.2 * best_peer(summaries, &Summary::typeahead_ms)));
-    verdicts.push_back(at_most("3: terminal bytes per typed byte <= 32", editor.typed_bytes, 32));
-    verdicts.push_back(at_most("3: echo time (ms) <= the best peer's", editor.typed_ms,
-                               best_peer(summaries, &Summary::typed_ms)));
+    verdicts.push_back(at_most("3: typed byte, echo time (ms) <= 0.8 x the best peer's",
+                               editor.typed_ms, 0.8 * best_peer(summaries, &Summary::typed_ms)));
+    verdicts.push_back(at_most("3: terminal bytes per typed byte <= 16", editor.typed_bytes, 16));
     judge_opening(summaries, verdicts);
     if (results.copy_measured) {
         judge_copy(results.copy, verdicts);
     }
     if (results.trace_measured) {
+        verdicts.push_back(at_most("6: instructions per page view <= 400000",
+                                   editor.instructions_per_page, 400000));
         verdicts.push_back(exactly_one("6: file reads per page view = 1", editor.reads_per_page));
         verdicts.push_back(
             exactly_one("6: file writes per typed byte = 1", editor.writes_per_byte));
@@ -258,15 +311,29 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
 
 std::string report_markdown(const BenchResults& results) {
     std::vector<Summary> summaries;
+    std::vector<Summary> windowed;
     for (const ProgramFigures& figures : results.programs) {
-        summaries.push_back(summarise(figures));
+        (figures.rows == FULL_ROWS ? summaries : windowed).push_back(summarise(figures));
     }
     std::string text;
     for (const std::string& line : results.about) {
         text += line + "\n";
     }
     text += '\n';
-    text += figure_table(summaries);
+    text += figure_table(summaries, ROWS);
+    for (const Summary& summary : summaries) {
+        if (summary.present && summary.reads_whole_file) {
+            text += "\n" + summary.name +
+                    " reads the whole file when it opens it: its start-up, first-page and memory "
+                    "figures are shown, but no target is measured against them.\n";
+        }
+    }
+    for (const Summary& window : windowed) {
+        if (!summaries.empty() && window.present) {
+            text += '\n';
+            text += figure_table({window, summaries[0]}, WINDOW_ROWS);
+        }
+    }
     if (results.copy_measured) {
         text += '\n';
         text += copy_table(results.copy);

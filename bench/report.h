@@ -2,7 +2,8 @@
 //
 // The table is Markdown: one row per figure, one column per program, then quorvel's figure as
 // a ratio to each peer's. Times are shown in milliseconds, memory in KiB. A figure that could
-// not be measured shows as "-".
+// not be measured shows as "-". The editor's run in a smaller terminal has a table of its own,
+// beside its figures at 80 x 25.
 #pragma once
 
 #include <string>
@@ -17,9 +18,12 @@ double median(std::vector<double> samples);
 struct Summary {
     std::string name;
     bool present = false;
+    bool reads_whole_file = false;
+    int rows = FULL_ROWS;
     double page_bytes = 0;
     double shown_bytes = 0;
     double bytes_per_shown = 0;
+    double page_first_ms = 0;
     double page_ms = 0;
     double page_user_ms = 0;
     double page_system_ms = 0;
@@ -30,10 +34,17 @@ struct Summary {
     double full_redraws = 0;
     double typed_bytes = 0;
     double typed_ms = 0;
+    double startup_ms = 0;
     double open_1g_ms = 0;
-    double open_1g_kib = 0;
+    double open_1g_private_kib = 0;
+    double open_1g_dirty_kib = 0;
+    double open_1g_pss_kib = 0;
+    double open_1g_rss_kib = 0;
     double open_3g_ms = 0;
-    double open_3g_kib = 0;
+    double open_3g_private_kib = 0;
+    double open_3g_dirty_kib = 0;
+    double open_3g_pss_kib = 0;
+    double open_3g_rss_kib = 0;
     double reads_per_page = 0;
     double calls_per_page = 0;
     double writes_per_byte = 0;
@@ -52,7 +63,8 @@ struct Verdict {
     bool met = false;
 };
 
-// The verdict on every target; the first summary is quorvel's, the others the peers'.
+// The verdict on every target; the first summary is quorvel's, the others the peers' (all in
+// the terminal of 80 x 25).
 std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
                                    const BenchResults& results);
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-int clamp_row(int row) {
-    return std::clamp(row, 0, MODEL_ROWS - 1);
+int clamp_row(const ScreenModel& screen, int row) {
+    return std::clamp(row, 0, screen.rows - 1);
 }
 
 int clamp_col(int col) {
@@ -53,7 +53,7 @@ void line_feed(ScreenModel& screen) {
     screen.pending_wrap = false;
     if (screen.row == screen.bottom) {
         scroll_up(screen, screen.top, screen.bottom, 1);
-    } else if (screen.row < MODEL_ROWS - 1) {
+    } else if (screen.row < screen.rows - 1) {
         ++screen.row;
     }
 }
@@ -84,14 +84,14 @@ void print_char(ScreenModel& screen, char32_t character) {
 }
 
 void move_to(ScreenModel& screen, int row, int col) {
-    screen.row = clamp_row(row);
+    screen.row = clamp_row(screen, row);
     screen.col = clamp_col(col);
     screen.pending_wrap = false;
 }
 
 void erase_display(ScreenModel& screen, int mode) {
     int first = mode == 0 ? screen.row + 1 : 0;
-    int last = mode == 1 ? screen.row - 1 : MODEL_ROWS - 1;
+    int last = mode == 1 ? screen.row - 1 : screen.rows - 1;
     if (mode == 0) {
         blank_cells(screen, screen.row, screen.col, MODEL_COLS - 1);
     } else if (mode == 1) {

@@ -6,7 +6,7 @@
 
 #include "screen_model.h"
 
-int clamp_row(int row);
+int clamp_row(const ScreenModel& screen, int row);
 int clamp_col(int col);
 
 // Blanks the cells from (row, first) to (row, last), both included.

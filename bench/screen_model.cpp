@@ -8,6 +8,7 @@
 
 #include "screen_cells.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -71,11 +72,11 @@ void report_status(ScreenModel& screen, const std::vector<int>& numbers) {
 }
 
 void set_region(ScreenModel& screen, const std::vector<int>& numbers) {
-    screen.top = clamp_row(number_or(numbers, 0, 1) - 1);
-    screen.bottom = clamp_row(number_or(numbers, 1, MODEL_ROWS) - 1);
+    screen.top = clamp_row(screen, number_or(numbers, 0, 1) - 1);
+    screen.bottom = clamp_row(screen, number_or(numbers, 1, screen.rows) - 1);
     if (screen.bottom <= screen.top) {
         screen.top = 0;
-        screen.bottom = MODEL_ROWS - 1;
+        screen.bottom = screen.rows - 1;
     }
     move_to(screen, 0, 0);
 }
@@ -289,6 +290,13 @@ void csi_byte(ScreenModel& screen, unsigned char byte) {
 }
 
 } // namespace
+
+ScreenModel make_screen(int rows) {
+    ScreenModel screen;
+    screen.rows = std::clamp(rows, 1, MODEL_ROWS);
+    screen.bottom = screen.rows - 1;
+    return screen;
+}
 
 void feed_screen(ScreenModel& screen, std::string_view bytes) {
     for (char c : bytes) {

@@ -1,4 +1,5 @@
-// A small model of the terminal the benchmark plays: 80 x 25 cells of xterm-256color.
+// A small model of the terminal the benchmark plays: 80 columns of xterm-256color, 25 rows or
+// fewer (`rows`; the cells always hold 25, the rows below `rows` stay blank).
 //
 // It reads what a program writes (UTF-8 text and the control sequences that ncurses sends for
 // xterm-256color) and keeps the characters on the screen, so that a measurement can tell that
@@ -18,6 +19,7 @@ enum class ParseState { GROUND, ESCAPE, CHARSET, CSI, STRING, STRING_ESCAPE };
 
 struct ScreenModel {
     std::vector<char32_t> cells = std::vector<char32_t>(MODEL_ROWS * MODEL_COLS, U' ');
+    int rows = MODEL_ROWS;
     int row = 0;
     int col = 0;
     bool pending_wrap = false;
@@ -33,6 +35,9 @@ struct ScreenModel {
     int utf8_left = 0;
     std::string replies;
 };
+
+// A blank screen of `rows` rows (at most MODEL_ROWS).
+ScreenModel make_screen(int rows);
 
 // Feeds bytes the program wrote; the screen and `replies` change accordingly.
 void feed_screen(ScreenModel& screen, std::string_view bytes);

@@ -4,6 +4,7 @@
 // into a file of their own, so that the page file keeps the bytes the page checks expect.
 #include "terminal_runs.h"
 
+#include <algorithm>
 #include <string>
 
 #include "page_floor.h"
@@ -28,12 +29,14 @@ void add_floor_samples(const Program& program, const BenchContext& context,
     if (program.layout != Layout::EDITOR) {
         return;
     }
+    // A windowed terminal shows the page's first rows only.
+    auto shown = static_cast<std::size_t>(std::min(program.rows, MODEL_ROWS) * MODEL_COLS);
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         auto start = static_cast<std::size_t>(EDITOR_PAGE) * (i + 1);
         if (!bursts[i].complete || start + EDITOR_PAGE > context.page_data.size()) {
             continue;
         }
-        std::span<const std::uint8_t> page(context.page_data.data() + start, EDITOR_PAGE);
+        std::span<const std::uint8_t> page(context.page_data.data() + start, shown);
         double floor = static_cast<double>(floor_total(page_floor(page)));
         figures.floor_bytes.push_back(floor);
         figures.floor_ratio.push_back(static_cast<double>(bursts[i].bytes) / floor);
@@ -57,33 +60,57 @@ void add_bursts(const std::vector<Burst>& bursts, std::vector<double>& bytes,
     }
 }
 
-// Measurement 1: PgDn one at a time.
-void measure_page_changes(const Program& program, const BenchContext& context,
+// Starts the program on a file and waits for its first page; false (counted) when it never
+// came. Every start gives a start-up sample.
+bool start_to_first_page(const Program& program, const BenchContext& context,
+                         const std::string& file, std::span<const std::uint8_t> data,
+                         Session& session, TerminalFigures& figures, Burst* first_page = nullptr) {
+    session = start_on_file(program, context, file, {});
+    FirstScreens screens = reach_first_page(session, program, data, NATIVE_PACE);
+    if (screens.first_screen.complete) {
+        figures.startup_seconds.push_back(screens.first_screen.seconds);
+    }
+    if (first_page != nullptr) {
+        *first_page = screens.first_page;
+    }
+    if (!screens.first_page.complete) {
+        ++figures.incomplete;
+    }
+    return screens.first_page.complete;
+}
+
+// Measurement 1: PgDn one at a time; false when the first page never came.
+bool measure_page_changes(const Program& program, const BenchContext& context,
                           TerminalFigures& figures) {
-    Clock::time_point started = Clock::now();
-    Session session = start_on_file(program, context, context.page_file, {});
-    if (reach_first_page(session, program, context.page_data, started, NATIVE_PACE).complete) {
+    Session session;
+    bool shown = start_to_first_page(program, context, context.page_file, context.page_data,
+                                     session, figures);
+    if (shown) {
         std::vector<Burst> bursts =
             press_page_down(session, program, context.page_data, context.presses, NATIVE_PACE);
         add_bursts(bursts, figures.page_bytes, figures.page_seconds, figures.incomplete);
+        for (const Burst& burst : bursts) {
+            if (burst.complete) {
+                figures.page_first_seconds.push_back(burst.first_seconds);
+            }
+        }
         add_floor_samples(program, context, bursts, figures);
-    } else {
-        ++figures.incomplete;
     }
     end_session(session, program.quit_keys, 2000);
-    if (session.exited) {
+    if (shown && session.exited) {
         figures.page_user_seconds.push_back(cpu_seconds(session.usage.ru_utime) / context.presses);
         figures.page_system_seconds.push_back(cpu_seconds(session.usage.ru_stime) /
                                               context.presses);
     }
+    return shown;
 }
 
 // Measurement 2: all PgDn typed ahead in one write.
 void measure_typeahead(const Program& program, const BenchContext& context,
                        TerminalFigures& figures) {
-    Clock::time_point started = Clock::now();
-    Session session = start_on_file(program, context, context.page_file, {});
-    if (reach_first_page(session, program, context.page_data, started, NATIVE_PACE).complete) {
+    Session session;
+    if (start_to_first_page(program, context, context.page_file, context.page_data, session,
+                            figures)) {
         std::string keys;
         for (int i = 0; i < context.presses; ++i) {
             keys += program.page_down;
@@ -93,8 +120,6 @@ void measure_typeahead(const Program& program, const BenchContext& context,
         send_keys(session, keys);
         Burst burst = read_burst(session, pressed, rule);
         add_bursts({burst}, figures.typeahead_bytes, figures.typeahead_seconds, figures.incomplete);
-    } else {
-        ++figures.incomplete;
     }
     end_session(session, program.quit_keys, 2000);
 }
@@ -102,38 +127,42 @@ void measure_typeahead(const Program& program, const BenchContext& context,
 // Measurement 3: single typed bytes.
 void measure_typing(const Program& program, const BenchContext& context, TerminalFigures& figures) {
     write_whole_file(context.folder + "/" + context.typing_file, context.page_data);
-    Clock::time_point started = Clock::now();
-    Session session = start_on_file(program, context, context.typing_file, {});
-    if (reach_first_page(session, program, context.page_data, started, NATIVE_PACE).complete) {
+    Session session;
+    if (start_to_first_page(program, context, context.typing_file, context.page_data, session,
+                            figures)) {
         std::vector<Burst> bursts = type_bytes(session, program, context.typed, NATIVE_PACE);
         add_bursts(bursts, figures.typed_bytes, figures.typed_seconds, figures.incomplete);
-    } else {
-        ++figures.incomplete;
     }
     end_session(session, program.quit_keys, 2000);
 }
 
-// Measurement 4: the first page of each large file and the peak memory after it.
+// Measurement 4: the first page of each large file and the memory right after it.
 void measure_opening(const Program& program, const BenchContext& context,
                      TerminalFigures& figures) {
-    using Samples = std::vector<double> TerminalFigures::*;
-    static constexpr std::array<std::array<Samples, 2>, BIG_FILES> SAMPLES = {{
-        {&TerminalFigures::open_1g_seconds, &TerminalFigures::open_1g_kib},
-        {&TerminalFigures::open_3g_seconds, &TerminalFigures::open_3g_kib},
-    }};
-    for (int file = 0; file < BIG_FILES; ++file) {
-        Clock::time_point started = Clock::now();
-        Session session = start_on_file(program, context, context.big_files[file], {});
-        Burst burst = reach_first_page(session, program, context.big_data, started, NATIVE_PACE);
-        if (burst.complete) {
-            (figures.*SAMPLES[file][0]).push_back(burst.seconds);
-            (figures.*SAMPLES[file][1])
-                .push_back(static_cast<double>(peak_memory_kib(session.pid)));
-        } else {
-            ++figures.incomplete;
+    for (std::size_t file = 0; file < BIG_FILES; ++file) {
+        Session session;
+        Burst first_page;
+        if (start_to_first_page(program, context, context.big_files[file], context.big_data,
+                                session, figures, &first_page)) {
+            MemoryUse use = memory_use(session.pid);
+            figures.open_seconds[file].push_back(first_page.seconds);
+            figures.open_private_kib[file].push_back(static_cast<double>(use.private_kib));
+            figures.open_dirty_kib[file].push_back(static_cast<double>(use.private_dirty_kib));
+            figures.open_pss_kib[file].push_back(static_cast<double>(use.pss_kib));
+            figures.open_rss_kib[file].push_back(static_cast<double>(use.rss_kib));
         }
         end_session(session, program.quit_keys, 2000);
     }
+}
+
+// Stops a series at its first incomplete burst: the keys after it are counted as incomplete
+// too, rather than each waiting out its time-out.
+bool stop_series(std::vector<Burst>& bursts, int count) {
+    if (bursts.empty() || bursts.back().complete) {
+        return false;
+    }
+    bursts.resize(static_cast<std::size_t>(count));
+    return true;
 }
 
 } // namespace
@@ -143,37 +172,43 @@ Session start_on_file(const Program& program, const BenchContext& context, const
     std::vector<std::string> argv = wrapper;
     argv.push_back(program.path);
     argv.push_back(file);
-    return start_session(argv, context.environment, context.folder);
+    return start_session(argv, context.environment, context.folder, program.rows);
 }
 
-Burst reach_first_page(Session& session, const Program& program, std::span<const std::uint8_t> data,
-                       Clock::time_point started, const Pace& pace) {
+FirstScreens reach_first_page(Session& session, const Program& program,
+                              std::span<const std::uint8_t> data, const Pace& pace) {
     WaitRule rule = page_rule(program, data, 0, pace.start_idle_ms, pace.timeout_ms * 4);
+    FirstScreens screens;
     if (!program.has_title_screen) {
-        return read_burst(session, started, rule);
+        screens.first_screen = read_burst(session, session.exec_at, rule);
+        screens.first_page = screens.first_screen;
+        return screens;
     }
     WaitRule title = rule;
     title.expect = title_expectation();
     title.min_fraction = 1.0;
-    if (!read_burst(session, started, title).complete) {
-        return {};
+    screens.first_screen = read_burst(session, session.exec_at, title);
+    if (!screens.first_screen.complete) {
+        return screens;
     }
     rule.idle_ms = pace.idle_ms;
     Clock::time_point pressed = Clock::now();
     send_keys(session, TITLE_KEY);
-    return read_burst(session, pressed, rule);
+    screens.first_page = read_burst(session, pressed, rule);
+    return screens;
 }
 
 std::vector<Burst> press_page_down(Session& session, const Program& program,
                                    std::span<const std::uint8_t> data, int count,
                                    const Pace& pace) {
     std::vector<Burst> bursts;
-    for (int page = 1; page <= count; ++page) {
+    for (int page = 1; page <= count && !stop_series(bursts, count); ++page) {
         WaitRule rule = page_rule(program, data, page, pace.idle_ms, pace.timeout_ms);
         Clock::time_point pressed = Clock::now();
         send_keys(session, program.page_down);
         bursts.push_back(read_burst(session, pressed, rule));
     }
+    stop_series(bursts, count);
     return bursts;
 }
 
@@ -188,7 +223,7 @@ std::vector<Burst> type_bytes(Session& session, const Program& program, int coun
         read_burst(session, Clock::now(), settle);
     }
     std::vector<Burst> bursts;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !stop_series(bursts, count); ++i) {
         WaitRule rule;
         rule.idle_ms = pace.idle_ms;
         rule.timeout_ms = pace.timeout_ms;
@@ -199,13 +234,19 @@ std::vector<Burst> type_bytes(Session& session, const Program& program, int coun
         send_keys(session, "A");
         bursts.push_back(read_burst(session, pressed, rule));
     }
+    stop_series(bursts, count);
     return bursts;
 }
 
-void measure_terminal_run(const Program& program, const BenchContext& context,
+bool measure_terminal_run(const Program& program, const BenchContext& context,
                           TerminalFigures& figures) {
-    measure_page_changes(program, context, figures);
+    if (!measure_page_changes(program, context, figures)) {
+        return false;
+    }
     measure_typeahead(program, context, figures);
     measure_typing(program, context, figures);
-    measure_opening(program, context, figures);
+    if (program.rows == MODEL_ROWS) {
+        measure_opening(program, context, figures);
+    }
+    return true;
 }

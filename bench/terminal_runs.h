@@ -1,9 +1,12 @@
 // Measurements 1 to 4: page changes, typed-ahead page changes, a typed byte and opening a
-// large file, each in a fresh run of the program in the benchmark's terminal.
+// large file, each in a fresh run of the program in the benchmark's terminal, and the start-up
+// time of every one of those runs.
 //
-// A key's time runs from the write of the key to the last byte of the output it caused: the
-// output counts as complete once the expected page (or, for a typed byte, any output) is on
-// the screen and nothing more came for the pace's idle gap.
+// A key's time runs from the write of the key to the first and to the last byte of the output
+// it caused: the output counts as complete once the expected page (or, for a typed byte, any
+// output) is on the screen and nothing more came for the pace's idle gap. Start-up runs from
+// the child's execve to the last byte of the first screen. A series of keys stops at the first
+// key whose output does not complete; that key and the ones not sent count as incomplete.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +45,17 @@ struct BenchContext {
 Session start_on_file(const Program& program, const BenchContext& context, const std::string& file,
                       const std::vector<std::string>& wrapper);
 
-// Waits until the first page is shown; for the editor that is after its title screen and the
-// key that leaves it, and the burst's time runs from that key, else from `started`.
-Burst reach_first_page(Session& session, const Program& program, std::span<const std::uint8_t> data,
-                       Clock::time_point started, const Pace& pace);
+// The first screen a program shows (the editor's title screen, the peers' first page), timed
+// from its execve, and its first page, timed from the key that leaves the title screen for the
+// editor and from the execve for the peers.
+struct FirstScreens {
+    Burst first_screen;
+    Burst first_page;
+};
+
+// Waits until the first page is shown.
+FirstScreens reach_first_page(Session& session, const Program& program,
+                              std::span<const std::uint8_t> data, const Pace& pace);
 
 // Presses PgDn `count` times, each after the page before it is complete.
 std::vector<Burst> press_page_down(Session& session, const Program& program,
@@ -55,6 +65,8 @@ std::vector<Burst> press_page_down(Session& session, const Program& program,
 std::vector<Burst> type_bytes(Session& session, const Program& program, int count,
                               const Pace& pace);
 
-// One run of measurements 1 to 4 for a program, adding its samples to `figures`.
-void measure_terminal_run(const Program& program, const BenchContext& context,
+// One run of measurements 1 to 4 for a program, adding its samples to `figures`; the editor's
+// windowed run leaves out measurement 4. False when the first page never came, in which case
+// the run stops there.
+bool measure_terminal_run(const Program& program, const BenchContext& context,
                           TerminalFigures& figures);

@@ -33,9 +33,8 @@ bool run_script(const Program& program, const BenchContext& context,
                 const Pace& pace) {
     const std::string& file = script == Script::PAGES ? context.page_file : context.typing_file;
     write_whole_file(context.folder + "/" + context.typing_file, context.page_data);
-    Clock::time_point started = Clock::now();
     Session session = start_on_file(program, context, file, wrapper);
-    bool complete = reach_first_page(session, program, context.page_data, started, pace).complete;
+    bool complete = reach_first_page(session, program, context.page_data, pace).first_page.complete;
     if (complete && script == Script::PAGES) {
         complete = all_complete(press_page_down(session, program, context.page_data, count, pace));
     } else if (complete) {

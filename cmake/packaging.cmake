@@ -48,15 +48,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps reads the shared libraries the programs link (the C run-time, and the C++ one
-# for quorvel-command; the editor carries its own ncursesw) and their versions from the
-# system; without it the list is written out. The terminfo entries come from ncurses-base,
-# which every Debian system has.
+# The programs link the distribution's shared libraries (the terminal libraries, the C++ and C
+# run-times), so that a fix to one of them reaches quorvel without a rebuild. dpkg-shlibdeps
+# reads what the installed programs need and the package versions that provide it; without it
+# the list is written out. The terminfo entries come from ncurses-base, which every Debian
+# system has.
 find_program(QUORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORVEL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libgcc-s1, libc6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libstdc++6, libgcc-s1, libc6")
 endif()
 
 include(CPack)

@@ -1,8 +1,10 @@
 // Tests of the benchmark's own parts whose faults would give wrong figures without failing:
-// the terminal model, the page floor, the strace and callgrind readers and the median.
+// the terminal model, the page floor, the page expectations, the strace, callgrind and
+// smaps_rollup readers, the start-up clock, the series that stops at a lost page, the median.
 //
 // Each test works on fixed input: escape sequences as ncurses writes them, pages of chosen
-// bytes, and log lines in the forms strace -f -y and callgrind print.
+// bytes, and log lines in the forms strace -f -y, callgrind and /proc print. The session tests
+// run /bin/sh in a pseudo-terminal and check what was sent and read, never how fast.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +15,11 @@
 #include <vector>
 
 #include "page_floor.h"
+#include "programs.h"
+#include "pty_session.h"
 #include "report.h"
 #include "screen_model.h"
+#include "terminal_runs.h"
 #include "trace_runs.h"
 
 namespace {
@@ -72,6 +77,17 @@ TEST(ScreenModel, SequenceSplitAcrossReads) {
     feed_screen(screen, "0;2H\xe2\x98");
     feed_screen(screen, "\xba");
     EXPECT_EQ(cell_at(screen, 9, 1), U'\u263A');
+}
+
+TEST(ScreenModel, ShorterTerminalScrollsAtItsOwnLastRow) {
+    ScreenModel screen = make_screen(24);
+    feed_screen(screen, "\x1b[24;1HA\r\nB\x1b[30;5HC");
+    EXPECT_EQ(row_text(screen, 22, 0, 1), "A");
+    EXPECT_EQ(row_text(screen, 23, 0, 5), "B   C");
+    EXPECT_EQ(row_text(screen, 24, 0, 5), "     ");
+    // A text expected on a row the terminal does not have is never on the screen.
+    EXPECT_EQ(expected_fraction(screen, {{24, 0, U" "}}), 0.0);
+    EXPECT_EQ(expected_fraction(screen, {{23, 0, U"B"}}), 1.0);
 }
 
 TEST(PageFloor, CountsGlyphsColoursAndCursorMoves) {
@@ -132,6 +148,115 @@ TEST(TraceReaders, CallgrindTotal) {
     EXPECT_EQ(callgrind_total(out), 2296155);
     std::remove(out.c_str());
     EXPECT_EQ(callgrind_total("/nonexistent/callgrind.out"), -1);
+}
+
+std::u32string ascii(const std::string& text) {
+    return std::u32string(text.begin(), text.end());
+}
+
+TEST(Programs, PageExpectations) {
+    std::vector<Program> programs = bench_programs("/bin/true", {"\x1b[6~", "\x1b[F", ""});
+    ASSERT_EQ(programs.size(), 4u);
+    std::vector<std::uint8_t> data(3 * 2000, 'x');
+    data[2000] = 0;
+    data[2000 + 24 * 80 - 1] = 'y';
+
+    // The editor's page 1 at 80 x 25 and, windowed, its first 24 rows.
+    std::vector<ExpectedText> full = page_expectation(programs[0], data, 1);
+    ASSERT_EQ(full.size(), 25u);
+    EXPECT_EQ(full[0].text.substr(0, 2), U"0x");
+    EXPECT_EQ(full[23].text.back(), U'y');
+    Program windowed = windowed_editor(programs[0], 24);
+    EXPECT_EQ(windowed.page_bytes, 1920);
+    EXPECT_EQ(page_expectation(windowed, data, 1).size(), 24u);
+
+    // The peers: the offsets of the first and the last row of the page after k PgDn.
+    struct Case {
+        std::size_t program;
+        long page;
+        int first_row;
+        std::string first;
+        int last_row;
+        std::string last;
+    };
+    const Case cases[] = {
+        {1, 2, 0, "00000300", 23, "00000470"},
+        {2, 2, 1, "     2E0", 23, "     440"},
+        {3, 2, 0, "000002E0", 23, "00000450"},
+    };
+    for (const Case& test : cases) {
+        std::vector<ExpectedText> expect =
+            page_expectation(programs[test.program], data, test.page);
+        ASSERT_EQ(expect.size(), 2u) << programs[test.program].name;
+        EXPECT_EQ(expect[0].row, test.first_row) << programs[test.program].name;
+        EXPECT_EQ(expect[0].text, ascii(test.first)) << programs[test.program].name;
+        EXPECT_EQ(expect[1].row, test.last_row) << programs[test.program].name;
+        EXPECT_EQ(expect[1].text, ascii(test.last)) << programs[test.program].name;
+    }
+    EXPECT_EQ(programs[3].page_bytes, 384);
+    EXPECT_EQ(programs[3].page_step, 368);
+}
+
+TEST(MemoryReader, SmapsRollup) {
+    const std::string rollup = "55d0c1a4f000-7ffd8e5f3000 ---p 00000000 00:00 0   [rollup]\n"
+                               "Rss:                4252 kB\n"
+                               "Pss:                2620 kB\n"
+                               "Pss_Dirty:           692 kB\n"
+                               "Pss_Anon:            552 kB\n"
+                               "Shared_Clean:       1856 kB\n"
+                               "Private_Clean:      1704 kB\n"
+                               "Private_Dirty:       692 kB\n"
+                               "Private_Hugetlb:       0 kB\n";
+    MemoryUse use = parse_smaps_rollup(rollup);
+    EXPECT_EQ(use.rss_kib, 4252);
+    EXPECT_EQ(use.pss_kib, 2620);
+    EXPECT_EQ(use.private_kib, 1704 + 692);
+    EXPECT_EQ(use.private_dirty_kib, 692);
+
+    MemoryUse missing = parse_smaps_rollup("Rss: 10 kB\nPrivate_Dirty: 3 kB");
+    EXPECT_EQ(missing.rss_kib, 10);
+    EXPECT_EQ(missing.pss_kib, -1);
+    EXPECT_EQ(missing.private_kib, 3);
+    EXPECT_EQ(missing.private_dirty_kib, 3);
+    EXPECT_EQ(memory_use(-1).rss_kib, -1);
+}
+
+TEST(Session, StartUpCountsFromTheChildsExec) {
+    Clock::time_point before = Clock::now();
+    Session session = start_session({"/bin/sh", "-c", "printf ready; sleep 1"}, {}, "/");
+    Clock::time_point started = Clock::now();
+    ASSERT_GT(session.pid, 0);
+    EXPECT_GE(session.exec_at, before);
+    EXPECT_LE(session.exec_at, started);
+    WaitRule rule;
+    rule.expect = {{0, 0, U"ready"}};
+    Burst burst = read_burst(session, session.exec_at, rule);
+    EXPECT_TRUE(burst.complete);
+    EXPECT_EQ(burst.bytes, 5);
+    EXPECT_GT(burst.first_seconds, 0.0);
+    EXPECT_EQ(burst.first_seconds, burst.seconds);
+    end_session(session, {}, 100);
+}
+
+TEST(Session, SeriesStopsAtTheFirstPageThatDoesNotCome) {
+    // The shell shows no page; the terminal only echoes the keys it is sent.
+    Program program = bench_programs("/bin/sh", {"\x1b[6~", "", ""})[0];
+    program.has_title_screen = false;
+    Session session = start_session({"/bin/sh", "-c", "sleep 5"}, {}, "/");
+    ASSERT_GT(session.pid, 0);
+    std::vector<std::uint8_t> data(4000, 'x');
+    std::vector<Burst> bursts = press_page_down(session, program, data, 30, {20, 20, 50});
+    ASSERT_EQ(bursts.size(), 30u);
+    for (const Burst& burst : bursts) {
+        EXPECT_FALSE(burst.complete);
+    }
+    // Only the first key was sent: its echo "^[[6~" is all that came back.
+    WaitRule drain;
+    drain.min_bytes = 0;
+    drain.timeout_ms = 100;
+    read_burst(session, Clock::now(), drain);
+    EXPECT_EQ(session.total_bytes, 5);
+    end_session(session, {}, 100);
 }
 
 TEST(Report, Median) {
