@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -158,9 +159,21 @@ void note_signal(int signal_number) {
     }
 }
 
-// Notes the range of the main thread's stack: from its start down to as far as its size limit
-// lets it grow (glibc takes it from the process's memory map and RLIMIT_STACK).
-void find_main_stack() {
+// Notes the range of the main thread's stack: from just above the caller's frame (the stack's
+// top as far as a fault matters) down to as far as RLIMIT_STACK lets it grow. Only an
+// unlimited stack needs glibc's answer, which reads the process's memory map.
+[[gnu::noinline]] void find_main_stack() {
+    const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < top) {
+        // Only the low end matters: an overflow faults there, and nothing above this frame
+        // faults for growing. The page the frame is in is the last one counted.
+        constexpr std::uintptr_t PAGE = 4096;
+        stack_end = (top + PAGE) & ~(PAGE - 1);
+        stack_lowest = stack_end - static_cast<std::uintptr_t>(limit.rlim_cur);
+        return;
+    }
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
         return;

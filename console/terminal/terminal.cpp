@@ -120,13 +120,9 @@ void set_raw_modes(int tty_fd, struct termios modes) {
     tcsetattr(tty_fd, TCSADRAIN, &modes);
 }
 
-// Opens the screen on the terminal: its terminfo entry made current, raw modes, the alternate
-// screen and the keypad strings (smkx) switched on. Fails start-up when the entry cannot be
-// loaded.
-void open_screen(int tty_fd, const char* terminal_name, bool utf8) {
-    if (!load_terminal_entry(terminal_name, tty_fd)) {
-        fail_to_start(std::string("cannot start the terminal \"") + terminal_name + "\"");
-    }
+// Opens the screen on the terminal, its terminfo entry current: raw modes, the alternate screen
+// and the keypad strings (smkx) switched on.
+void open_screen(int tty_fd, bool utf8) {
     struct termios modes = {};
     tcgetattr(tty_fd, &modes);
     terminal_state().found_modes = modes;
@@ -177,14 +173,14 @@ void start_terminal() {
     TerminalState& state = terminal_state();
     state.tty_fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (state.tty_fd >= 0) {
-        if (const std::string problem = terminal_problem(name); !problem.empty()) {
+        if (const std::string problem = load_terminal_entry(name, state.tty_fd); !problem.empty()) {
             fail_to_start(problem);
         }
     }
     start_input(name, t.stdin_redirected);
     if (state.tty_fd >= 0) {
         watch_resizes();
-        open_screen(state.tty_fd, name.c_str(), utf8);
+        open_screen(state.tty_fd, utf8);
         if (!t.stdout_redirected) {
             t.write_after_restore = write_to_standard_output;
         }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_decoder.h"
 
@@ -34,17 +35,17 @@ TerminalState& terminal_state();
 void write_fully(int fd, std::string_view bytes);
 
 // Sets up where keys come from: the terminal when there is one and standard input is not
-// redirected, else standard input; and the decoder for the terminal's key strings and the
-// locale's encoding of typed characters (the locale must be set already).
+// redirected, else standard input; and the decoder for the terminal's key strings (those of
+// the current entry when there is a terminal, else of the named entry) and the locale's
+// encoding of typed characters (the locale must be set already).
 void start_input(const std::string& terminal_name, bool stdin_redirected);
 
-// Why a terminfo entry cannot drive the screen (unknown, no cursor addressing); empty when
-// it can. Loads the entry without disturbing the current terminal.
-std::string terminal_problem(const std::string& terminal_name);
+// Makes the terminfo entry of a terminal type current, for the terminal on fd. Why it cannot
+// drive the screen (TERM not set, unknown, no cursor addressing); empty when it can.
+std::string load_terminal_entry(const std::string& terminal_name, int fd);
 
-// Makes the terminfo entry of a terminal type current, for the terminal on fd; false when it
-// cannot be loaded.
-bool load_terminal_entry(const std::string& terminal_name, int fd);
+// The key strings of the current terminfo entry.
+std::vector<KeySequence> current_key_sequences();
 
 // A string capability of the current terminal without padding; empty when absent.
 std::string terminfo_string(const char* name);

@@ -4,10 +4,10 @@
 // The entry is loaded into a TERMINAL of its own and thrown away afterwards, so that a
 // terminal already set up (the screen's) stays current and untouched. Extended capabilities
 // (kNXT5 and the like) are found because extended names are switched on. An unknown entry
-// gives no strings at all; a capability the entry lacks is left out. The same loading tells
-// whether an entry can drive the screen at all. This is the one file that includes term.h,
-// whose macros for every capability name (lines, bell, cursor_visible ...) would clash with
-// the console's own names elsewhere.
+// gives no strings at all; a capability the entry lacks is left out. The screen's entry is
+// loaded once, on the terminal itself, which also tells whether it can drive the screen. This is
+// the one file that includes term.h, whose macros for every capability name (lines, bell,
+// cursor_visible ...) would clash with the console's own names elsewhere.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,10 +77,19 @@ std::string without_padding(const char* value) {
     return text;
 }
 
-bool load_terminal_entry(const std::string& terminal_name, int fd) {
+std::string load_terminal_entry(const std::string& terminal_name, int fd) {
+    if (terminal_name.empty()) {
+        return "TERM is not set";
+    }
     use_extended_names(TRUE); // Ss and Se are extended capabilities
     int error = 0;
-    return setupterm(terminal_name.c_str(), fd, &error) == OK;
+    if (setupterm(terminal_name.c_str(), fd, &error) != OK) {
+        return "unknown terminal type \"" + terminal_name + "\" (no terminfo entry)";
+    }
+    if (capability_string("cup").empty()) {
+        return "terminal type \"" + terminal_name + "\" cannot move the cursor";
+    }
+    return {};
 }
 
 std::string terminfo_string(const char* name) {
@@ -103,30 +112,19 @@ std::string terminfo_parameterised(const std::string& text, int first, int secon
     return result == nullptr ? std::string() : std::string(result);
 }
 
-std::vector<KeySequence> terminfo_key_sequences(const std::string& terminal_name) {
+std::vector<KeySequence> current_key_sequences() {
     std::vector<KeySequence> sequences;
-    with_entry(terminal_name, [&sequences] {
-        for (const TerminfoKey& entry : TERMINFO_KEYS) {
-            std::string bytes = capability_string(entry.name);
-            if (!bytes.empty()) {
-                sequences.push_back({std::move(bytes), entry.key});
-            }
+    for (const TerminfoKey& entry : TERMINFO_KEYS) {
+        std::string bytes = capability_string(entry.name);
+        if (!bytes.empty()) {
+            sequences.push_back({std::move(bytes), entry.key});
         }
-    });
+    }
     return sequences;
 }
 
-std::string terminal_problem(const std::string& terminal_name) {
-    if (terminal_name.empty()) {
-        return "TERM is not set";
-    }
-    bool addressable = false;
-    if (!with_entry(terminal_name,
-                    [&addressable] { addressable = !capability_string("cup").empty(); })) {
-        return "unknown terminal type \"" + terminal_name + "\" (no terminfo entry)";
-    }
-    if (!addressable) {
-        return "terminal type \"" + terminal_name + "\" cannot move the cursor";
-    }
-    return {};
+std::vector<KeySequence> terminfo_key_sequences(const std::string& terminal_name) {
+    std::vector<KeySequence> sequences;
+    with_entry(terminal_name, [&sequences] { sequences = current_key_sequences(); });
+    return sequences;
 }
