@@ -34,10 +34,6 @@ constexpr unsigned REVERSE = 8;
 
 FrameWriter frame_writer_state;
 
-std::string string_capability(const char* name) {
-    return terminfo_string(name);
-}
-
 // A string with one parameter filled in; empty for an empty one.
 std::string parameterised(const std::string& text, int value) {
     return terminfo_parameterised(text, value, 0);
@@ -46,10 +42,10 @@ std::string parameterised(const std::string& text, int value) {
 // The strings of the 16 PC foregrounds and 8 backgrounds; the terminal counts as one with
 // colours when it has at least 8 and both kinds of string.
 void load_colours(Strings& s) {
-    const std::string setaf = string_capability("setaf");
-    const std::string setab = string_capability("setab");
-    const std::string setf = string_capability("setf");
-    const std::string setb = string_capability("setb");
+    const std::string setaf = terminfo_string("setaf");
+    const std::string setab = terminfo_string("setab");
+    const std::string setf = terminfo_string("setf");
+    const std::string setb = terminfo_string("setb");
     const bool ansi = !setaf.empty();
     const std::string& foreground = ansi ? setaf : setf;
     const std::string& background = ansi ? setab : setb;
@@ -70,35 +66,35 @@ void load_colours(Strings& s) {
 // Every string the frames use, and the flags that decide how the cursor may move.
 void load_strings() {
     Strings& s = frame_writer_state.strings;
-    s.cup = string_capability("cup");
-    s.clear = string_capability("clear");
-    s.sgr0 = string_capability("sgr0");
-    s.bel = string_capability("bel");
-    s.civis = string_capability("civis");
-    s.cnorm = string_capability("cnorm");
-    s.cvvis = string_capability("cvvis");
-    s.shape = string_capability("Ss");
-    s.reset_shape = string_capability("Se");
-    s.rmam = string_capability("rmam");
-    s.smam = string_capability("smam");
-    s.cub1 = string_capability("cub1");
-    s.cub = string_capability("cub");
-    s.cuf = string_capability("cuf");
-    s.ich1 = string_capability("ich1");
-    s.ich = string_capability("ich");
-    s.smir = string_capability("smir");
-    s.rmir = string_capability("rmir");
-    s.save_cursor = string_capability("sc");
-    s.restore_cursor = string_capability("rc");
+    s.cup = terminfo_string("cup");
+    s.clear = terminfo_string("clear");
+    s.sgr0 = terminfo_string("sgr0");
+    s.bel = terminfo_string("bel");
+    s.civis = terminfo_string("civis");
+    s.cnorm = terminfo_string("cnorm");
+    s.cvvis = terminfo_string("cvvis");
+    s.shape = terminfo_string("Ss");
+    s.reset_shape = terminfo_string("Se");
+    s.rmam = terminfo_string("rmam");
+    s.smam = terminfo_string("smam");
+    s.cub1 = terminfo_string("cub1");
+    s.cub = terminfo_string("cub");
+    s.cuf = terminfo_string("cuf");
+    s.ich1 = terminfo_string("ich1");
+    s.ich = terminfo_string("ich");
+    s.smir = terminfo_string("smir");
+    s.rmir = terminfo_string("rmir");
+    s.save_cursor = terminfo_string("sc");
+    s.restore_cursor = terminfo_string("rc");
     // Where leaving the alternate screen restores a cursor saved on entering it, the one saved
     // cursor is not the presenter's to use.
     if (!s.restore_cursor.empty() &&
-        string_capability("rmcup").find(s.restore_cursor) != std::string::npos) {
+        terminfo_string("rmcup").find(s.restore_cursor) != std::string::npos) {
         s.save_cursor.clear();
         s.restore_cursor.clear();
     }
-    s.modes = {string_capability("bold"), string_capability("blink"), string_capability("smul"),
-               string_capability("rev")};
+    s.modes = {terminfo_string("bold"), terminfo_string("blink"), terminfo_string("smul"),
+               terminfo_string("rev")};
     s.auto_margins = terminfo_flag("am");
     s.wrap_deferred = terminfo_flag("xenl");
     s.move_in_modes = terminfo_flag("msgr");
@@ -333,6 +329,8 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
     if (frame_writer_state.at_row != row || frame_writer_state.at_col != col) {
         move_to(row, col);
     }
+    // put_glyph's steps written out: this runs for every cell of a page, and the call is not
+    // inlined.
     if (!same_style(style_index)) {
         set_style(style_index);
     }

@@ -260,7 +260,6 @@ void host_restore_terminal() {
         return;
     }
     presenter.active = false;
-    write_fully(terminal_state().tty_fd, terminal_restore_bytes());
-    restore_terminal_modes();
+    give_terminal_back();
     emergency_terminal_restore = nullptr; // the terminal is given back already
 }

@@ -27,9 +27,10 @@
 
 namespace {
 
-// The bytes and modes the emergency restore sends, prepared while it is safe to allocate.
+// The bytes and modes that give the terminal back, at the end and from a signal handler alike,
+// prepared while it is safe to allocate.
 struct EmergencyRestore {
-    char bytes[256] = {};
+    char bytes[512] = {};
     std::size_t length = 0;
     struct termios modes = {};
     int fd = -1;
@@ -37,18 +38,7 @@ struct EmergencyRestore {
 };
 
 EmergencyRestore emergency;
-std::string restore_bytes;
 int resize_pipe[2] = {-1, -1};
-
-// Gives the terminal back from a signal handler: the prepared bytes, then the saved modes.
-void restore_in_emergency() {
-    if (emergency.armed == 0) {
-        return;
-    }
-    emergency.armed = 0;
-    [[maybe_unused]] const ssize_t ignored = write(emergency.fd, emergency.bytes, emergency.length);
-    tcsetattr(emergency.fd, TCSADRAIN, &emergency.modes);
-}
 
 void write_to_standard_output(std::string_view bytes) {
     write_fully(STDOUT_FILENO, bytes);
@@ -62,30 +52,25 @@ void note_resize(int) {
     errno = saved_errno;
 }
 
-std::string capability_text(const char* name) {
-    return terminfo_string(name);
-}
-
 // Prepares the bytes that leave the alternate screen with a plain visible cursor, the keypad
 // strings off, and the modes found. The screen is cleared first: a terminal without an
 // alternate screen keeps nothing of the page then, and tmux, which fits the alternate screen
 // back to the size it was entered at when leaving it, moves no rows of it into the normal
 // screen's history.
 void prepare_restore(int tty_fd, const struct termios& modes) {
-    std::string& bytes = restore_bytes;
-    bytes = capability_text("Se");
+    std::string bytes = terminfo_string("Se");
     for (const char* name : {"cnorm", "sgr0", "rmkx"}) {
-        bytes += capability_text(name);
+        bytes += terminfo_string(name);
     }
-    bytes += capability_text("clear");
-    bytes += capability_text("rmcup");
+    bytes += terminfo_string("clear");
+    bytes += terminfo_string("rmcup");
     const std::size_t length = std::min(bytes.size(), sizeof emergency.bytes);
     std::memcpy(emergency.bytes, bytes.data(), length);
     emergency.length = length;
     emergency.modes = modes;
     emergency.fd = tty_fd;
     emergency.armed = 1;
-    emergency_terminal_restore = restore_in_emergency;
+    emergency_terminal_restore = give_terminal_back;
 }
 
 // A pipe that becomes readable on SIGWINCH, so that a wait for keys wakes up for a resize.
@@ -125,10 +110,9 @@ void set_raw_modes(int tty_fd, struct termios modes) {
 void open_screen(int tty_fd, bool utf8) {
     struct termios modes = {};
     tcgetattr(tty_fd, &modes);
-    terminal_state().found_modes = modes;
     prepare_restore(tty_fd, modes);
     set_raw_modes(tty_fd, modes);
-    write_fully(tty_fd, capability_text("smcup") + capability_text("smkx"));
+    write_fully(tty_fd, terminfo_string("smcup") + terminfo_string("smkx"));
     start_presenter(utf8);
 }
 
@@ -147,13 +131,14 @@ void write_fully(int fd, std::string_view bytes) {
     }
 }
 
-const std::string& terminal_restore_bytes() {
-    return restore_bytes;
-}
-
-void restore_terminal_modes() {
-    const TerminalState& state = terminal_state();
-    tcsetattr(state.tty_fd, TCSADRAIN, &state.found_modes);
+// Only async-signal-safe steps: this also runs from the signal handlers.
+void give_terminal_back() {
+    if (emergency.armed == 0) {
+        return;
+    }
+    emergency.armed = 0;
+    write_fully(emergency.fd, std::string_view(emergency.bytes, emergency.length));
+    tcsetattr(emergency.fd, TCSADRAIN, &emergency.modes);
 }
 
 TerminalState& terminal_state() {

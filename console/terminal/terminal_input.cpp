@@ -118,7 +118,9 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     if (ready <= 0) {
         return;
     }
-    // Input first: keys typed before a resize are judged by the size they were typed at.
+    // Input first: keys typed at a terminal too small for the page are dropped even when this
+    // wait also brings the resize that makes room. Keys still queued when a terminal shrinks
+    // below the minimum are dropped too: while the notice is shown no key acts.
     if (watched[0].revents != 0) {
         take_input(state);
     }

@@ -6,7 +6,6 @@
 // headers.
 #pragma once
 
-#include <termios.h>
 
 #include <chrono>
 #include <deque>
@@ -17,13 +16,12 @@
 #include "console/key_decoder.h"
 
 struct TerminalState {
-    int tty_fd = -1;                 // /dev/tty; -1 when there is no terminal (headless)
-    int input_fd = 0;                // where keys come from: the terminal, or standard input
-    bool input_is_bytes = false;     // standard input is redirected: every byte is a key
-    bool input_ended = false;        // the redirected input is used up
-    int resize_fd = -1;              // readable after the terminal changed its size
-    struct termios found_modes = {}; // the terminal's modes at start, given back at the end
-    KeyDecoder decoder;              // the terminal's key strings and the bytes pending
+    int tty_fd = -1;             // /dev/tty; -1 when there is no terminal (headless)
+    int input_fd = 0;            // where keys come from: the terminal, or standard input
+    bool input_is_bytes = false; // standard input is redirected: every byte is a key
+    bool input_ended = false;    // the redirected input is used up
+    int resize_fd = -1;          // readable after the terminal changed its size
+    KeyDecoder decoder;          // the terminal's key strings and the bytes pending
     std::chrono::steady_clock::time_point pending_since; // when the last pending byte came
     std::deque<HostKey> keys;                            // decoded keys not yet taken
 };
@@ -59,10 +57,6 @@ bool terminfo_flag(const char* name);
 // A parameterised string of the current terminal filled in; empty when it is empty.
 std::string terminfo_parameterised(const std::string& text, int first, int second);
 
-// A terminfo string without its padding ("$<5>"), which only tputs understands; empty for an
-// absent or cancelled capability.
-std::string without_padding(const char* value);
-
 // Looks up the strings, colours and glyphs the frames are made of, once the terminal's entry
 // is current (after setupterm), and measures the terminal.
 void start_presenter(bool utf8);
@@ -73,12 +67,10 @@ bool presenter_shows_notice();
 // Rings the terminal's bell at once (for a key dropped while the notice is shown).
 void ring_bell_now();
 
-// The bytes that give the terminal back (cursor, style, keypad, normal screen), prepared at
-// start-up.
-const std::string& terminal_restore_bytes();
-
-// Puts back the terminal modes found at start-up.
-void restore_terminal_modes();
+// Gives the terminal back once (cursor, style, keypad, normal screen, then the modes found at
+// start-up), with the bytes prepared at start-up; also the emergency restore of the signal
+// handlers.
+void give_terminal_back();
 
 // Measures the terminal after a change of size and shows everything again: the screen, or the
 // notice when the terminal is now too small.

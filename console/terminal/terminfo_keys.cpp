@@ -59,8 +59,8 @@ bool with_entry(const std::string& terminal_name, LookUp look_up) {
     return found;
 }
 
-} // namespace
-
+// A terminfo string without its padding ("$<5>"), which only tputs understands; empty for an
+// absent or cancelled capability.
 std::string without_padding(const char* value) {
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
         return {};
@@ -76,6 +76,8 @@ std::string without_padding(const char* value) {
     }
     return text;
 }
+
+} // namespace
 
 std::string load_terminal_entry(const std::string& terminal_name, int fd) {
     if (terminal_name.empty()) {
