@@ -280,14 +280,16 @@ void print_echo(const LineEdit& edit) {
 }
 
 // Shows the visible cursor in the mode's shape while waiting for a key, then hides it. The
-// end of the input ends the program with "Input past end of file".
-HostKey wait_for_line_key(const LineEdit& edit) {
+// end of the input ends the program with "Input past end of file", after the characters
+// collected so far have joined the line and its echo.
+HostKey wait_for_line_key(LineEdit& edit) {
     ConsoleState& state = console();
     state.cursor_visible = true;
     state.cursor_shape = edit.insert_mode ? CursorShape::HALF_BLOCK : CursorShape::UNDERLINE;
     HostKey key = wait_host_key();
     state.cursor_visible = false;
     if (key.kind == HostKeyKind::END_OF_INPUT) {
+        add_collected(edit);
         print_echo(edit);
         raise_failure(ERR_INPUT_PAST_END);
     }

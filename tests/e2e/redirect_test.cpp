@@ -97,11 +97,18 @@ struct HeadlessFailure {
     const char* message;
     const char* named_pipe = nullptr; // made in the working directory first
     const char* copy_line = nullptr;
+    const char* before_report = nullptr; // the output right before the report's line
 };
 
 const HeadlessFailure HEADLESS_FAILURES[] = {
     {"a bad name", {"A+B"}, "x", "Bad file name"},
-    {"input ending at the prompt", {}, "xyabc", "Input past end of file"},
+    {"input ending at the prompt",
+     {},
+     "xyabc",
+     "Input past end of file",
+     nullptr,
+     nullptr,
+     "FILE NAME (W/ EXTENTION)? abc"},
     {"a missing directory", {"NODIR/X.BIN"}, "x", "Path not found"},
     {"a named pipe",
      {"p"},
@@ -129,6 +136,11 @@ TEST_P(HeadlessFailures, WriteTheReportIntoTheOutputFile) {
     }
     DetachedResult result = run_headless(work, c.arguments, c.input, false);
     EXPECT_EQ(result.status, 1) << describe(result);
+    if (c.before_report != nullptr) {
+        EXPECT_NE(result.output.find(std::string(c.before_report) + "\r\n" + c.message),
+                  std::string::npos)
+            << describe(result);
+    }
     std::regex line("\r\n" + std::string(c.message) +
                     " in module QUORVEL  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     EXPECT_TRUE(std::regex_search(result.output, line)) << describe(result);
