@@ -34,6 +34,8 @@ constexpr std::string_view BUNDLED_INTERPRETER = "quorvel-command";
 // How long an interpreter has to end after SIGTERM before it is killed.
 constexpr int INTERPRETER_GRACE_MS = 1000;
 constexpr int GRACE_STEP_MS = 10;
+// The exit status of an interpreter whose end was seen but whose status was lost.
+constexpr int LOST_STATUS = 255;
 constexpr std::size_t OUTPUT_CHUNK = 4096;
 
 // The program's arguments after its name, and the path of its binary.
@@ -155,9 +157,15 @@ void read_output(InterpreterRun& run) {
     run.text.append(chunk.data(), static_cast<std::size_t>(count));
 }
 
-// Reaps the interpreter (at once when its end was seen).
+// Reaps the interpreter (at once when its end was seen). When its status cannot be had (the
+// kernel reaped it already), the run counts as failed: a copy that may not have worked must
+// not pass for one that did.
 void reap(InterpreterRun& run) {
-    while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
+    while (waitpid(run.child, &run.wait_status, 0) < 0) {
+        if (errno != EINTR) {
+            run.wait_status = W_EXITCODE(LOST_STATUS, 0);
+            break;
+        }
         act_on_signal(run);
     }
     run.exited = true;

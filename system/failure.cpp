@@ -225,6 +225,9 @@ void fault_signal(int signal_number, siginfo_t* info, void*) {
 constexpr std::array NOTED_SIGNALS = {SIGHUP, SIGTERM, SIGINT};
 constexpr std::array FAULT_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 constexpr std::array IGNORED_SIGNALS = {SIGPIPE, SIGXFSZ};
+// An ignored SIGCHLD survives exec; the kernel would then reap the interpreter itself, and its
+// exit status (a failed backup copy) would be lost.
+constexpr std::array DEFAULT_SIGNALS = {SIGCHLD};
 
 // The fault handlers are taken out again. SIGHUP, SIGTERM and SIGINT keep their noting
 // handler: the program is ending already, and a hang-up that the shell passes on after the
@@ -379,6 +382,9 @@ void install_signal_handlers() {
     }
     for (int number : IGNORED_SIGNALS) {
         std::signal(number, SIG_IGN);
+    }
+    for (int number : DEFAULT_SIGNALS) {
+        std::signal(number, SIG_DFL);
     }
     termination().restore_handlers = restore_signal_handlers;
 }

@@ -3,6 +3,8 @@
 // Commands run through the real quorvel-command (named by COMSPEC= as the built binary) in a
 // temporary working folder; a canary file shows whether anything but the copy ever ran.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +120,39 @@ TEST_F(ShellCommand, GivesTheInterpretersExitStatusAndOutput) {
         EXPECT_EQ(console_output(), example.output);
     }
     EXPECT_FALSE(std::filesystem::exists("M.BAK"));
+}
+
+// A SIGCHLD that the program inherits as ignored has the kernel reap the interpreter itself.
+// The signal handlers put it back to its default, so the copy's status is had; without them
+// the status is lost, and a failed copy still counts as failed. Each row runs in a child, as
+// both change the process's signal dispositions.
+TEST_F(ShellCommand, AnInheritedIgnoredChildSignalHidesNoFailure) {
+    struct Case {
+        const char* what;
+        bool handlers_installed;
+        int status;
+    };
+    const Case cases[] = {
+        {"with the program's signal handlers", true, 1},
+        {"with the status lost", false, 255},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.what);
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGCHLD, SIG_IGN);
+            if (example.handlers_installed) {
+                termination() = Termination{};
+                install_signal_handlers();
+            }
+            const ShellOutcome outcome = run_shell_command("COPY missing.txt M.BAK");
+            _exit(outcome.status);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), example.status);
+    }
 }
 
 TEST(LastOutputLine, SkipsEmptyAndBlankLines) {
