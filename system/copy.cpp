@@ -167,8 +167,8 @@ CopyOutcome write_failure(int error_number) {
     return is_full_medium(error_number) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
 }
 
-// Copies into the opened target; a copy that does not complete removes the target, since a
-// half-written copy would pass for a whole one.
+// Copies into the opened target; a copy that does not complete empties and removes the target,
+// since a half-written copy would pass for a whole one.
 CopyOutcome copy_open_files(int source, const struct stat& status, const std::string& target) {
     int handle = -1;
     CopyOutcome outcome = open_target(target, status, handle);
@@ -186,6 +186,9 @@ CopyOutcome copy_open_files(int source, const struct stat& status, const std::st
         outcome = write_failure(errno);
     }
     if (outcome != CopyOutcome::COPIED) {
+        // Emptied before its name goes: where the name is a link, the file it leads to would
+        // otherwise keep the half copy.
+        [[maybe_unused]] const int ignored = truncate(target.c_str(), 0);
         unlink(target.c_str());
     }
     return outcome;

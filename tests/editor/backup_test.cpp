@@ -117,14 +117,27 @@ TEST_F(BackupCopy, AFailedCopyLeavesItsOutcomeLine) {
 }
 
 // A copy that the file-size limit cuts short leaves no half backup, and says why; the
-// interpreter runs with SIGXFSZ at its default, so it must refuse that signal itself.
+// interpreter runs with SIGXFSZ at its default, so it must refuse that signal itself. Where the
+// backup name is a link to another file, the copy went into that file, which keeps nothing of
+// it either.
 TEST_F(BackupCopy, ACopyCutShortRemovesItsTarget) {
-    write_file(dir / "BIG.BIN", std::string(100000, 'b'));
-    write_file(dir / "BIG.BAK", "an older backup");
-    with_file_size_limit(50000, [] { make_backup_copy("BIG.BIN"); });
-    EXPECT_EQ(edit_state().backup_failure, "Insufficient disk space");
-    EXPECT_FALSE(std::filesystem::exists(dir / "BIG.BAK"));
-    EXPECT_EQ(read_file(dir / "BIG.BIN"), std::string(100000, 'b'));
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to another file" : "an older backup");
+        write_file(dir / "BIG.BIN", std::string(100000, 'b'));
+        write_file(dir / "REAL.BAK", "an older backup");
+        if (linked) {
+            std::filesystem::create_symlink("REAL.BAK", dir / "BIG.BAK");
+        } else {
+            std::filesystem::rename(dir / "REAL.BAK", dir / "BIG.BAK");
+        }
+        with_file_size_limit(50000, [] { make_backup_copy("BIG.BIN"); });
+        EXPECT_EQ(edit_state().backup_failure, "Insufficient disk space");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "BIG.BAK")));
+        if (linked) {
+            EXPECT_EQ(read_file(dir / "REAL.BAK"), "");
+        }
+        EXPECT_EQ(read_file(dir / "BIG.BIN"), std::string(100000, 'b'));
+    }
 }
 
 // "COPY " + 57 + " " + 57 + ".BAK" is 124 characters, the most the interpreter takes; the
