@@ -383,6 +383,22 @@ TEST_F(Channel, ANamedPipeOrASocketIsRefusedAtTheOpen) {
     close(listener);
 }
 
+// A named pipe that may only be read is opened read-only, and such an open waits for a writer
+// unless it is made not to; the alarm turns a wait into a failed run.
+TEST_F(Channel, ANamedPipeThatMayOnlyBeReadIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((folder / "rofifo").c_str(), 0444), 0);
+    const int result = run_in_child(
+        [this] {
+            alarm(10);
+            use_folder();
+            const ProgramExit exit = run_until_exit([] { open_binary("rofifo", 1); });
+            return exit.code == ERR_DEVICE_UNAVAILABLE && report_holds("Device unavailable") ? 0
+                                                                                             : 1;
+        },
+        true);
+    EXPECT_EQ(result, 0);
+}
+
 // With the working directory removed, relative names fail with "Path not found" and
 // absolute ones open.
 TEST_F(Channel, ARemovedWorkingDirectoryStillOpensAbsoluteNames) {
