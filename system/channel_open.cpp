@@ -43,6 +43,10 @@ bool is_full_medium(int error_number) {
     return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
 }
 
+bool is_pipe_or_socket(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
 // A failure of the medium or the device itself, or nothing for any other error.
 std::optional<FailureCode> medium_failure(int error_number, bool is_device) {
     if (error_number == EAGAIN) {
@@ -107,7 +111,7 @@ OpenAttempt opened(int handle) {
         close(handle);
         return {-1, false, 0};
     }
-    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    if (is_pipe_or_socket(status.st_mode)) {
         close(handle);
         return {-1, false, ERR_DEVICE_UNAVAILABLE};
     }

@@ -1,6 +1,8 @@
 // Inside the data file channel: opening a host path, and the host errors of the medium.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <source_location>
 #include <string>
@@ -9,6 +11,10 @@
 
 // Whether an errno says that the medium is full (or the file at its size limit).
 bool is_full_medium(int error_number);
+
+// Whether a file mode is a named pipe's or a socket's: no bytes by position, and an open or a
+// read of one can wait for ever.
+bool is_pipe_or_socket(mode_t mode);
 
 // The failure for an errno of the medium or the device itself, mapped before any other
 // meaning; nothing for other errors.

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "channel_open.h"
+
 namespace {
 
 constexpr std::size_t PLAIN_CHUNK = 1 << 18;
@@ -47,10 +49,6 @@ constexpr std::array<OutcomeLine, 9> OUTCOME_LINES = {{
 // The permission bits that a new target takes from its source, as cp gives them: not the
 // set-user-ID, set-group-ID and sticky bits; the umask applies.
 constexpr mode_t COPIED_PERMISSIONS = S_IRWXU | S_IRWXG | S_IRWXO;
-
-bool is_full_medium(int error_number) {
-    return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
-}
 
 // Copies bytes begin to end with pread and pwrite at the same offsets.
 CopyOutcome copy_plain(int source, int target, off_t begin, off_t end) {
@@ -122,15 +120,11 @@ CopyOutcome copy_contents(int source, int target, off_t size) {
     return CopyOutcome::COPIED;
 }
 
-bool is_pipe(mode_t mode) {
-    return S_ISFIFO(mode) || S_ISSOCK(mode);
-}
-
 // Whether a name that could not be opened with ENXIO is a pipe or socket (a socket never
 // opens; a named pipe opened for writing without a reader does not either).
 bool names_pipe(const std::string& path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && is_pipe(status.st_mode);
+    return stat(path.c_str(), &status) == 0 && is_pipe_or_socket(status.st_mode);
 }
 
 // Opens the target for the copy after making sure that it is not the source itself nor a
@@ -153,7 +147,7 @@ CopyOutcome open_target(const std::string& target, const struct stat& source, in
     if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) {
         return CopyOutcome::ONTO_ITSELF;
     }
-    if (is_pipe(status.st_mode)) {
+    if (is_pipe_or_socket(status.st_mode)) {
         return CopyOutcome::TARGET_IS_PIPE;
     }
     if (!S_ISREG(status.st_mode) || (status.st_size != 0 && ftruncate(handle, 0) != 0)) {
@@ -292,7 +286,7 @@ CopyOutcome copy_file(const std::string& source, const std::string& target) {
     struct stat status {};
     CopyOutcome outcome = CopyOutcome::SOURCE_NOT_FOUND;
     // Only a regular file is copied: a folder or a device is no file to copy here.
-    if (fstat(handle, &status) == 0 && is_pipe(status.st_mode)) {
+    if (fstat(handle, &status) == 0 && is_pipe_or_socket(status.st_mode)) {
         outcome = CopyOutcome::SOURCE_IS_PIPE;
     } else if (S_ISREG(status.st_mode)) {
         outcome = copy_open_files(handle, status, target);
