@@ -85,15 +85,16 @@ constexpr int TERMINATION_RESTARTS = 4;
 volatile std::sig_atomic_t noted_signal = 0;
 int wakeup_pipe[2] = {-1, -1};
 
-// A fault up to this far below the lowest address of the main stack still counts as running
-// into the stack's guard: the kernel keeps a gap of 256 pages (1 MiB with 4 KiB pages) below
-// a growing stack, and one large frame may step over part of it.
-constexpr std::uintptr_t STACK_GUARD_REACH = 2 * 1024 * 1024;
+// A fault up to this many pages below the lowest address of the main stack still counts as
+// running into the stack's guard: the kernel keeps a gap of 256 pages below a growing stack,
+// and one large frame may step over part of it.
+constexpr std::uintptr_t STACK_GUARD_PAGES = 512;
 
-// The addresses the main thread's stack may take, lowest first, found at start; both 0 when
-// they could not be found.
+// The addresses the main thread's stack may take, lowest first, and how far below them a fault
+// still counts as the stack's, found at start; all 0 when they could not be found.
 std::uintptr_t stack_lowest = 0;
 std::uintptr_t stack_end = 0;
+std::uintptr_t stack_guard_reach = 0;
 
 // The row of a code, or nothing.
 const MessageRow* find_message(FailureCode code) {
@@ -164,13 +165,14 @@ void note_signal(int signal_number) {
 // unlimited stack needs glibc's answer, which reads the process's memory map.
 [[gnu::noinline]] void find_main_stack() {
     const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    stack_guard_reach = STACK_GUARD_PAGES * page;
     struct rlimit limit = {};
     if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         limit.rlim_cur < top) {
         // Only the low end matters: an overflow faults there, and nothing above this frame
         // faults for growing. The page the frame is in is the last one counted.
-        constexpr std::uintptr_t PAGE = 4096;
-        stack_end = (top + PAGE) & ~(PAGE - 1);
+        stack_end = (top + page) & ~(page - 1);
         stack_lowest = stack_end - static_cast<std::uintptr_t>(limit.rlim_cur);
         return;
     }
@@ -196,7 +198,7 @@ bool is_stack_overflow(const siginfo_t* info) {
     }
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const std::uintptr_t guard_start =
-        stack_lowest > STACK_GUARD_REACH ? stack_lowest - STACK_GUARD_REACH : 0;
+        stack_lowest > stack_guard_reach ? stack_lowest - stack_guard_reach : 0;
     return address >= guard_start && address < stack_end;
 }
 
