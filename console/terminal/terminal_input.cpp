@@ -142,6 +142,9 @@ void start_input(const std::string& terminal_name, bool stdin_redirected) {
     TerminalState& state = terminal_state();
     state.input_is_bytes = stdin_redirected;
     state.input_fd = state.tty_fd >= 0 && !stdin_redirected ? state.tty_fd : STDIN_FILENO;
+    if (stdin_redirected) {
+        return; // every byte is a key: no decoder, and no terminfo entry to read for one
+    }
     state.decoder = make_key_decoder(state.tty_fd >= 0 ? current_key_sequences()
                                                        : terminfo_key_sequences(terminal_name),
                                      typed_encoding(nl_langinfo(CODESET)));

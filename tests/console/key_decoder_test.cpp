@@ -15,6 +15,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/key_decoder.h"
@@ -336,11 +337,23 @@ TEST(KeyDecoder, DelIsBackspaceUnlessTheEntryNamesItAsAnotherKey) {
     EXPECT_EQ(decode_all(del_key, "\x7f"), Keys{scan(83)});
 }
 
+// The character set names come from the C library as each locale gives them (glibc calls
+// ASCII "ANSI_X3.4-1968"); the Latin-1 case is in InLatin1Locale below.
 TEST(TypedEncoding, ComesFromTheLocalesCharacterSet) {
-    EXPECT_EQ(typed_encoding("UTF-8"), TypedEncoding::UTF8);
-    EXPECT_EQ(typed_encoding("ANSI_X3.4-1968"), TypedEncoding::OWN_CODES);
-    EXPECT_EQ(typed_encoding("ISO-8859-1"), TypedEncoding::LOCALE);
-    EXPECT_EQ(typed_encoding("ISO-8859-15"), TypedEncoding::LOCALE);
+    const std::pair<const char*, TypedEncoding> cases[] = {
+        {"C", TypedEncoding::OWN_CODES},
+        {"POSIX", TypedEncoding::OWN_CODES},
+        {"C.UTF-8", TypedEncoding::UTF8},
+    };
+    for (const auto& [locale, encoding] : cases) {
+        SCOPED_TRACE(locale);
+        if (std::setlocale(LC_CTYPE, locale) == nullptr) {
+            ADD_FAILURE() << "the locale cannot be set";
+            continue;
+        }
+        EXPECT_EQ(typed_encoding(nl_langinfo(CODESET)), encoding) << nl_langinfo(CODESET);
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 // In the C locale nothing says how the terminal encodes: a byte from 128 up is its own code,
