@@ -20,9 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <filesystem>
+#include <cstdlib>
 
 #include "failure.h"
+#include "names.h"
 
 extern char** environ;
 
@@ -41,7 +42,7 @@ constexpr std::size_t OUTPUT_CHUNK = 4096;
 // The program's arguments after its name, and the path of its binary.
 struct ProgramArguments {
     std::vector<std::string> words;
-    std::filesystem::path binary;
+    std::string binary; // absolute; empty when unknown
 };
 
 ProgramArguments& program_arguments() {
@@ -50,16 +51,48 @@ ProgramArguments& program_arguments() {
 }
 
 // The running binary, from /proc/self/exe; empty when that cannot be read.
-std::filesystem::path running_binary() {
-    std::error_code error;
-    std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : binary;
+std::string running_binary() {
+    std::string binary(256, '\0');
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", binary.data(), binary.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) < binary.size()) {
+            binary.resize(static_cast<std::size_t>(length));
+            return binary;
+        }
+        binary.resize(binary.size() * 2); // it may have been cut short
+    }
+}
+
+// The folder of an absolute path: everything before its last name, the root for a name in the
+// root; empty for an empty path.
+std::string parent_directory(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    return std::string(path.substr(0, std::max<std::size_t>(slash, 1)));
+}
+
+// A name inside a folder.
+std::string joined(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    path += name;
+    return path;
 }
 
 // The folder of the program's binary: as found at start, else as found now.
-std::filesystem::path binary_directory() {
-    const std::filesystem::path& kept = program_arguments().binary;
-    return (kept.empty() ? running_binary() : kept).parent_path();
+std::string binary_directory() {
+    const std::string& kept = program_arguments().binary;
+    return parent_directory(kept.empty() ? running_binary() : kept);
 }
 
 // The start-up objects of posix_spawn, given back when the call is done.
@@ -248,8 +281,12 @@ void set_program_arguments(int argc, char** argv, int first_word) {
     arguments.binary = running_binary();
     if (arguments.binary.empty() && argc > 0 &&
         std::string_view(argv[0]).find('/') != std::string_view::npos) {
-        std::error_code error;
-        arguments.binary = std::filesystem::absolute(argv[0], error);
+        const std::string_view started_as = argv[0];
+        if (started_as.starts_with('/')) {
+            arguments.binary = started_as;
+        } else if (const std::optional<std::string> directory = working_directory()) {
+            arguments.binary = joined(*directory, started_as);
+        }
     }
 }
 
@@ -285,21 +322,21 @@ std::string interpreter_path(char** environment) {
             return std::string(text.substr(COMSPEC_PREFIX.size()));
         }
     }
-    const std::filesystem::path directory = binary_directory();
+    const std::string directory = binary_directory();
     if (directory.empty()) {
         return {}; // nowhere to look: never a program of the working directory
     }
-    const std::array<std::filesystem::path, 2> places = {
-        directory / BUNDLED_INTERPRETER,
-        directory / QUORVEL_LIBEXEC_RELATIVE / BUNDLED_INTERPRETER,
+    const std::array<std::string, 2> places = {
+        joined(directory, BUNDLED_INTERPRETER),
+        joined(joined(directory, QUORVEL_LIBEXEC_RELATIVE), BUNDLED_INTERPRETER),
     };
-    for (const std::filesystem::path& place : places) {
+    for (const std::string& place : places) {
         struct stat status {};
         if (stat(place.c_str(), &status) == 0) {
-            return place.string();
+            return place;
         }
     }
-    return places[0].string();
+    return places[0];
 }
 
 // Starts the interpreter on the text, waits for it and writes what it printed; it fails

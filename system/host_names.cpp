@@ -8,9 +8,10 @@
 // the bundled command interpreter can use it on its own.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,17 +95,26 @@ void add_typed_component(std::vector<std::string>& path, std::string typed) {
 
 } // namespace
 
+std::optional<std::string> working_directory() {
+    char* const text = getcwd(nullptr, 0); // as long as the path is
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string directory = text;
+    std::free(text);
+    return directory;
+}
+
 // Drive C: with the working directory; when the working directory cannot be had (it was
 // removed), the context says so and relative names have no path.
 NameContext host_name_context() {
     NameContext context;
-    std::error_code error;
-    const std::filesystem::path directory = std::filesystem::current_path(error);
-    if (error) {
+    std::optional<std::string> directory = working_directory();
+    if (!directory) {
         context.has_directory = false;
         return context;
     }
-    context.host_directory = directory.string();
+    context.host_directory = std::move(*directory);
     context.current_directory = context.host_directory;
     for (char& c : context.current_directory) {
         c = c == '/' ? '\\' : raised(c);

@@ -33,6 +33,9 @@ struct NameContext {
 // The context of this process: drive C:, the working directory in PC form.
 NameContext host_name_context();
 
+// The working directory as the host names it; empty when it cannot be had (it was removed).
+std::optional<std::string> working_directory();
+
 // The current directory of a drive in PC form, or nothing when there is no such drive (the
 // current drive exists even when its working directory was removed).
 std::optional<std::string> drive_directory(const NameContext& context, char drive);

@@ -24,8 +24,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t READ_BYTES = 4096;
 
 void act_on_signal() {
@@ -34,14 +32,20 @@ void act_on_signal() {
     }
 }
 
+// Milliseconds of the monotonic clock, which no change of the system's time moves.
+std::int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // Milliseconds until the pending prefix is due to be resolved; -1 when nothing is pending.
 int escape_wait_ms(const TerminalState& state) {
     if (!has_pending(state.decoder)) {
         return -1;
     }
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.pending_since);
-    return std::max(0, ESCAPE_DELAY_MS - static_cast<int>(waited.count()));
+    const std::int64_t waited = monotonic_ms() - state.pending_since_ms;
+    return static_cast<int>(std::clamp<std::int64_t>(ESCAPE_DELAY_MS - waited, 0, ESCAPE_DELAY_MS));
 }
 
 void expire_if_due(TerminalState& state) {
@@ -94,7 +98,7 @@ void take_input(TerminalState& state) {
     state.keys.insert(state.keys.end(), keys.begin(), keys.end());
     drop_keys_while_notice(state);
     if (has_pending(state.decoder)) {
-        state.pending_since = Clock::now();
+        state.pending_since_ms = monotonic_ms();
     }
 }
 

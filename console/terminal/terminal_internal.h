@@ -6,8 +6,7 @@
 // headers.
 #pragma once
 
-
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -16,14 +15,14 @@
 #include "console/key_decoder.h"
 
 struct TerminalState {
-    int tty_fd = -1;             // /dev/tty; -1 when there is no terminal (headless)
-    int input_fd = 0;            // where keys come from: the terminal, or standard input
-    bool input_is_bytes = false; // standard input is redirected: every byte is a key
-    bool input_ended = false;    // the redirected input is used up
-    int resize_fd = -1;          // readable after the terminal changed its size
-    KeyDecoder decoder;          // the terminal's key strings and the bytes pending
-    std::chrono::steady_clock::time_point pending_since; // when the last pending byte came
-    std::deque<HostKey> keys;                            // decoded keys not yet taken
+    int tty_fd = -1;                   // /dev/tty; -1 when there is no terminal (headless)
+    int input_fd = 0;                  // where keys come from: the terminal, or standard input
+    bool input_is_bytes = false;       // standard input is redirected: every byte is a key
+    bool input_ended = false;          // the redirected input is used up
+    int resize_fd = -1;                // readable after the terminal changed its size
+    KeyDecoder decoder;                // the terminal's key strings and the bytes pending
+    std::int64_t pending_since_ms = 0; // when the last pending byte came (monotonic clock)
+    std::deque<HostKey> keys;          // decoded keys not yet taken
 };
 
 // The one terminal state of the run.
