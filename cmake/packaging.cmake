@@ -48,8 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The programs link the distribution's shared libraries (the terminal libraries, the C++ and C
-# run-times), so that a fix to one of them reaches quorvel without a rebuild. dpkg-shlibdeps
+# The programs link the distribution's shared libraries (libtinfo and the C library; they load
+# no C++ library, see cmake/runtime.cmake), so that a fix to one of them reaches quorvel
+# without a rebuild. dpkg-shlibdeps
 # reads what the installed programs need and the package versions that provide it; without it
 # the list is written out. The terminfo entries come from ncurses-base, which every Debian
 # system has.
@@ -57,7 +58,7 @@ find_program(QUORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORVEL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libstdc++6, libgcc-s1, libc6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6, libc6")
 endif()
 
 include(CPack)
