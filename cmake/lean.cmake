@@ -19,7 +19,8 @@ set(QUORVEL_HOT_SOURCES
     quorvel_editor editor/editing_loop.cpp)
 
 foreach(target quorvel_system quorvel_console quorvel_terminfo quorvel_terminal quorvel_editor
-               quorvel quorvel-command)
+               quorvel_system_program quorvel_console_program quorvel_terminfo_program
+               quorvel_terminal_program quorvel_editor_program quorvel quorvel-command)
     target_compile_options(${target} PRIVATE
         $<$<CONFIG:Release>:-Os -ffunction-sections -fdata-sections>)
 endforeach()

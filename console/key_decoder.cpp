@@ -24,10 +24,10 @@ constexpr char ESC = '\x1b';
 constexpr std::size_t LONGEST_SEQUENCE = 32;  // longer control sequences are garbage
 constexpr std::size_t MOUSE_REPORT_BYTES = 6; // ESC [ M and three raw bytes
 
-HostKey scan(std::uint8_t code) {
+constexpr HostKey scan(std::uint8_t code) {
     return {HostKeyKind::SCAN, code};
 }
-HostKey character(std::uint8_t code) {
+constexpr HostKey character(std::uint8_t code) {
     return {HostKeyKind::CHARACTER, code};
 }
 constexpr HostKey DROPPED_KEY{HostKeyKind::DROPPED, 0};
@@ -425,10 +425,8 @@ void take_keys(KeyDecoder& decoder, std::vector<HostKey>& keys, bool expiring) {
     }
 }
 
-} // namespace
-
 // clang-format off
-const std::vector<TerminfoKey> TERMINFO_KEYS = {
+constexpr TerminfoKey TERMINFO_KEY_TABLE[] = {
     {"kcuu1", scan(72)},  {"kcud1", scan(80)},  {"kcub1", scan(75)},  {"kcuf1", scan(77)},
     {"khome", scan(71)},  {"kend", scan(79)},   {"kpp", scan(73)},    {"knp", scan(81)},
     {"kich1", scan(82)},  {"kdch1", scan(83)},  {"kcbt", scan(15)},   {"kbs", character(8)},
@@ -461,6 +459,10 @@ const std::vector<TerminfoKey> TERMINFO_KEYS = {
     {"kPRV6", scan(132)}, {"kNXT6", scan(118)},
 };
 // clang-format on
+
+} // namespace
+
+const std::span<const TerminfoKey> TERMINFO_KEYS = TERMINFO_KEY_TABLE;
 
 // glibc names ASCII, the character set of the C and POSIX locales, ANSI_X3.4-1968.
 TypedEncoding typed_encoding(std::string_view codeset) {

@@ -9,6 +9,7 @@
 // beyond ASCII arrive in the locale's encoding and become their code page 437 codes.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ struct TerminfoKey {
 };
 
 // Every key capability the decoder looks up, with its key.
-extern const std::vector<TerminfoKey> TERMINFO_KEYS;
+extern const std::span<const TerminfoKey> TERMINFO_KEYS;
 
 // A byte string a terminal sends and the key it means.
 struct KeySequence {

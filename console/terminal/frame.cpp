@@ -63,8 +63,9 @@ void load_colours(Strings& s) {
         terminfo_number("colors") >= 8 && !s.foregrounds[7].empty() && !s.backgrounds[0].empty();
 }
 
-// Every string the frames use, and the flags that decide how the cursor may move.
-void load_strings() {
+// Every string the frames use, and the flags that decide how the cursor may move. Run once at
+// start-up, so compiled for size in this file of hot code.
+[[gnu::cold]] void load_strings() {
     Strings& s = frame_writer_state.strings;
     s.cup = terminfo_string("cup");
     s.clear = terminfo_string("clear");
