@@ -6,7 +6,8 @@
 # nothing calls are left out at the link. Each start is spared the loading of libstdc++, libm and
 # libgcc_s and their private pages: what is left to load are the shared C library and
 # libtinfo. Sanitizer and fuzzing builds keep the C++ library: their run-times bring their own
-# allocation.
+# allocation. Debug builds load it too: without optimisation they call the library's copies of
+# std::allocator<char>'s empty constructor and destructor instead of inlining them.
 if(NOT QUORVEL_LEAN_PROGRAMS)
     return()
 endif()
