@@ -7,6 +7,7 @@
 // run /bin/sh in a pseudo-terminal and check what was sent and read, never how fast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -250,10 +251,12 @@ TEST(Session, SeriesStopsAtTheFirstPageThatDoesNotCome) {
     for (const Burst& burst : bursts) {
         EXPECT_FALSE(burst.complete);
     }
-    // Only the first key was sent: its echo "^[[6~" is all that came back.
+    // Only the first key was sent: its echo "^[[6~" is all that came back. The drain waits
+    // for those five bytes however late they come, then long enough for a second echo to show.
     WaitRule drain;
-    drain.min_bytes = 0;
-    drain.timeout_ms = 100;
+    drain.min_bytes = std::max(0L, 5 - static_cast<long>(session.total_bytes));
+    drain.idle_ms = 200;
+    drain.timeout_ms = 5000;
     read_burst(session, Clock::now(), drain);
     EXPECT_EQ(session.total_bytes, 5);
     end_session(session, {}, 100);

@@ -10,6 +10,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <map>
@@ -330,7 +331,11 @@ TEST(KeyDecoder, CharactersControlsAndUtf8) {
 // both are Backspace. An entry that names DEL as another key is believed.
 TEST(KeyDecoder, DelIsBackspaceUnlessTheEntryNamesItAsAnotherKey) {
     for (const char* terminal : {"vt100", "vt220", "linux", "xterm-256color"}) {
-        KeyDecoder decoder = decoder_for(terminal);
+        const std::vector<KeySequence> sequences = terminfo_key_sequences(terminal);
+        ASSERT_TRUE(std::ranges::any_of(sequences, [](const KeySequence& sequence) {
+            return sequence.key == character(8);
+        })) << terminal << ": no Backspace string (install ncurses-term)";
+        KeyDecoder decoder = make_key_decoder(sequences, TypedEncoding::UTF8);
         EXPECT_EQ(decode_all(decoder, "\x7f\x08"), (Keys{character(8), character(8)})) << terminal;
     }
     KeyDecoder del_key = make_key_decoder({{"\x7f", scan(83)}}, TypedEncoding::UTF8);

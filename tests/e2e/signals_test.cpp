@@ -87,5 +87,6 @@ TEST(Signals, DuringTheBackupCopyEndTheInterpreterAndThenTheEditor) {
         // The editor has reaped it: the process is gone, not a zombie left running.
         EXPECT_TRUE(kill(interpreter_pid, 0) != 0 && errno == ESRCH);
         EXPECT_TRUE(file_holds(session.work / "DATA.TXT", "data"));
+        kill(interpreter_pid, SIGKILL); // left running only when the editor failed to end it
     }
 }

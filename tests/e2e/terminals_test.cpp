@@ -10,9 +10,6 @@
 // POSIX each byte the terminal sends is its own code. DEL is Backspace on every terminal.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "expectations.h"
 #include "tests/support/child_process.h"
 #include "tests/support/locales.h"
@@ -209,14 +206,21 @@ TEST(TerminalSize, TooSmallShowsANoticeAndTheScreenComesBack) {
         std::string first = row_text(screen, 1) + row_text(screen, 2);
         return first.find("20 x 3") != std::string::npos && row_of(screen, file.substr(0, 20)) == 0;
     })) << session_report(session);
+    // The keys' bytes: Z, Right (ESC [ C or ESC O C), Alt-C (ESC c), Ctrl-C.
+    const long read_before = editor_bytes_read(session);
     send_text(session, "Z");
     send_keys(session, {"Right", "M-c", "C-c"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_until([&] { return editor_bytes_read(session) >= read_before + 7; }))
+        << "the keys did not reach the editor";
     EXPECT_TRUE(file_holds(session.work / "SIZE.TXT", file));
 
-    // Large enough again: the page and the cursor are back, and the resizes wrote nothing.
+    // Large enough again: the page and the cursor are back, and the resizes wrote nothing. A
+    // key typed now lands on the first byte: none of the dropped keys moved the cursor.
     resize_window(session, 80, 25);
     EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 1500)));
     EXPECT_TRUE(cursor_shown_at(session, 1, 1));
+    EXPECT_TRUE(file_holds(session.work / "SIZE.TXT", file));
+    send_text(session, "Q");
+    file[0] = 'Q';
     EXPECT_TRUE(file_holds(session.work / "SIZE.TXT", file));
 }

@@ -7,9 +7,6 @@
 // after the end the user's normal screen must hold nothing of the page.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "expectations.h"
 
 namespace {
@@ -115,17 +112,11 @@ TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
     TmuxSession session;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "INFO.TXT", file));
     resize_window(session, 80, 26);
-    const auto byte_of = [&file](std::size_t offset) {
-        const auto byte = static_cast<unsigned char>(file[offset]);
-        char text[32];
-        std::snprintf(text, sizeof text, "byte %u = 0x%02X '%c'", byte, byte, file[offset]);
-        return std::string(text);
-    };
-    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 1  offset 0x0 = 0  " + byte_of(0) +
-                                               "  length 2100"));
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 1  offset 0x0 = 0  byte 65 = 0x41 'A'  length 2100"));
     send_keys(session, {"Down", "Right", "Right"});
-    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 1  offset 0x52 = 82  " + byte_of(82) +
-                                               "  length 2100"));
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 1  offset 0x52 = 82  byte 68 = 0x44 'D'  length 2100"));
     send_keys(session, {"NPage", "Down", "Down"});
     EXPECT_TRUE(information_reads(
         session, "INFO.TXT  page 2  offset 0x870 = 2160  end of file  length 2100"));
@@ -137,8 +128,8 @@ TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
     EXPECT_TRUE(information_reads(
         session, "INFO.TXT  page 2  offset 0x872 = 2162  end of file  length 2162"));
     send_keys(session, {"Left"});
-    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 2  offset 0x871 = 2161  " +
-                                               byte_of(2161) + "  length 2162"));
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 2  offset 0x871 = 2161  byte 66 = 0x42 'B'  length 2162"));
     // Alt-C fills the page with zero bytes.
     send_bytes(session, ALT_C);
     file.resize(4000, '\0');
@@ -150,8 +141,8 @@ TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
     EXPECT_TRUE(information_reads(
         session, "INFO.TXT  page 3  offset 0xFA0 = 4000  end of file  length 4000"));
     send_keys(session, {"PPage", "PPage"});
-    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 1  offset 0x0 = 0  " + byte_of(0) +
-                                               "  length 4000"));
+    EXPECT_TRUE(information_reads(
+        session, "INFO.TXT  page 1  offset 0x0 = 0  byte 65 = 0x41 'A'  length 4000"));
 }
 
 TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
@@ -165,10 +156,8 @@ TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     EXPECT_TRUE(information_reads(session, "DATA.TXT  backup copy failed: Unable to create "
                                            "destination"));
     send_keys(session, {"Right"});
-    char byte[40];
-    std::snprintf(byte, sizeof byte, "byte %d = 0x%02X '%c'", file[1], file[1], file[1]);
-    EXPECT_TRUE(information_reads(session, "DATA.TXT  page 1  offset 0x1 = 1  " +
-                                               std::string(byte) + "  length 100"));
+    EXPECT_TRUE(information_reads(
+        session, "DATA.TXT  page 1  offset 0x1 = 1  byte 72 = 0x48 'H'  length 100"));
 }
 
 TEST(TerminalResizes, AtAnyMomentTheScreenAsItIsAndNothingLeftAfterTheEnd) {

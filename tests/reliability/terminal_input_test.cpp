@@ -7,9 +7,6 @@
 // a key and writes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <random>
 
 #include "edit_model.h"
@@ -151,14 +148,21 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
             return small.width == size.width && is_notice(small, model);
         })) << "no notice:\n"
             << screen_text(small);
-        // Keys typed meanwhile are dropped: nothing of the page can be seen.
+        // Keys typed meanwhile are dropped: nothing of the page can be seen. tmux may pass the
+        // keys on after a resize given right after them; they must reach the editor while the
+        // terminal is still small (their bytes: s, Right as ESC [ C or ESC O C, t).
+        const long read_before = editor_bytes_read(session);
         send_keys(session, {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')});
-        // tmux may pass the keys on after a resize given right after them; they must reach
-        // the editor while the terminal is still small.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(wait_until([&] { return editor_bytes_read(session) >= read_before + 5; }))
+            << "the keys did not reach the editor";
         resize_window(session, 80, 25);
         EXPECT_EQ(wait_for_model(session, model, file), "");
     }
+    // A key typed now lands where the model's cursor is: no dropped key moved it or wrote.
+    const std::vector<HostKey> last = {char_key('q')};
+    apply_keys(model, last);
+    send_keys(session, last);
+    EXPECT_EQ(wait_for_model(session, model, file), "");
     EXPECT_EQ(sanitizer_reports(session), "");
 }
 

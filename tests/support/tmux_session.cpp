@@ -197,6 +197,16 @@ pid_t editor_pid(const TmuxSession& session) {
     return pid.empty() ? 0 : static_cast<pid_t>(std::stol(pid));
 }
 
+long editor_bytes_read(const TmuxSession& session) {
+    const pid_t pid = editor_pid(session);
+    if (pid <= 0) {
+        return -1;
+    }
+    const std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+    const std::size_t at = io.find("rchar:");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+}
+
 std::optional<std::string> editor_end(const TmuxSession& session) {
     std::string status = record(session, "status");
     if (status.empty()) {

@@ -99,6 +99,11 @@ PaneModes pane_modes(const TmuxSession& session);
 // The editor's process id once the launcher has started it, 0 before.
 pid_t editor_pid(const TmuxSession& session);
 
+// How many bytes the editor has read so far, from all its descriptors (rchar of
+// /proc/PID/io); -1 when that cannot be read. While the editor reads nothing but keys, it tells
+// that keys sent to the pane have reached it.
+long editor_bytes_read(const TmuxSession& session);
+
 // How the editor ended ("exit 1", "signal 9", "exec-failed ERRNO"); nothing while it runs.
 std::optional<std::string> editor_end(const TmuxSession& session);
 

@@ -79,6 +79,7 @@ TEST_F(Interpreter, ARemovedWorkingDirectoryLeavesOnlyAbsoluteNames) {
     std::filesystem::current_path(folder.path);
     EXPECT_EQ(from_relative.status, 1);
     EXPECT_EQ(from_relative.output, "Path not found - " + relative + "\r\n");
+    EXPECT_EQ(onto_relative.status, 1);
     EXPECT_EQ(onto_relative.output, "Path not found - ABS.BAK\r\n");
     EXPECT_EQ(from_absolute.status, 0) << from_absolute.output;
     EXPECT_EQ(read_file(absolute + ".BAK"), "abs");
