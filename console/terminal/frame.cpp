@@ -267,6 +267,36 @@ void insert_glyph(std::uint8_t code, int style_index) {
     add(s.rmir);
 }
 
+// Whether writing the cell at (row, col) would scroll the terminal: its last cell, with an
+// automatic margin and no deferred wrap.
+bool is_scrolling_corner(int row, int col) {
+    const FrameWriter& p = frame_writer_state;
+    return row == p.rows - 1 && col == p.cols - 1 && p.strings.auto_margins &&
+           !p.strings.wrap_deferred;
+}
+
+// Sends that last cell without scrolling: with the automatic margin switched off, else written
+// one cell to the left and pushed into place by inserting the cell on its left (left_code in
+// left_style) before it; left as it is when the terminal can do neither.
+void put_corner_cell(int row, int col, std::uint8_t code, int style_index, std::uint8_t left_code,
+                     int left_style) {
+    FrameWriter& p = frame_writer_state;
+    const Strings& s = p.strings;
+    if (!s.rmam.empty() && !s.smam.empty()) {
+        move_to(row, col);
+        add(s.rmam);
+        put_glyph(code, style_index);
+        add(s.smam);
+    } else if (col > 0 && can_insert()) {
+        move_to(row, col - 1);
+        put_glyph(code, style_index);
+        p.at_col = col;
+        move_to(row, col - 1);
+        insert_glyph(left_code, left_style);
+    }
+    p.at_row = -1;
+}
+
 } // namespace
 
 void add(std::string_view bytes) {
@@ -322,16 +352,17 @@ void move_to(int row, int col) {
     p.at_col = col;
 }
 
-// Sends one cell at terminal line row, column col.
-void put_cell(int row, int col, std::uint8_t code, int style_index) {
+// The terminal's last cell goes by put_corner_cell. put_glyph's steps are written out here:
+// this runs for every cell of a page, and the call is not inlined.
+void put_cell(int row, int col, std::uint8_t code, int style_index, std::uint8_t left_code,
+              int left_style) {
     if (is_scrolling_corner(row, col)) {
+        put_corner_cell(row, col, code, style_index, left_code, left_style);
         return;
     }
     if (frame_writer_state.at_row != row || frame_writer_state.at_col != col) {
         move_to(row, col);
     }
-    // put_glyph's steps written out: this runs for every cell of a page, and the call is not
-    // inlined.
     if (!same_style(style_index)) {
         set_style(style_index);
     }
@@ -340,31 +371,6 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
     if (++frame_writer_state.at_col == frame_writer_state.cols) {
         after_last_column();
     }
-}
-
-bool is_scrolling_corner(int row, int col) {
-    const FrameWriter& p = frame_writer_state;
-    return row == p.rows - 1 && col == p.cols - 1 && p.strings.auto_margins &&
-           !p.strings.wrap_deferred;
-}
-
-void put_corner_cell(int row, int col, std::uint8_t code, int style_index, std::uint8_t left_code,
-                     int left_style) {
-    FrameWriter& p = frame_writer_state;
-    const Strings& s = p.strings;
-    if (!s.rmam.empty() && !s.smam.empty()) {
-        move_to(row, col);
-        add(s.rmam);
-        put_glyph(code, style_index);
-        add(s.smam);
-    } else if (col > 0 && can_insert()) {
-        move_to(row, col - 1);
-        put_glyph(code, style_index);
-        p.at_col = col;
-        move_to(row, col - 1);
-        insert_glyph(left_code, left_style);
-    }
-    p.at_row = -1;
 }
 
 // A frame of a few cells away from a cursor that stays (typing beside it) ends with a jump back

@@ -85,19 +85,13 @@ void move_to(int row, int col);
 // began and the frame is small, with sc and rc.
 void return_to(int row, int col);
 
-// Sends one cell at terminal line row, column col, never scrolling the terminal; the terminal's
-// last cell where is_scrolling_corner holds is left to put_corner_cell.
-void put_cell(int row, int col, std::uint8_t code, int style_index);
-
-// Whether writing the cell at (row, col) would scroll the terminal: its last cell, with an
-// automatic margin and no deferred wrap.
-bool is_scrolling_corner(int row, int col);
-
-// Sends that last cell without scrolling: with the automatic margin switched off, else written
-// one cell to the left and pushed into place by inserting the cell on its left (left_code in
-// left_style) before it; left as it is when the terminal can do neither.
-void put_corner_cell(int row, int col, std::uint8_t code, int style_index, std::uint8_t left_code,
-                     int left_style);
+// Sends one cell at terminal line row, column col, never scrolling the terminal. The terminal's
+// last cell, where writing would scroll it (an automatic margin without a deferred wrap), goes
+// with the automatic margin switched off, else written one cell to the left and pushed into
+// place by inserting the cell on its left (left_code in left_style) before it; it is left as it
+// is on a terminal that can do neither.
+void put_cell(int row, int col, std::uint8_t code, int style_index, std::uint8_t left_code,
+              int left_style);
 
 // Clears the terminal in the normal attribute; true when the cleared cells are then known to be
 // blanks in that attribute (clearing fills with the background set, or there are no colours).

@@ -54,16 +54,6 @@ int view_cols() {
     return std::min(frame_writer().cols, SCREEN_COLS);
 }
 
-// Sends one cell of a window row (cells: the row's cells from the window's first column).
-void put_screen_cell(int row, int col, const ScreenCell* cells) {
-    if (!is_scrolling_corner(row, col)) {
-        put_cell(row, col, cells[col].code, cells[col].attribute);
-    } else if (col > 0) {
-        put_corner_cell(row, col, cells[col].code, cells[col].attribute, cells[col - 1].code,
-                        cells[col - 1].attribute);
-    }
-}
-
 // Sends the cells of the window that differ from what the terminal shows.
 void put_changed_cells(const ConsoleState& state) {
     Presenter& p = presenter;
@@ -76,7 +66,9 @@ void put_changed_cells(const ConsoleState& state) {
         for (int col = 0; col < cols; ++col) {
             const std::uint32_t wanted = packed(cells[col].code, cells[col].attribute);
             if (shown[col] != wanted) {
-                put_screen_cell(row, col, cells);
+                const ScreenCell& left = cells[col > 0 ? col - 1 : col];
+                put_cell(row, col, cells[col].code, cells[col].attribute, left.code,
+                         left.attribute);
                 shown[col] = wanted;
             }
         }
@@ -98,15 +90,10 @@ void put_information_line(const ConsoleState& state) {
         const auto code = static_cast<std::uint8_t>(index < text.size() ? text[index] : ' ');
         const std::uint32_t wanted = packed(code, style_index);
         if (shown[col] != wanted) {
-            if (is_scrolling_corner(SCREEN_ROWS, col)) {
-                // The cell to its left is a blank or text in the same style.
-                const auto left = static_cast<std::size_t>(col - 1);
-                put_corner_cell(SCREEN_ROWS, col, code, style_index,
-                                static_cast<std::uint8_t>(left < text.size() ? text[left] : ' '),
-                                style_index);
-            } else {
-                put_cell(SCREEN_ROWS, col, code, style_index);
-            }
+            // The cell to its left is a blank or text in the same style.
+            const std::size_t left = col > 0 ? index - 1 : index;
+            put_cell(SCREEN_ROWS, col, code, style_index,
+                     static_cast<std::uint8_t>(left < text.size() ? text[left] : ' '), style_index);
             shown[col] = wanted;
         }
     }
