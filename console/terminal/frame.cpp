@@ -49,7 +49,8 @@ void load_colours(Strings& s) {
     const bool ansi = !setaf.empty();
     const std::string& foreground = ansi ? setaf : setf;
     const std::string& background = ansi ? setab : setb;
-    const bool bright = terminfo_number("colors") >= 16;
+    const int colours = terminfo_number("colors");
+    const bool bright = colours >= 16;
     for (int colour = 0; colour < 16; ++colour) {
         const int base = ansi ? ANSI_COLOURS[static_cast<std::size_t>(colour & 7)] : colour & 7;
         // Without 16 colours a bright colour is its dark one in bold (see style_of).
@@ -60,7 +61,8 @@ void load_colours(Strings& s) {
         }
     }
     frame_writer_state.colours =
-        terminfo_number("colors") >= 8 && !s.foregrounds[7].empty() && !s.backgrounds[0].empty();
+        colours >= 8 && !s.foregrounds[7].empty() && !s.backgrounds[0].empty();
+    frame_writer_state.bright_colours = bright;
 }
 
 // Every string the frames use, and the flags that decide how the cursor may move. Run once at
@@ -75,12 +77,9 @@ void load_colours(Strings& s) {
     s.cnorm = terminfo_string("cnorm");
     s.cvvis = terminfo_string("cvvis");
     s.shape = terminfo_string("Ss");
-    s.reset_shape = terminfo_string("Se");
     s.rmam = terminfo_string("rmam");
     s.smam = terminfo_string("smam");
     s.cub1 = terminfo_string("cub1");
-    s.cub = terminfo_string("cub");
-    s.cuf = terminfo_string("cuf");
     s.ich1 = terminfo_string("ich1");
     s.ich = terminfo_string("ich");
     s.smir = terminfo_string("smir");
@@ -100,8 +99,8 @@ void load_colours(Strings& s) {
     s.wrap_deferred = terminfo_flag("xenl");
     s.move_in_modes = terminfo_flag("msgr");
     s.ansi_cup = s.cup == "\x1b[%i%p1%d;%p2%dH";
-    s.ansi_cub = s.cub == "\x1b[%p1%dD";
-    s.ansi_cuf = s.cuf == "\x1b[%p1%dC";
+    s.ansi_cub = terminfo_string("cub") == "\x1b[%p1%dD";
+    s.ansi_cuf = terminfo_string("cuf") == "\x1b[%p1%dC";
     frame_writer_state.back_colour_erase = terminfo_flag("bce");
     load_colours(s);
 }
@@ -149,7 +148,7 @@ Style style_of(int attribute) {
     if (frame_writer_state.colours) {
         style.foreground = foreground;
         style.background = background;
-        if (foreground >= 8 && terminfo_number("colors") < 16) {
+        if (foreground >= 8 && !frame_writer_state.bright_colours) {
             style.modes |= BOLD;
         }
         return style;

@@ -25,8 +25,8 @@ struct Style {
 
 // The terminfo strings the frames are made of, padding removed; empty where the entry has none.
 struct Strings {
-    std::string cup, clear, sgr0, bel, civis, cnorm, cvvis, shape, reset_shape;
-    std::string rmam, smam, cub1, cub, cuf, save_cursor, restore_cursor;
+    std::string cup, clear, sgr0, bel, civis, cnorm, cvvis, shape;
+    std::string rmam, smam, cub1, save_cursor, restore_cursor;
     std::string ich1, ich, smir, rmir;       // inserting a character
     std::array<std::string, 4> modes;        // bold, blink, smul, rev by bit of the modes
     std::array<std::string, 16> foregrounds; // by PC colour
@@ -47,6 +47,7 @@ struct Glyph {
 struct FrameWriter {
     Strings strings;
     bool colours = false;
+    bool bright_colours = false;    // 16 colours or more: a bright colour is its own, not bold
     bool back_colour_erase = false; // bce: clearing fills with the background set
     std::array<Glyph, 256> glyphs = {};
     std::array<Style, STYLES> styles = {};

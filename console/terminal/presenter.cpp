@@ -207,10 +207,17 @@ bool presenter_shows_notice() {
     return presenter.active && presenter.too_small;
 }
 
-void ring_bell_now() {
-    if (presenter.active) {
-        write_fully(terminal_state().tty_fd, frame_writer().strings.bel);
+void ring_bell_now(int times) {
+    if (!presenter.active || times <= 0) {
+        return;
     }
+    const std::string& bel = frame_writer().strings.bel;
+    std::string bells;
+    bells.reserve(bel.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        bells += bel;
+    }
+    write_fully(terminal_state().tty_fd, bells);
 }
 
 void host_present(const ConsoleState& state) {

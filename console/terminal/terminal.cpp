@@ -151,7 +151,8 @@ void start_terminal() {
     t.stdin_redirected = isatty(STDIN_FILENO) == 0;
     t.stdout_redirected = isatty(STDOUT_FILENO) == 0;
     std::setlocale(LC_CTYPE, "");
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const TypedEncoding encoding = typed_encoding(nl_langinfo(CODESET));
+    const bool utf8 = encoding == TypedEncoding::UTF8;
     const char* terminal_name = std::getenv("TERM");
     const std::string name = terminal_name == nullptr ? "" : terminal_name;
 
@@ -162,7 +163,7 @@ void start_terminal() {
             fail_to_start(problem);
         }
     }
-    start_input(name, t.stdin_redirected);
+    start_input(name, t.stdin_redirected, encoding);
     if (state.tty_fd >= 0) {
         watch_resizes();
         open_screen(state.tty_fd, utf8);

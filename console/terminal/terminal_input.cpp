@@ -7,7 +7,6 @@
 // Each wait also wakes for a resize (the screen is shown again, no key results) and for a
 // signal noted by the handlers, which ends the program. While the terminal is too small to show
 // the page, keys typed at it are dropped with a bell, except End.
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -63,12 +62,14 @@ void drop_keys_while_notice(TerminalState& state) {
         return;
     }
     const HostKey end_key = {HostKeyKind::SCAN, SCAN_END};
+    int bells = 0;
     while (!state.keys.empty() && state.keys.front() != end_key) {
         if (state.keys.front().kind != HostKeyKind::DROPPED) {
-            ring_bell_now();
+            ++bells;
         }
         state.keys.pop_front();
     }
+    ring_bell_now(bells);
 }
 
 // Takes in what one read gives. A terminal that reads as ended has hung up, which ends the
@@ -142,7 +143,7 @@ HostKey take_key(TerminalState& state) {
 
 } // namespace
 
-void start_input(const std::string& terminal_name, bool stdin_redirected) {
+void start_input(const std::string& terminal_name, bool stdin_redirected, TypedEncoding encoding) {
     TerminalState& state = terminal_state();
     state.input_is_bytes = stdin_redirected;
     state.input_fd = state.tty_fd >= 0 && !stdin_redirected ? state.tty_fd : STDIN_FILENO;
@@ -151,7 +152,7 @@ void start_input(const std::string& terminal_name, bool stdin_redirected) {
     }
     state.decoder = make_key_decoder(state.tty_fd >= 0 ? current_key_sequences()
                                                        : terminfo_key_sequences(terminal_name),
-                                     typed_encoding(nl_langinfo(CODESET)));
+                                     encoding);
 }
 
 bool host_key_waiting() {

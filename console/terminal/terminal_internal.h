@@ -33,9 +33,9 @@ void write_fully(int fd, std::string_view bytes);
 
 // Sets up where keys come from: the terminal when there is one and standard input is not
 // redirected, else standard input; and the decoder for the terminal's key strings (those of
-// the current entry when there is a terminal, else of the named entry) and the locale's
-// encoding of typed characters (the locale must be set already).
-void start_input(const std::string& terminal_name, bool stdin_redirected);
+// the current entry when there is a terminal, else of the named entry) reading typed
+// characters in `encoding`, the locale's.
+void start_input(const std::string& terminal_name, bool stdin_redirected, TypedEncoding encoding);
 
 // Makes the terminfo entry of a terminal type current, for the terminal on fd. Why it cannot
 // drive the screen (TERM not set, unknown, no cursor addressing); empty when it can.
@@ -63,8 +63,9 @@ void start_presenter(bool utf8);
 // Whether the terminal is too small for any window and shows the notice instead.
 bool presenter_shows_notice();
 
-// Rings the terminal's bell at once (for a key dropped while the notice is shown).
-void ring_bell_now();
+// Rings the terminal's bell at once, `times` times in one write (for the keys dropped while the
+// notice is shown).
+void ring_bell_now(int times);
 
 // Gives the terminal back once (cursor, style, keypad, normal screen, then the modes found at
 // start-up), with the bytes prepared at start-up; also the emergency restore of the signal

@@ -59,13 +59,8 @@ bool with_entry(const std::string& terminal_name, LookUp look_up) {
     return found;
 }
 
-// A terminfo string without its padding ("$<5>"), which only tputs understands; empty for an
-// absent or cancelled capability.
-std::string without_padding(const char* value) {
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-        return {};
-    }
-    std::string text = value;
+// A terminfo string without its padding ("$<5>"), which only tputs understands.
+std::string without_padding(std::string text) {
     for (std::size_t start = text.find("$<"); start != std::string::npos;
          start = text.find("$<", start)) {
         const std::size_t end = text.find('>', start);
@@ -95,7 +90,7 @@ std::string load_terminal_entry(const std::string& terminal_name, int fd) {
 }
 
 std::string terminfo_string(const char* name) {
-    return without_padding(tigetstr(name));
+    return without_padding(capability_string(name));
 }
 
 int terminfo_number(const char* name) {
