@@ -1,14 +1,35 @@
-# The project's libraries come in two builds from the same sources and settings: NAME, which
-# the tests link, with the compiler's usual code, and NAME_program, which the two programs link,
-# built without exceptions and unwind tables (cmake/runtime.cmake). The tests need the first:
-# they leave the program's end through an exception, which must pass through the library's
-# frames and run their destructors. Sanitizer and fuzzing builds make NAME only, and the
-# programs link it.
+# The project's libraries and its two programs, built small and without the C++ library.
+#
+# Each library comes in two builds from the same sources and settings: NAME, which the tests
+# link, with the compiler's usual code, and NAME_program, which the two programs link. The tests
+# need the first: they leave the program's end through an exception, which must pass through
+# the library's frames and run their destructors.
+#
+# The programs load no C++ library. Their code and their build of the libraries are compiled
+# without exceptions, and so without unwind tables (16 KB of read-only pages that nothing would
+# read), and without guards on function-local statics (the programs run in one thread); they
+# bring the few run-time functions that the standard templates call
+# (system/runtime/runtime.cpp); and libraries that nothing calls are left out at the link. Each
+# start is spared the loading of libstdc++, libm and libgcc_s and their private pages: what is
+# left to load are the shared C library and libtinfo. Debug builds load it still: without
+# optimisation they call the library's copies of std::allocator<char>'s empty constructor and
+# destructor instead of inlining them.
+#
+# Release builds of both builds are optimised for size, so that fewer pages of the programs are
+# touched and kept, with unused functions and data dropped at the link; the code of each page
+# view and each key stays at -O2 (cmake/lean.cmake).
+#
+# Sanitizer and fuzzing builds make NAME only, with their own flags, and the programs link it
+# and the C++ library: their run-times bring their own allocation.
 if(QUORVEL_SANITIZE OR QUORVEL_FUZZ)
     set(QUORVEL_LEAN_PROGRAMS OFF)
 else()
     set(QUORVEL_LEAN_PROGRAMS ON)
 endif()
+
+set(QUORVEL_SMALL_OPTIONS $<$<CONFIG:Release>:-Os -ffunction-sections -fdata-sections>)
+set(QUORVEL_NO_RUNTIME_OPTIONS -fno-exceptions -fno-asynchronous-unwind-tables
+                               -fno-threadsafe-statics)
 
 # The build of a project library that the programs link.
 function(quorvel_program_library name out)
@@ -46,14 +67,30 @@ function(quorvel_library name)
                 target_link_libraries(${target} PUBLIC ${linked})
             endif()
         endforeach()
+        if(QUORVEL_LEAN_PROGRAMS)
+            target_compile_options(${target} PRIVATE ${QUORVEL_SMALL_OPTIONS})
+        endif()
+        if(NOT target STREQUAL name)
+            target_compile_options(${target} PRIVATE ${QUORVEL_NO_RUNTIME_OPTIONS})
+        endif()
         quorvel_warnings(${target})
     endforeach()
 endfunction()
 
-# Links a program with the programs' build of project libraries.
-function(quorvel_link_program program)
-    foreach(library IN LISTS ARGN)
+# quorvel_program(NAME SOURCES files... LINK libraries...): one of the two programs, linked
+# with the programs' build of the project libraries.
+function(quorvel_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LINK")
+    add_executable(${name} ${ARG_SOURCES})
+    foreach(library IN LISTS ARG_LINK)
         quorvel_program_library(${library} linked)
-        target_link_libraries(${program} PRIVATE ${linked})
+        target_link_libraries(${name} PRIVATE ${linked})
     endforeach()
+    if(QUORVEL_LEAN_PROGRAMS)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/system/runtime/runtime.cpp)
+        target_compile_options(${name} PRIVATE ${QUORVEL_SMALL_OPTIONS}
+                                               ${QUORVEL_NO_RUNTIME_OPTIONS})
+        target_link_options(${name} PRIVATE -Wl,--as-needed $<$<CONFIG:Release>:-Wl,--gc-sections>)
+    endif()
+    quorvel_warnings(${name})
 endfunction()

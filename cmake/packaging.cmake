@@ -49,7 +49,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The programs link the distribution's shared libraries (libtinfo and the C library; they load
-# no C++ library, see cmake/runtime.cmake), so that a fix to one of them reaches quorvel
+# no C++ library, see cmake/libraries.cmake), so that a fix to one of them reaches quorvel
 # without a rebuild. dpkg-shlibdeps
 # reads what the installed programs need and the package versions that provide it; without it
 # the list is written out. The terminfo entries come from ncurses-base, which every Debian
