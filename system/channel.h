@@ -26,9 +26,9 @@ struct DataChannel {
     std::int32_t offset = 0;
     bool is_device = false;
     std::uint32_t device_bytes_written = 0;
-    // Opened read only because writing was refused for a sharing violation or a
-    // write-protected medium (a busy program, EBUSY, EROFS): a write then fails with
-    // "Permission denied" instead of "Path/File access error".
+    // A file (not a device) opened read only because writing was refused for a sharing
+    // violation or a write-protected medium (a busy program, EBUSY, EROFS): a write then fails
+    // with "Permission denied" instead of "Path/File access error".
     bool write_protected = false;
 };
 

@@ -69,6 +69,7 @@ struct OpenAttempt {
     int handle = -1;
     bool sharing = false; // a refusal for a sharing or lock violation or write protection
     FailureCode failure = 0;
+    bool is_device = false; // the handle is a character device's
 };
 
 // An open that never waits: a named pipe without a partner or a device without carrier
@@ -120,7 +121,7 @@ OpenAttempt opened(int handle) {
         close(handle);
         return {-1, false, ERR_PATH_FILE_ACCESS};
     }
-    return {handle, false, 0};
+    return {handle, false, 0, S_ISCHR(status.st_mode)};
 }
 
 // Creates a missing file empty; nothing when it was created (or appeared meanwhile).
@@ -180,15 +181,13 @@ DataChannel open_path(const std::string& path, const std::source_location& site)
             raise_failure(attempt.failure, site);
         }
         if (attempt.handle >= 0) {
-            struct stat status {};
-            const bool is_device = fstat(attempt.handle, &status) == 0 && S_ISCHR(status.st_mode);
             return DataChannel{0,
                                attempt.handle,
                                access,
                                0,
-                               is_device,
+                               attempt.is_device,
                                0,
-                               sharing && access == ChannelAccess::READ_ONLY};
+                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device};
         }
         sharing = attempt.sharing;
     }

@@ -221,7 +221,7 @@ void read_rest(InterpreterRun& run) {
 // Gathers the output until the interpreter has ended. Without a descriptor for its end (an
 // old kernel) the wait blocks in waitpid once the pipe is at its end.
 void wait_for_interpreter(InterpreterRun& run) {
-    int wakeup = signal_wakeup_fd();
+    const int wakeup = signal_wakeup_fd();
     while (!run.exited) {
         act_on_signal(run);
         if (run.output < 0 && run.ended < 0) {
@@ -243,10 +243,6 @@ void wait_for_interpreter(InterpreterRun& run) {
         }
         if (watched[1].revents != 0) {
             reap(run);
-        }
-        // A wake-up left from a signal already acted on must not make the poll spin.
-        if (watched[2].revents != 0) {
-            wakeup = -1;
         }
     }
     read_rest(run);

@@ -176,13 +176,17 @@ CopyOutcome copy_open_files(int source, const struct stat& status, const std::st
     if (outcome == CopyOutcome::COPIED && ftruncate(handle, status.st_size) != 0) {
         outcome = write_failure(errno);
     }
+    // A copy cut short is emptied before its name goes: where the name is a link, the file it
+    // leads to would otherwise keep the half copy. Through the handle while it is open, so that
+    // it is this file that is emptied; by name when only the close failed.
+    if (outcome != CopyOutcome::COPIED) {
+        [[maybe_unused]] const int ignored = ftruncate(handle, 0);
+    }
     if (close(handle) != 0 && outcome == CopyOutcome::COPIED && errno != EINTR) {
         outcome = write_failure(errno);
+        [[maybe_unused]] const int ignored = truncate(target.c_str(), 0);
     }
     if (outcome != CopyOutcome::COPIED) {
-        // Emptied before its name goes: where the name is a link, the file it leads to would
-        // otherwise keep the half copy.
-        [[maybe_unused]] const int ignored = truncate(target.c_str(), 0);
         unlink(target.c_str());
     }
     return outcome;

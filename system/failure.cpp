@@ -346,7 +346,11 @@ void terminate_program(FailureCode code) {
 }
 
 void terminate_by_signal(int signal_number) {
+    // The signal is acted on: its wake-up is taken too, so that no later wait sees it.
     noted_signal = 0;
+    char bytes[16];
+    while (wakeup_pipe[0] >= 0 && ::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
+    }
     (void)signal_number;
     finish(0, true, EXIT_AFTER_FAILURE);
 }

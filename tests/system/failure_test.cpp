@@ -2,6 +2,7 @@
 // and the low-level fault reports of real faults in a child process.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,6 +210,31 @@ TEST_F(TerminationTest, SignalFromOutsideClosesRestoresAndExitsOne) {
     EXPECT_EQ(end.status, EXIT_AFTER_FAILURE);
     EXPECT_EQ(steps, (std::vector<std::string>{"close", "console 0", "handlers"}));
     EXPECT_TRUE(teletype.empty());
+}
+
+// A termination signal that is acted on takes its wake-up with it, so that no later wait (the
+// keyboard's, an interpreter's) finds the wake-up readable and spins. In a child, as the
+// handlers change the process's signal dispositions; the child's end tells what it found.
+TEST(SignalWakeUp, IsTakenWhenTheSignalIsActedOn) {
+    const pid_t child = fork();
+    if (child == 0) {
+        termination() = Termination{};
+        install_signal_handlers();
+        termination().exit_process = [](int) {
+            pollfd ready = {signal_wakeup_fd(), POLLIN, 0};
+            _exit(signal_wakeup_fd() >= 0 && poll(&ready, 1, 0) == 0 ? 0 : 3);
+        };
+        raise(SIGTERM);
+        if (pending_signal() != SIGTERM) {
+            _exit(4);
+        }
+        terminate_by_signal(pending_signal());
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the wake-up was left, 4: the signal was not noted";
 }
 
 } // namespace
