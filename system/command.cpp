@@ -79,16 +79,6 @@ std::string parent_directory(std::string_view path) {
     return std::string(path.substr(0, std::max<std::size_t>(slash, 1)));
 }
 
-// A name inside a folder.
-std::string joined(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!path.ends_with('/')) {
-        path += '/';
-    }
-    path += name;
-    return path;
-}
-
 // The folder of the program's binary: as found at start, else as found now.
 std::string binary_directory() {
     const std::string& kept = program_arguments().binary;
@@ -281,7 +271,7 @@ void set_program_arguments(int argc, char** argv, int first_word) {
         if (started_as.starts_with('/')) {
             arguments.binary = started_as;
         } else if (const std::optional<std::string> directory = working_directory()) {
-            arguments.binary = joined(*directory, started_as);
+            arguments.binary = joined_host_path(*directory, started_as);
         }
     }
 }
@@ -323,8 +313,9 @@ std::string interpreter_path(char** environment) {
         return {}; // nowhere to look: never a program of the working directory
     }
     const std::array<std::string, 2> places = {
-        joined(directory, BUNDLED_INTERPRETER),
-        joined(joined(directory, QUORVEL_LIBEXEC_RELATIVE), BUNDLED_INTERPRETER),
+        joined_host_path(directory, BUNDLED_INTERPRETER),
+        joined_host_path(joined_host_path(directory, QUORVEL_LIBEXEC_RELATIVE),
+                         BUNDLED_INTERPRETER),
     };
     for (const std::string& place : places) {
         struct stat status {};

@@ -90,11 +90,11 @@ int wakeup_pipe[2] = {-1, -1};
 // and one large frame may step over part of it.
 constexpr std::uintptr_t STACK_GUARD_PAGES = 512;
 
-// The addresses the main thread's stack may take, lowest first, and how far below them a fault
-// still counts as the stack's, found at start; all 0 when they could not be found.
-std::uintptr_t stack_lowest = 0;
+// The addresses at which a fault counts as the main stack's: from the guard gap below the
+// lowest address the stack may take up to its end, found at start; both 0 when they could not
+// be found.
+std::uintptr_t stack_fault_low = 0;
 std::uintptr_t stack_end = 0;
-std::uintptr_t stack_guard_reach = 0;
 
 // The row of a code, or nothing.
 const MessageRow* find_message(FailureCode code) {
@@ -166,14 +166,17 @@ void note_signal(int signal_number) {
 [[gnu::noinline]] void find_main_stack() {
     const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    stack_guard_reach = STACK_GUARD_PAGES * page;
+    const std::uintptr_t guard_reach = STACK_GUARD_PAGES * page;
+    const auto note_lowest = [guard_reach](std::uintptr_t lowest) {
+        stack_fault_low = lowest > guard_reach ? lowest - guard_reach : 0;
+    };
     struct rlimit limit = {};
     if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         limit.rlim_cur < top) {
         // Only the low end matters: an overflow faults there, and nothing above this frame
         // faults for growing. The page the frame is in is the last one counted.
         stack_end = (top + page) & ~(page - 1);
-        stack_lowest = stack_end - static_cast<std::uintptr_t>(limit.rlim_cur);
+        note_lowest(stack_end - static_cast<std::uintptr_t>(limit.rlim_cur));
         return;
     }
     pthread_attr_t attributes;
@@ -183,8 +186,8 @@ void note_signal(int signal_number) {
     void* lowest = nullptr;
     std::size_t size = 0;
     if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) {
-        stack_lowest = reinterpret_cast<std::uintptr_t>(lowest);
-        stack_end = stack_lowest + size;
+        note_lowest(reinterpret_cast<std::uintptr_t>(lowest));
+        stack_end = reinterpret_cast<std::uintptr_t>(lowest) + size;
     }
     pthread_attr_destroy(&attributes);
 }
@@ -197,9 +200,7 @@ bool is_stack_overflow(const siginfo_t* info) {
         return false;
     }
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    const std::uintptr_t guard_start =
-        stack_lowest > stack_guard_reach ? stack_lowest - stack_guard_reach : 0;
-    return address >= guard_start && address < stack_end;
+    return address >= stack_fault_low && address < stack_end;
 }
 
 // The fault of a synchronous signal: the terminal given back, the channels closed, the

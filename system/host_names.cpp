@@ -93,6 +93,11 @@ void add_typed_component(std::vector<std::string>& path, std::string typed) {
     }
 }
 
+// The name after its drive prefix ("C:"), if it has one.
+std::string_view without_drive(std::string_view name) {
+    return name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
+}
+
 } // namespace
 
 std::optional<std::string> working_directory() {
@@ -103,6 +108,15 @@ std::optional<std::string> working_directory() {
     std::string directory = text;
     std::free(text);
     return directory;
+}
+
+std::string joined_host_path(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    path += name;
+    return path;
 }
 
 // Drive C: with the working directory; when the working directory cannot be had (it was
@@ -131,9 +145,7 @@ std::optional<std::string> drive_directory(const NameContext& context, char driv
 }
 
 bool is_relative_name(std::string_view name) {
-    if (name.size() >= 2 && name[1] == ':') {
-        name.remove_prefix(2);
-    }
+    name = without_drive(name);
     return name.empty() || !is_separator(name.front());
 }
 
@@ -147,9 +159,7 @@ std::string host_path(std::string_view name, const NameContext& context) {
         }
         path = split_components(context.host_directory, HOST_SEPARATOR);
     }
-    if (name.size() >= 2 && name[1] == ':') {
-        name.remove_prefix(2);
-    }
+    name = without_drive(name);
     for (std::string& component : split_components(name, TYPED_SEPARATORS)) {
         add_typed_component(path, std::move(component));
     }
@@ -159,9 +169,8 @@ std::string host_path(std::string_view name, const NameContext& context) {
 // The exact entry when it exists (a dangling link counts), else the byte-wise smallest entry
 // equal to it ignoring case; nothing when the directory cannot be read or holds no match.
 std::optional<std::string> match_entry(const std::string& directory, const std::string& entry) {
-    const std::string base = directory.ends_with('/') ? directory : directory + "/";
     struct stat status {};
-    if (lstat((base + entry).c_str(), &status) == 0) {
+    if (lstat(joined_host_path(directory, entry).c_str(), &status) == 0) {
         return entry;
     }
     DIR* listing = opendir(directory.c_str());

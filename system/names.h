@@ -36,6 +36,9 @@ NameContext host_name_context();
 // The working directory as the host names it; empty when it cannot be had (it was removed).
 std::optional<std::string> working_directory();
 
+// A name inside a host directory: the two joined by one "/".
+std::string joined_host_path(std::string_view directory, std::string_view name);
+
 // The current directory of a drive in PC form, or nothing when there is no such drive (the
 // current drive exists even when its working directory was removed).
 std::optional<std::string> drive_directory(const NameContext& context, char drive);
