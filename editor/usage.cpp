@@ -8,24 +8,29 @@
 
 #include <array>
 
+#include "editor/navigation.h"
+
 namespace {
 
-// The options a first word can be. "--" only ends the options, so the tail starts after it.
+// The options a word before the name can be, besides +OFFSET.
+enum class OptionKind { HELP, VERSION, READ_ONLY, END_OF_OPTIONS };
+
 struct OptionWord {
     std::string_view word;
-    StartAction action;
-    int tail_offset;
+    OptionKind kind;
 };
 
-constexpr std::array<OptionWord, 5> OPTION_WORDS = {{
-    {"-h", StartAction::HELP, 1},
-    {"--help", StartAction::HELP, 1},
-    {"-V", StartAction::VERSION, 1},
-    {"--version", StartAction::VERSION, 1},
-    {"--", StartAction::EDIT, 2},
+constexpr std::array<OptionWord, 7> OPTION_WORDS = {{
+    {"-h", OptionKind::HELP},
+    {"--help", OptionKind::HELP},
+    {"-V", OptionKind::VERSION},
+    {"--version", OptionKind::VERSION},
+    {"-R", OptionKind::READ_ONLY},
+    {"--read-only", OptionKind::READ_ONLY},
+    {"--", OptionKind::END_OF_OPTIONS},
 }};
 
-constexpr const char* USAGE_LINES = R"(Usage: quorvel [--] [FILE]
+constexpr const char* USAGE_LINES = R"(Usage: quorvel [-R] [+OFFSET] [--] [FILE]
        quorvel -h | --help | -V | --version
 )";
 
@@ -98,23 +103,66 @@ in the source tree.
 
 } // namespace
 
-// A first word that is no option and does not begin with "-" is the tail's first word, as
-// is the word after "--".
+// The options a word can be, in any order before the name; the first word that is none
+// begins the tail. Help and version win over everything after them.
 StartRequest read_options(int argc, char** argv) {
-    if (argc < 2) {
-        return {StartAction::EDIT, 1};
-    }
-    const std::string_view first = argv[1];
-    for (const OptionWord& option : OPTION_WORDS) {
-        if (first == option.word) {
-            return {option.action, option.tail_offset};
+    StartRequest request;
+    int index = 1;
+    for (; index < argc; ++index) {
+        const std::string_view word = argv[index];
+        const OptionWord* option = nullptr;
+        for (const OptionWord& candidate : OPTION_WORDS) {
+            if (word == candidate.word) {
+                option = &candidate;
+            }
+        }
+        if (option != nullptr && option->kind == OptionKind::END_OF_OPTIONS) {
+            ++index;
+            break;
+        }
+        if (option != nullptr && option->kind == OptionKind::HELP) {
+            request.action = StartAction::HELP;
+            return request;
+        }
+        if (option != nullptr && option->kind == OptionKind::VERSION) {
+            request.action = StartAction::VERSION;
+            return request;
+        }
+        if (option != nullptr) {
+            request.read_only = true;
+        } else if (word.starts_with('+')) {
+            const OffsetWord offset = read_offset_word(word.substr(1), 0, false);
+            if (offset.error != OffsetError::NONE) {
+                request.action = StartAction::OFFSET_ERROR;
+                request.bad_word_index = index;
+                return request;
+            }
+            request.start_offset = offset.offset;
+        } else if (word.starts_with('-')) {
+            request.action = StartAction::USAGE_ERROR;
+            request.bad_word_index = index;
+            return request;
+        } else {
+            break;
         }
     }
-    return {first.starts_with('-') ? StartAction::USAGE_ERROR : StartAction::EDIT, 1};
+    request.tail_index = index;
+    return request;
 }
 
 std::string usage_text() {
     return std::string(USAGE_LINES) + USAGE_BODY;
+}
+
+std::string offset_error_text(std::string_view word) {
+    std::string text = "quorvel: bad offset '";
+    text += word;
+    text += "': decimal, or hex after 0x, from 0 to 2147483646\n";
+    text += USAGE_LINES;
+    text += "To edit a file of that name: quorvel -- ";
+    text += word;
+    text += "\nTry 'quorvel --help' for more information.\n";
+    return text;
 }
 
 std::string usage_error_text(std::string_view word) {

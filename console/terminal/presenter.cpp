@@ -2,10 +2,11 @@
 //
 // The terminal shows a window onto the 80 x 25 screen (all of it when the terminal is large
 // enough; view_window.h says which part otherwise): screen cell (r, c) goes to terminal line
-// r - top, column c - left, both from 0. A terminal of 26 lines or more shows the information
-// line under the page. A copy of what the terminal shows decides which cells are sent; a frame
-// (frame.h) is the changed cells, the colour changes and cursor moves between them and the
-// cursor's state, in one write. Below the minimum size a one-line notice is shown.
+// r - top, column c - left, both from 0. The information line stands under the page on 26
+// lines or more and takes the last line below 25 (view_window.h). A copy of what the terminal shows
+// decides which cells are sent; a frame (frame.h) is the changed cells, the colour changes and
+// cursor moves between them and the cursor's state, in one write. Below the minimum size a one-line
+// notice is shown.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -46,20 +47,31 @@ std::uint32_t packed(std::uint8_t code, int style_index) {
     return static_cast<std::uint32_t>(code) | static_cast<std::uint32_t>(style_index) << 8;
 }
 
-int view_rows() {
-    return std::min(frame_writer().rows, SCREEN_ROWS);
+// The terminal's rows as the window and the information line share them now.
+TerminalLayout current_layout(const ConsoleState& state) {
+    return terminal_layout(frame_writer().rows, state.information_parts > 0,
+                           state.information_asking);
+}
+
+int view_rows(const ConsoleState& state) {
+    return std::min(current_layout(state).window_rows, SCREEN_ROWS);
 }
 
 int view_cols() {
     return std::min(frame_writer().cols, SCREEN_COLS);
 }
 
-// Sends the cells of the window that differ from what the terminal shows.
+// Sends the cells of the window that differ from what the terminal shows; a row that the
+// information line covers is left to it.
 void put_changed_cells(const ConsoleState& state) {
     Presenter& p = presenter;
-    const int rows = view_rows();
+    const int rows = view_rows(state);
     const int cols = view_cols();
+    const int line_row = current_layout(state).line_row;
     for (int row = 0; row < rows; ++row) {
+        if (row == line_row) {
+            continue;
+        }
         const ScreenCell* cells = &state.cells[static_cast<std::size_t>(
             (p.window.top - 1 + row) * SCREEN_COLS + p.window.left - 1)];
         std::uint32_t* shown = &p.shown[static_cast<std::size_t>(row * SCREEN_COLS)];
@@ -75,16 +87,16 @@ void put_changed_cells(const ConsoleState& state) {
     }
 }
 
-// Sends what changed on the information line, the line under the page, padded with blanks.
+// Sends what changed on the information line, fitted to the width and padded with blanks.
 void put_information_line(const ConsoleState& state) {
     Presenter& p = presenter;
-    if (frame_writer().rows < INFORMATION_LINE_ROWS) {
+    const int line_row = current_layout(state).line_row;
+    if (line_row < 0) {
         return;
     }
-    const std::string_view text(state.information_line.data(),
-                                static_cast<std::size_t>(state.information_length));
-    std::uint32_t* shown = &p.shown[static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLS)];
-    const int style_index = text.empty() ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
+    const std::string text = fitted_information_line(state, view_cols()).text;
+    std::uint32_t* shown = &p.shown[static_cast<std::size_t>(line_row * SCREEN_COLS)];
+    const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
     for (int col = 0; col < view_cols(); ++col) {
         const auto index = static_cast<std::size_t>(col);
         const auto code = static_cast<std::uint8_t>(index < text.size() ? text[index] : ' ');
@@ -92,7 +104,7 @@ void put_information_line(const ConsoleState& state) {
         if (shown[col] != wanted) {
             // The cell to its left is a blank or text in the same style.
             const std::size_t left = col > 0 ? index - 1 : index;
-            put_cell(SCREEN_ROWS, col, code, style_index,
+            put_cell(line_row, col, code, style_index,
                      static_cast<std::uint8_t>(left < text.size() ? text[left] : ' '), style_index);
             shown[col] = wanted;
         }
@@ -105,11 +117,20 @@ void put_cursor(const ConsoleState& state) {
     Presenter& p = presenter;
     const Strings& s = frame_writer().strings;
     // The pending wrap (column 81) keeps the cursor on column 80, as the PC shows it.
-    const int row = state.cursor_row - p.window.top;
-    const int col = std::min(state.cursor_col, SCREEN_COLS) - p.window.left;
-    const bool in_view = row >= 0 && row < view_rows() && col >= 0 && col < view_cols();
-    const bool shown = state.cursor_visible && in_view;
-    const bool block = state.cursor_shape == CursorShape::HALF_BLOCK;
+    int row = state.cursor_row - p.window.top;
+    int col = std::min(state.cursor_col, SCREEN_COLS) - p.window.left;
+    const TerminalLayout layout = current_layout(state);
+    bool in_view = row >= 0 && row < view_rows(state) && row != layout.line_row && col >= 0 &&
+                   col < view_cols();
+    bool shown = state.cursor_visible && in_view;
+    bool block = state.cursor_shape == CursorShape::HALF_BLOCK;
+    // A question on the information line has the cursor where its answer goes.
+    if (state.information_asking && layout.line_row >= 0) {
+        row = layout.line_row;
+        col = std::min(fitted_information_line(state, view_cols()).cursor, view_cols() - 1);
+        shown = true;
+        block = false;
+    }
     if (shown && !s.shape.empty()) {
         const int shape = block ? CURSOR_BLOCK : CURSOR_UNDERLINE;
         if (shape != p.cursor_shape) {
@@ -164,7 +185,7 @@ void follow(const ConsoleState& state) {
         col = state.focus_col;
     }
     const FrameWriter& writer = frame_writer();
-    const ViewWindow window = follow_focus(p.window, writer.rows, writer.cols, row, col);
+    const ViewWindow window = follow_focus(p.window, view_rows(state), writer.cols, row, col);
     if (window != p.window) {
         p.window = window;
         p.redraw_all = true;
