@@ -42,14 +42,20 @@ Bytes 0 and 255 show as a blue and a green "0", every other byte as its code
 page 437 glyph. A missing FILE is created empty. A title screen waits for one
 key first; without FILE, an instructions screen follows and asks for the name.
 
-Options (only the first word can be one):
+Options (before FILE, in any order):
   -h, --help            print this text and exit
   -V, --version         print the version and exit
+  -R, --read-only       open FILE only to look: no backup copy, and every key
+                        that would write (a character, Alt-N, Alt-C, Alt-B)
+                        rings the bell; the information line says read-only
+  +OFFSET               open with the page that holds OFFSET (decimal, or hex
+                        after 0x, counted from 0) and the cursor on its byte
   --                    end the options: the words after it are the name,
                         even one that begins with "-" (quorvel -- -odd edits
                         -ODD)
-  Any other first word that begins with "-" is a usage error (exit status 2);
-  a file of such a name is also reached as ./-name.
+  Any other word there that begins with "-" is a usage error (exit status 2),
+  as is a +OFFSET that is no offset; a file of such a name is also reached as
+  ./-name.
 
 Keys:
   a character key       write that byte at the cursor and move on (Enter 13,
@@ -63,6 +69,22 @@ Keys:
   Alt-B                 fill the whole page with 255 bytes (shown as green
                         "0"s, whatever the instructions screen says)
   End                   close the file and quit
+  Alt-G                 go to an offset, asked on the information line:
+                        decimal, 0x hex, +N or -N from the cursor; Enter goes,
+                        Esc cancels, Backspace takes back a character
+  Alt-F                 find text (as the keys would write it) or, after #,
+                        hex bytes (#4D5A) from the byte after the cursor to
+                        the end of the file; no wrap: "not found" at the end.
+                        An empty answer finds the last bytes again; Esc stops
+                        a long search
+  None of Alt-G, Alt-F, -R or +OFFSET writes the file.
+
+Information line:
+  Where the next typed byte goes: its offset from 0 (hex and decimal), page,
+  row and column, read-only, the byte there and the length on disk, then the
+  name; on 26 rows or more under the page, below 25 rows on the last row, not
+  at exactly 25. A narrow terminal drops parts from the right; the offset
+  goes last.
 
 Backup copy:
   On every run, before the file is opened, the command interpreter copies FILE
@@ -94,7 +116,7 @@ Exit status:
   0    after End, -h or -V
   1    after a failure report, a break (Ctrl-C at the file-name prompt), or
        SIGHUP, SIGINT or SIGTERM from outside
-  2    a usage error: an unknown option
+  2    a usage error: an unknown option, or a +OFFSET that is no offset
   255  after a low-level fault (a crash inside the program)
 
 The manual page says more: man quorvel (installed), or man -l docs/quorvel.1
