@@ -48,7 +48,7 @@ Alt-G
 Alt-F
 -R
 --read-only
-+OFFSET
+hex after 0x
 read-only
 not found'
 
