@@ -27,6 +27,8 @@ constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
 constexpr std::size_t LINE_ROOM = 4 * DRAWN_COLS;
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
+// A terminal without ed is cleared line by line at the end, at most this many.
+constexpr int LARGEST_CLEARED_LINES = 40;
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
 constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
 
@@ -474,8 +476,8 @@ bool can_insert() {
 
 // Sends the terminal's last cell without scrolling: with the automatic margin switched off,
 // else written one cell to the left and pushed into place by inserting the cell on its left
-// (as shown) before it; left as it is when the terminal can do neither.
-[[gnu::cold]] void put_corner_cell(int row, int col, std::uint8_t code, StyleKey key) {
+// (as shown) before it. False, with nothing sent, when the terminal can do neither.
+[[gnu::cold]] bool put_corner_cell(int row, int col, std::uint8_t code, StyleKey key) {
     FrameWriter& w = writer;
     const TerminalStrings& s = w.strings;
     if (!s.rmam.empty() && !s.smam.empty()) {
@@ -488,7 +490,6 @@ bool can_insert() {
         const std::uint32_t left_cell =
             left == UNKNOWN_CELL ? ' ' | std::uint32_t{NORMAL_ATTRIBUTE} << 8 : left;
         put_glyph_at(row, col - 1, code, key);
-        w.at_col = col;
         move_cursor(row, col - 1, false);
         const bool one_at_a_time = !s.ich1.empty() || !s.ich.empty();
         add(one_at_a_time ? (s.ich1.empty() ? parameterised(s.ich, 1) : s.ich1) : s.smir);
@@ -497,8 +498,11 @@ bool can_insert() {
         if (!one_at_a_time) {
             add(s.rmir);
         }
+    } else {
+        return false;
     }
     w.at_row = -1;
+    return true;
 }
 
 // The cell the terminal shows after a clear or a scroll made it blank: known where clearing
@@ -599,19 +603,18 @@ void clear_terminal() {
     FrameWriter& w = writer;
     const TerminalStrings& s = w.strings;
     change_style(w.styles[NORMAL_ATTRIBUTE]);
-    if (s.alternate_screen || !w.cleared_once || s.ed.empty() || s.el.empty()) {
+    if (s.alternate_screen || !w.cleared_once || s.el.empty()) {
         add(s.clear);
         w.at_row = 0;
         w.at_col = 0;
     } else {
         // Clearing from the top left corner moves the screen into the scrollback on some
-        // terminals (tmux); from the second line on it does not.
-        if (w.size.rows > 1) {
-            move_cursor(1, 0, false);
-            add(s.ed);
+        // terminals (tmux); from the second line on it does not, nor does clearing lines.
+        const bool below_first = !s.ed.empty() && w.size.rows > 1;
+        for (int row = below_first ? 1 : w.size.rows - 1; row >= 0; --row) {
+            move_cursor(row, 0, false);
+            add(below_first && row == 1 ? s.ed : s.el);
         }
-        move_cursor(0, 0, false);
-        add(s.el);
     }
     w.cleared_once = true;
     w.start_row = -1;
@@ -633,7 +636,8 @@ void put_cells(int row, const ScreenCell* cells, int count) {
         shown[col] = wanted;
         const StyleKey key = w.styles[attribute];
         if (col == corner) {
-            put_corner_cell(row, col, code, key);
+            // A cell that cannot be drawn is not known to be shown.
+            shown[col] = put_corner_cell(row, col, code, key) ? wanted : UNKNOWN_CELL;
             continue;
         }
         if (w.at_col != col || w.at_row != row) {
@@ -656,7 +660,7 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
     shown = wanted;
     const StyleKey key = w.styles[static_cast<std::size_t>(style_index)];
     if (has_scrolling_corner(row) && col == w.size.cols - 1) {
-        put_corner_cell(row, col, code, key);
+        shown = put_corner_cell(row, col, code, key) ? wanted : UNKNOWN_CELL;
     } else {
         put_glyph_at(row, col, code, key);
     }
@@ -777,8 +781,16 @@ std::string final_clear_bytes() {
     const std::string cup = terminfo_string("cup");
     const std::string ed = terminfo_string("ed");
     const std::string el = terminfo_string("el");
-    if (!terminfo_string("smcup").empty() || ed.empty() || el.empty()) {
+    if (!terminfo_string("smcup").empty() || el.empty()) {
         return terminfo_string("clear");
     }
-    return terminfo_parameterised(cup, 1, 0) + ed + terminfo_parameterised(cup, 0, 0) + el;
+    if (!ed.empty()) {
+        return terminfo_parameterised(cup, 1, 0) + ed + terminfo_parameterised(cup, 0, 0) + el;
+    }
+    std::string bytes;
+    for (int row = std::clamp(terminfo_number("lines"), 1, LARGEST_CLEARED_LINES) - 1; row >= 0;
+         --row) {
+        bytes += terminfo_parameterised(cup, row, 0) + el;
+    }
+    return bytes;
 }
