@@ -5,13 +5,15 @@
 # own), so that a developer can keep these builds apart from the one tools/test uses. The
 # build's output goes to tools-build.log there and is shown only when the build fails.
 
-# Configures and builds the two programs and the manual page in a release build; prints the
-# build directory. Fails, with the build's output on standard error, when the build does.
+# Configures and builds the two programs, the manual page and the changelog in a release build;
+# prints the build directory. Fails, with the build's output on standard error, when the build
+# does.
 build_release() {
     local dir=${QUORVEL_BUILD_DIR:-$top/build/release}
     mkdir -p "$dir" || return 1
     if ! { cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" &&
-        cmake --build "$dir" -j "$(nproc)" --target quorvel quorvel-command quorvel_man_page
+        cmake --build "$dir" -j "$(nproc)" --target quorvel quorvel-command quorvel_man_page \
+            quorvel_changelog
     } >"$dir/tools-build.log" 2>&1; then
         cat "$dir/tools-build.log" >&2
         echo "build failed in $dir" >&2
