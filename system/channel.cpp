@@ -49,12 +49,8 @@ std::optional<FailureCode> device_name_failure(std::string_view name) {
     if (name.size() < 5 || name[4] != ':') {
         return std::nullopt;
     }
-    std::string first(name.substr(0, 4));
-    for (char& c : first) {
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
     for (const DeviceName& row : DEVICE_NAMES) {
-        if (row.name == first) {
+        if (equal_ignoring_case(name.substr(0, 4), row.name)) {
             return row.failure;
         }
     }
