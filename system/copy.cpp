@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,8 +76,8 @@ CopyOutcome target_failure(int error_number,
 // Writes a whole run of bytes at an offset of the target.
 CopyOutcome write_run(int target, const char* bytes, std::size_t count, off_t offset) {
     for (std::size_t done = 0; done < count;) {
-        const ssize_t written = pwrite(target, bytes + done, count - done,
-                                       offset + static_cast<off_t>(done));
+        const ssize_t written =
+            pwrite(target, bytes + done, count - done, offset + static_cast<off_t>(done));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -88,12 +89,14 @@ CopyOutcome write_run(int target, const char* bytes, std::size_t count, off_t of
     return CopyOutcome::COPIED;
 }
 
-// Copies bytes begin to end with pread and pwrite at the same offsets.
-CopyOutcome copy_plain(int source, int target, off_t begin, off_t end) {
+// Copies bytes from begin up to end, or up to the source's end when that comes first, with
+// pread and pwrite at the same offsets; where it stopped comes back in reached.
+CopyOutcome copy_plain(int source, int target, off_t begin, off_t end, off_t& reached) {
     std::vector<char> chunk(PLAIN_CHUNK);
-    while (begin < end) {
-        const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - begin, PLAIN_CHUNK));
-        const ssize_t count = pread(source, chunk.data(), wanted, begin);
+    reached = begin;
+    while (reached < end) {
+        const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - reached, PLAIN_CHUNK));
+        const ssize_t count = pread(source, chunk.data(), wanted, reached);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -101,11 +104,11 @@ CopyOutcome copy_plain(int source, int target, off_t begin, off_t end) {
             return count == 0 ? CopyOutcome::COPIED : CopyOutcome::SOURCE_NOT_READ;
         }
         if (const CopyOutcome outcome =
-                write_run(target, chunk.data(), static_cast<std::size_t>(count), begin);
+                write_run(target, chunk.data(), static_cast<std::size_t>(count), reached);
             outcome != CopyOutcome::COPIED) {
             return outcome;
         }
-        begin += count;
+        reached += count;
     }
     return CopyOutcome::COPIED;
 }
@@ -124,7 +127,8 @@ CopyOutcome copy_region(int source, int target, off_t begin, off_t end) {
             return CopyOutcome::COPIED; // the source ended early
         }
         if (count < 0 && errno != EINTR) {
-            return copy_plain(source, target, source_offset, end);
+            off_t reached = 0;
+            return copy_plain(source, target, source_offset, end, reached);
         }
     }
     return CopyOutcome::COPIED;
@@ -155,23 +159,7 @@ CopyOutcome copy_contents(int source, int target, off_t size) {
 // Copies a file whose size stat does not know (a file of /proc or /sys: 0, or a page of 4096)
 // by reading it to its end; the length copied comes back in length.
 CopyOutcome copy_to_end(int source, int target, off_t& length) {
-    std::vector<char> chunk(PLAIN_CHUNK);
-    length = 0;
-    for (;;) {
-        const ssize_t count = read(source, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return count == 0 ? CopyOutcome::COPIED : CopyOutcome::SOURCE_NOT_READ;
-        }
-        if (const CopyOutcome outcome =
-                write_run(target, chunk.data(), static_cast<std::size_t>(count), length);
-            outcome != CopyOutcome::COPIED) {
-            return outcome;
-        }
-        length += count;
-    }
+    return copy_plain(source, target, 0, std::numeric_limits<off_t>::max(), length);
 }
 
 // Whether an open file lies on a file system whose sizes are no guide to the contents: the
@@ -236,8 +224,8 @@ CopyOutcome open_or_create(const std::string& target, mode_t permissions, Target
     }
     if (file.handle < 0) {
         const int error_number = errno;
-        return special_name(target, true).value_or(
-            target_failure(error_number, CopyOutcome::TARGET_NOT_CREATED));
+        return special_name(target, true)
+            .value_or(target_failure(error_number, CopyOutcome::TARGET_NOT_CREATED));
     }
     return CopyOutcome::COPIED;
 }
@@ -250,7 +238,8 @@ CopyOutcome open_target(const std::string& target, const struct stat& source, Ta
     if (const std::optional<CopyOutcome> special = special_name(target, true)) {
         return *special;
     }
-    if (const CopyOutcome outcome = open_or_create(target, source.st_mode & COPIED_PERMISSIONS, file);
+    if (const CopyOutcome outcome =
+            open_or_create(target, source.st_mode & COPIED_PERMISSIONS, file);
         outcome != CopyOutcome::COPIED) {
         return outcome;
     }
@@ -291,8 +280,7 @@ sigset_t ending_signals() {
 // Opens the target with the ending signals held back, so that a signal finds either no target
 // of this copy or one that it may remove; a target this copy made and could not finish opening
 // is removed again.
-CopyOutcome open_for_copy(const std::string& target, const struct stat& source,
-                          TargetFile& file) {
+CopyOutcome open_for_copy(const std::string& target, const struct stat& source, TargetFile& file) {
     const sigset_t ending = ending_signals();
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &ending, &previous);

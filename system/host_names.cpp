@@ -76,6 +76,21 @@ void add_typed_component(std::vector<std::string>& path, std::string typed) {
     }
 }
 
+// Whether a directory holds an entry of exactly that name (a dangling link counts).
+bool has_entry(const std::string& directory, const std::string& entry) {
+    struct stat status {};
+    return lstat(joined_host_path(directory, entry).c_str(), &status) == 0;
+}
+
+// A name with its letters A to Z in lower case: how a name from the command line, whose
+// letters were raised to upper case, was most likely typed.
+std::string lower_case_form(std::string name) {
+    for (char& c : name) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name;
+}
+
 // The name after its drive prefix ("C:"), if it has one.
 std::string_view without_drive(std::string_view name) {
     return has_drive_prefix(name) ? name.substr(2) : name;
@@ -150,15 +165,16 @@ std::string host_path(std::string_view name, const NameContext& context) {
 }
 
 // The exact entry when it exists (a dangling link counts), else the byte-wise smallest entry
-// equal to it ignoring case; nothing when the directory cannot be read or holds no match.
+// equal to it ignoring case. A directory that may be entered but not listed is asked for the
+// entry in lower case instead; nothing when that is not there either or nothing matches.
 std::optional<std::string> match_entry(const std::string& directory, const std::string& entry) {
-    struct stat status {};
-    if (lstat(joined_host_path(directory, entry).c_str(), &status) == 0) {
+    if (has_entry(directory, entry)) {
         return entry;
     }
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) {
-        return std::nullopt;
+        const std::string lower = lower_case_form(entry);
+        return has_entry(directory, lower) ? std::optional<std::string>(lower) : std::nullopt;
     }
     std::optional<std::string> best;
     while (const dirent* found = readdir(listing)) {

@@ -1,9 +1,10 @@
 // Fuzz target: the file name checks over arbitrary names.
 //
 // A name either ends the program with "Bad file name" or "Device unavailable", or comes back
-// in canonical form: at most 129 characters besides the current directory \A\B, drive, ":", a separator, no letter a to z, no
-// forbidden character, components of at most 8 + "." + 3, no wildcard in the last one, and the same
-// again when checked a second time. Its host path is computed too (it must never fail).
+// in canonical form: at most 129 characters besides the current directory \A\B, drive, ":", a
+// separator, no letter a to z, no forbidden character, components of at most 8 + "." + 3, no
+// wildcard in the last one, and the same again when checked a second time. Its host path is
+// computed too (it must never fail).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

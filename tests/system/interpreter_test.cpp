@@ -155,6 +155,22 @@ TEST_F(Interpreter, SaysWhyNothingWasCopied) {
     EXPECT_TRUE(std::filesystem::is_empty("Docs"));
 }
 
+// A whole disk is no backup anyone asked for: COPY refuses a block device, either way round.
+TEST_F(Interpreter, RefusesABlockDevice) {
+    write_file("disk.img", std::string(1 << 20, 'b'));
+    const LoopDevice loop(folder.path / "disk.img");
+    if (loop.name.empty()) {
+        GTEST_SKIP() << "no loop device can be made here (it takes root and losetup)";
+    }
+    const ProgramRun from = interpret("COPY " + loop.name + " DISK.BAK");
+    const ProgramRun onto = interpret("COPY disk.img " + loop.name);
+    EXPECT_EQ(from.status, 1);
+    EXPECT_EQ(from.output, "Cannot copy from a device - " + loop.name + "\r\n");
+    EXPECT_EQ(onto.status, 1);
+    EXPECT_EQ(onto.output, "Cannot copy onto a device - " + loop.name + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists("DISK.BAK"));
+}
+
 // Files of /proc and /sys have no size that stat knows (0, or a page of 4096): they are
 // copied by reading them to their end.
 TEST_F(Interpreter, CopiesKernelFilesToTheirEnd) {

@@ -2,6 +2,10 @@
 //
 // The checks run with drive C: and the current directory \A\B. Host paths run on a real
 // temporary folder whose entries differ from the typed names in letter case.
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -259,6 +263,47 @@ TEST_F(HostPaths, StartsAbsoluteNamesAtTheRoot) {
     EXPECT_EQ(host_path(pc_form, context), in_folder("/Docs"));
     EXPECT_EQ(host_path("\\", context), "/");
     EXPECT_EQ(host_path("/..", context), "/");
+}
+
+// A folder that may be entered but not listed (mode 311), as a user who does not own it: a
+// part missing as written is asked for in lower case, as a name from the command line was
+// most likely typed, before a new file is made under the raised name. (Root lists any folder.)
+TEST_F(HostPaths, AFolderThatCannotBeListedIsAskedForTheNameInLowerCase) {
+    std::filesystem::create_directory(folder / "locked");
+    write_file(folder / "locked" / "f.txt", "f");
+    write_file(folder / "locked" / "Mixed.Txt", "m");
+    std::filesystem::permissions(folder.path, std::filesystem::perms(0711));
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0311));
+    struct Case {
+        std::string name;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"LOCKED\\F.TXT", in_folder("/locked/f.txt")},
+        {"locked\\f.txt", in_folder("/locked/f.txt")},
+        {"LOCKED\\MIXED.TXT", in_folder("/locked/MIXED.TXT")}, // cannot be found: new
+        {"locked\\Mixed.Txt", in_folder("/locked/Mixed.Txt")},
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(99);
+        }
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (host_path(cases[i].name, context) != cases[i].path) {
+                _exit(static_cast<int>(i + 1)); // the row that failed
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) {
+        GTEST_SKIP() << "the test cannot become the user nobody (it takes root)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "row " << WEXITSTATUS(status) << " failed";
 }
 
 TEST_F(HostPaths, MatchEntryPrefersTheExactNameThenTheSmallest) {
