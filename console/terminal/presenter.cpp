@@ -5,7 +5,7 @@
 // r - top, column c - left, both from 0. A terminal of 26 lines or more shows the information
 // line under the page. A copy of what the terminal shows decides which cells are sent; a frame
 // (frame.h) is the changed cells, the colour changes and cursor moves between them and the
-// cursor's state, in one write. Below the minimum size a one-line notice is shown.
+// cursor's state, in one write. Below the minimum size a notice is shown (size_notice.h).
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/host.h"
+#include "console/size_notice.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/terminal_internal.h"
 #include "console/view_window.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr std::string_view SIZE_NOTICE = "quorvel needs a terminal of at least 20 x 3";
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
 constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
@@ -141,13 +141,16 @@ void start_from_cleared_terminal() {
     p.redraw_all = false;
 }
 
-// The notice, cut to the terminal's width less one column, so that it never wraps.
+// The notice in the lines that fit the terminal (size_notice.h), from its top left corner.
 void put_size_notice() {
     Presenter& p = presenter;
     FrameWriter& writer = frame_writer();
-    move_to(0, 0);
-    add(SIZE_NOTICE.substr(0, static_cast<std::size_t>(std::max(0, writer.cols - 1))));
-    writer.at_row = -1;
+    int row = 0;
+    for (const std::string& line : size_notice_lines(writer.rows, writer.cols)) {
+        move_to(row++, 0);
+        add(line);
+        writer.at_row = -1;
+    }
     if (p.cursor_mode != 0) {
         add(writer.strings.civis);
         p.cursor_mode = 0;
