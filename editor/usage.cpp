@@ -37,6 +37,12 @@ Bytes 0 and 255 show as a blue and a green "0", every other byte as its code
 page 437 glyph. A missing FILE is created empty. A title screen waits for one
 key first; without FILE, an instructions screen follows and asks for the name.
 
+A terminal smaller than 80 x 25 shows a window onto the screen that follows
+the cursor, down to 20 x 3; a smaller one shows only a notice. A terminal of 26
+rows or more shows an information line under the page: the file name, the
+page, the cursor's offset from 0 (hex and decimal), the byte there and the
+file's length on disk, or why the backup copy failed until the first key.
+
 Options (only the first word can be one):
   -h, --help            print this text and exit
   -V, --version         print the version and exit

@@ -6,7 +6,7 @@
 // line under the page. Every frame puts all cells of the window and of the line; the writer
 // (frame.h), which knows what the terminal shows, sends only those that differ, the colour
 // changes and cursor moves between them and the cursor's state, in one write. A window moved
-// by a few rows is scrolled. Below the minimum size a one-line notice is shown.
+// by a few rows is scrolled. Below the minimum size a notice is shown (size_notice.h).
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -16,14 +16,13 @@
 #include <string_view>
 
 #include "console/host.h"
+#include "console/size_notice.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/terminal_internal.h"
 #include "console/view_window.h"
 #include "system/failure.h"
 
 namespace {
-
-constexpr std::string_view SIZE_NOTICE = "quorvel needs a terminal of at least 20 x 3";
 
 struct Presenter {
     bool active = false;
@@ -96,11 +95,13 @@ void put_terminal_cursor(const ConsoleState& state) {
                CursorLook::HIDDEN);
 }
 
-// The notice, cut to the terminal's width less one column, so that it never wraps.
+// The notice in the lines that fit the terminal (size_notice.h), from its top left corner.
 void put_size_notice() {
-    put_text(
-        0, 0,
-        SIZE_NOTICE.substr(0, static_cast<std::size_t>(std::max(0, terminal_size().cols - 1))));
+    const TerminalSize size = terminal_size();
+    int row = 0;
+    for (const std::string& line : size_notice_lines(size.rows, size.cols)) {
+        put_text(row++, 0, line);
+    }
     put_cursor(-1, -1, CursorLook::HIDDEN);
 }
 
