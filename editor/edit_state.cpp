@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "console/screen.h"
+#include "system/channel.h"
 #include "system/failure.h"
 
 EditState& edit_state() {
@@ -32,6 +33,17 @@ std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
         return -1;
     }
     return index;
+}
+
+void note_file_on_disk(EditState& state) {
+    state.disk_length = file_length(EDIT_CHANNEL);
+    const std::string_view standing = name_standing(EDIT_CHANNEL);
+    if (!standing.empty() && state.name_standing.empty()) {
+        sound_bell();
+    }
+    if (!standing.empty()) {
+        state.name_standing = standing;
+    }
 }
 
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.

@@ -5,7 +5,9 @@
 // the editor's cursor as an offset from the start of the file counted from 0 (the file
 // position less one), its page, row and column, "read-only" when the file was opened only to
 // look, the byte there with its glyph or "end of file" past the file's length on disk, that
-// length, and the file name as opened (which loses its beginning before it goes). A message of
+// length ("file deleted" or "file replaced" instead once another program deleted the name or
+// renamed a file over it), and the file name as opened (which loses its beginning before it
+// goes). A message of
 // a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
 // outcome line and the name instead.
 #include <cinttypes>
@@ -63,7 +65,7 @@ InformationParts information_parts(const EditState& state) {
     }
     line.parts.push_back(byte_text(state, position));
     std::snprintf(text, sizeof text, "length %" PRId64, state.disk_length);
-    line.parts.emplace_back(text);
+    line.parts.emplace_back(state.name_standing.empty() ? text : "file " + state.name_standing);
     line.name_part = static_cast<int>(line.parts.size());
     line.parts.push_back(state.file_name);
     return line;

@@ -42,6 +42,9 @@ Bytes 0 and 255 show as a blue and a green "0", every other byte as its code
 page 437 glyph. A missing FILE is created empty. A title screen waits for one
 key first; without FILE, an instructions screen follows and asks for the name.
 
+A terminal smaller than 80 x 25 shows a window onto the screen that follows
+the cursor, down to 20 x 3; a smaller one shows only a notice.
+
 Options (before FILE, in any order):
   -h, --help            print this text and exit
   -V, --version         print the version and exit

@@ -187,7 +187,8 @@ DataChannel open_path(const std::string& path, const std::source_location& site)
                                0,
                                attempt.is_device,
                                0,
-                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device};
+                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device,
+                               path};
         }
         sharing = attempt.sharing;
     }
@@ -214,5 +215,6 @@ DataChannel open_path_for_reading(const std::string& path, const std::source_loc
     if (attempt.handle < 0) {
         raise_failure(ERR_PATH_FILE_ACCESS, site);
     }
-    return DataChannel{0, attempt.handle, ChannelAccess::READ_ONLY, 0, attempt.is_device, 0, false};
+    return DataChannel{
+        0, attempt.handle, ChannelAccess::READ_ONLY, 0, attempt.is_device, 0, false, path};
 }

@@ -43,6 +43,8 @@ COMSPEC
 quorvel-command
 COMSPEC=/bin/true
 Illegal function call
+information line
+20 x 3
 255
 Alt-G
 Alt-F
