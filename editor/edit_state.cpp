@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "console/screen.h"
+#include "system/channel.h"
 #include "system/failure.h"
 
 EditState& edit_state() {
@@ -24,6 +25,17 @@ void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byt
         state.page_bytes[static_cast<std::size_t>(index)] = static_cast<char>(byte);
     }
     state.disk_length = std::max(state.disk_length, position);
+}
+
+void note_file_on_disk(EditState& state) {
+    state.disk_length = file_length(EDIT_CHANNEL);
+    const std::string_view standing = name_standing(EDIT_CHANNEL);
+    if (!standing.empty() && state.name_standing.empty()) {
+        sound_bell();
+    }
+    if (!standing.empty()) {
+        state.name_standing = standing;
+    }
 }
 
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.

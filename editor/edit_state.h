@@ -30,10 +30,18 @@ struct EditState {
     // file's length on disk (the length at open, or the end of the furthest write).
     std::string page_bytes;
     std::int64_t disk_length = 0;
+    // What became of the file's name, taken with the length each time the line is drawn: empty
+    // while the name leads to the open file, "deleted" or "replaced" once another program
+    // deleted it or renamed a file over it (the open file is still written).
+    std::string name_standing;
 };
 
 // Notes a byte written at a file position for the information line.
 void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte);
+
+// Takes the length on disk and the name's standing from the open file itself, for the
+// information line; the bell sounds once when the name is first found deleted or replaced.
+void note_file_on_disk(EditState& state);
 
 // The one editor state of the run.
 EditState& edit_state();

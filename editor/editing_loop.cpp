@@ -164,6 +164,7 @@ void editing_loop() {
     EditState& state = edit_state();
     for (;;) {
         set_view_focus(state.cursor_row, state.cursor_col);
+        note_file_on_disk(state);
         set_information_line(information_line(state));
         state.key_buffer = next_key_string();
         state.backup_failure.clear();

@@ -4,8 +4,9 @@
 // "NAME  page P  offset 0xHEX = DEC  byte DEC = 0xHH 'G'  length LEN": the file name as
 // opened, the page, the editor's cursor as an offset from the start of the file counted from
 // 0 (the file position less one), the byte there with its glyph, or "end of file" past the
-// file's length on disk, and that length. After a failed backup copy, until the first key, the
-// copy's outcome line instead. A name too long for the line loses its beginning.
+// file's length on disk, and that length ("file deleted" or "file replaced" instead once
+// another program deleted the name or renamed a file over it). After a failed backup copy, until
+// the first key, the copy's outcome line instead. A name too long for the line loses its beginning.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -62,7 +63,7 @@ std::string information_line(const EditState& state) {
         rest = text;
         rest += byte_text(state, position);
         std::snprintf(text, sizeof text, "  length %" PRId64, state.disk_length);
-        rest += text;
+        rest += state.name_standing.empty() ? text : "  file " + state.name_standing;
     }
     rest = rest.substr(0, LINE_LENGTH);
     return fitted_name(state.file_name, LINE_LENGTH - rest.size()) + rest;

@@ -187,7 +187,8 @@ DataChannel open_path(const std::string& path, const std::source_location& site)
                                0,
                                attempt.is_device,
                                0,
-                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device};
+                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device,
+                               path};
         }
         sharing = attempt.sharing;
     }

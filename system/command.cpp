@@ -292,8 +292,7 @@ std::string command_tail_of(const std::vector<std::string>& arguments) {
     std::size_t at = joined.find_first_not_of(' ');
     std::string tail;
     for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
-        const char c = joined[at];
-        tail.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        tail.push_back(upper_case_letter(joined[at]));
     }
     return tail;
 }

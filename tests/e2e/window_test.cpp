@@ -147,14 +147,14 @@ TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
 
 TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     TmuxSession session;
-    // A directory in the way of the backup name: the copy cannot create its target.
+    // A directory in the way of the backup name: the copy says what is in its way.
     std::filesystem::create_directory(session.work / "DATA.BAK");
     std::string file = plain_pattern(100);
     SessionOptions options;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", file, options));
     resize_window(session, 80, 26);
-    EXPECT_TRUE(information_reads(session, "DATA.TXT  backup copy failed: Unable to create "
-                                           "destination"));
+    EXPECT_TRUE(information_reads(session, "DATA.TXT  backup copy failed: Cannot copy onto a "
+                                           "directory - DATA.BAK"));
     send_keys(session, {"Right"});
     EXPECT_TRUE(information_reads(
         session, "DATA.TXT  page 1  offset 0x1 = 1  byte 72 = 0x48 'H'  length 100"));

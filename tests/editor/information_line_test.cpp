@@ -4,12 +4,17 @@
 // failed backup copy told instead.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
+#include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor_fixture.h"
+#include "system/channel.h"
 
 namespace {
 
@@ -77,6 +82,53 @@ TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {
     press(SCAN_RIGHT);
     EXPECT_EQ(information_line(edit_state()),
               "F  page 2  offset 0xAF1 = 2801  end of file  length 2801");
+}
+
+// The length and the name's standing come from the file when the line is drawn: a cut made by
+// another program shows at once, and a deleted or replaced name is told, with the bell once.
+TEST_F(InformationLine, TakesTheLengthAndTheNameFromTheFileWhenDrawn) {
+    start_on_file("DATA.TXT", std::string(5000, 'x'));
+    press(SCAN_RIGHT);
+    press(SCAN_RIGHT);
+    std::filesystem::resize_file("DATA.TXT", 2);
+    note_file_on_disk(edit_state());
+    EXPECT_EQ(information_line(edit_state()),
+              "DATA.TXT  page 1  offset 0x2 = 2  end of file  length 2");
+    const int bells = console().bells;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"renamed over",
+         [] {
+             write_file("NEW.TXT", "new");
+             std::filesystem::rename("NEW.TXT", "DATA.TXT");
+         },
+         "DATA.TXT  page 1  offset 0x2 = 2  end of file  file replaced"},
+        {"then deleted", [] { std::filesystem::remove("DATA.TXT"); },
+         "DATA.TXT  page 1  offset 0x2 = 2  end of file  file deleted"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.what);
+        example.change();
+        note_file_on_disk(edit_state());
+        note_file_on_disk(edit_state());
+        EXPECT_EQ(information_line(edit_state()), example.line);
+        EXPECT_EQ(console().bells, bells + 1); // once, however often the line is drawn
+    }
+    type('k'); // still written into the open file
+    EXPECT_EQ(file_length(EDIT_CHANNEL), 3);
+}
+
+// A name deleted while the file is open.
+TEST_F(InformationLine, TellsADeletedName) {
+    start_on_file("GONE.TXT", "abc");
+    std::filesystem::remove("GONE.TXT");
+    note_file_on_disk(edit_state());
+    EXPECT_EQ(information_line(edit_state()),
+              "GONE.TXT  page 1  offset 0x0 = 0  byte 97 = 0x61 'a'  file deleted");
 }
 
 TEST_F(InformationLine, CutsALongNameAtItsBeginningAndTellsAFailedBackup) {
