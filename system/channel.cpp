@@ -148,8 +148,12 @@ void setup_channels() {
     channel_table().names = host_name_context();
 }
 
-// Checks the name (device names aside) and the number, then opens the file or device.
-void open_binary(std::string_view name, int number, std::source_location site) {
+namespace {
+
+// Checks the name (device names aside) and the number, then opens the file or device, for
+// reading and writing as far as allowed, or for reading only.
+void open_checked(std::string_view name, int number, bool reading_only,
+                  const std::source_location& site) {
     if (name.empty()) {
         raise_failure(ERR_BAD_FILE_NAME_OR_NUMBER, site);
     }
@@ -173,12 +177,23 @@ void open_binary(std::string_view name, int number, std::source_location site) {
     if (!has_drive) {
         raise_failure(ERR_PATH_NOT_FOUND, site);
     }
-    DataChannel channel = open_path(host_path(name, table.names), site);
+    const std::string path = host_path(name, table.names);
+    DataChannel channel = reading_only ? open_path_for_reading(path, site) : open_path(path, site);
     if (channel.is_device) {
         switch_to_raw(channel, number, site);
     }
     channel.number = static_cast<std::uint8_t>(number);
     table.channels[number] = channel;
+}
+
+} // namespace
+
+void open_binary(std::string_view name, int number, std::source_location site) {
+    open_checked(name, number, false, site);
+}
+
+void open_for_reading(std::string_view name, int number, std::source_location site) {
+    open_checked(name, number, true, site);
 }
 
 std::int32_t file_length(int number, std::source_location site) {

@@ -51,6 +51,11 @@ void setup_channels();
 void open_binary(std::string_view name, int number,
                  std::source_location site = std::source_location::current());
 
+// Opens an existing file or device for reading only, as an open to look at it: nothing is
+// created ("File not found" for a missing file) and nothing can be written through it.
+void open_for_reading(std::string_view name, int number,
+                      std::source_location site = std::source_location::current());
+
 // The file's current length (at most 2,147,483,647): a block device's is the device's own; a
 // device channel's is its bytes written.
 std::int32_t file_length(int number, std::source_location site = std::source_location::current());

@@ -30,11 +30,11 @@ bool is_separator(char c) {
 
 // The host path of a list of components below the root.
 std::string path_of_components(const std::vector<std::string>& components) {
-    std::string path;
+    std::string path(HOST_SEPARATOR);
     for (const std::string& component : components) {
-        path += "/" + component;
+        path = joined_host_path(path, component);
     }
-    return path.empty() ? "/" : path;
+    return path;
 }
 
 // Splits text at any of the separators given, dropping empty components.

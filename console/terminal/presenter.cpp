@@ -2,17 +2,19 @@
 //
 // The terminal shows a window onto the 80 x 25 screen (all of it when the terminal is large
 // enough; view_window.h says which part otherwise): screen cell (r, c) goes to terminal line
-// r - top, column c - left, both from 0. A terminal of 26 lines or more shows the information
-// line under the page. Every frame puts all cells of the window and of the line; the writer
-// (frame.h), which knows what the terminal shows, sends only those that differ, the colour
-// changes and cursor moves between them and the cursor's state, in one write. A window moved
-// by a few rows is scrolled. Below the minimum size a notice is shown (size_notice.h).
+// r - top, column c - left, both from 0. The information line stands under the page on 26
+// lines or more and takes the last line below 25 (view_window.h). Every frame puts all cells of the
+// window and of the line; the writer (frame.h), which knows what the terminal shows, sends only
+// those that differ, the colour changes and cursor moves between them and the cursor's state, in
+// one write. A window moved by a few rows is scrolled. Below the minimum size a notice is shown
+// (size_notice.h).
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/host.h"
@@ -34,8 +36,14 @@ struct Presenter {
 
 Presenter presenter;
 
-int view_rows() {
-    return std::min(terminal_size().rows, SCREEN_ROWS);
+// The terminal's rows as the window and the information line share them now.
+TerminalLayout current_layout(const ConsoleState& state) {
+    return terminal_layout(terminal_size().rows, state.information_parts > 0,
+                           state.information_asking);
+}
+
+int view_rows(const ConsoleState& state) {
+    return std::min(current_layout(state).window_rows, SCREEN_ROWS);
 }
 
 int view_cols() {
@@ -48,10 +56,15 @@ int visible_cursor_col(const ConsoleState& state) {
     return std::min(state.cursor_col, SCREEN_COLS);
 }
 
-// Sends the cells of the window that the terminal does not show yet.
+// Sends the cells of the window that the terminal does not show yet; a row that the
+// information line covers is left to it.
 void put_window(const ConsoleState& state) {
     const ViewWindow& window = presenter.window;
-    for (int row = 0; row < view_rows(); ++row) {
+    const int line_row = current_layout(state).line_row;
+    for (int row = 0; row < view_rows(state); ++row) {
+        if (row == line_row) {
+            continue;
+        }
         put_cells(row,
                   &state.cells[static_cast<std::size_t>((window.top - 1 + row) * SCREEN_COLS +
                                                         window.left - 1)],
@@ -59,29 +72,37 @@ void put_window(const ConsoleState& state) {
     }
 }
 
-// Sends what changed on the information line, the line under the page, padded with blanks.
+// Sends the information line, fitted to the width and padded with blanks.
 void put_information_line(const ConsoleState& state) {
-    if (terminal_size().rows < INFORMATION_LINE_ROWS) {
+    const int line_row = current_layout(state).line_row;
+    if (line_row < 0) {
         return;
     }
-    const std::string_view text(state.information_line.data(),
-                                static_cast<std::size_t>(state.information_length));
-    const int style_index = text.empty() ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
+    const std::string text = fitted_information_line(state, view_cols()).text;
+    const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
     for (int col = 0; col < view_cols(); ++col) {
         const auto index = static_cast<std::size_t>(col);
-        put_cell(SCREEN_ROWS, col,
-                 static_cast<std::uint8_t>(index < text.size() ? text[index] : ' '), style_index);
+        put_cell(line_row, col, static_cast<std::uint8_t>(index < text.size() ? text[index] : ' '),
+                 style_index);
     }
 }
 
 // Shows, hides, shapes and places the terminal's cursor on the visible cursor; a visible cursor
 // outside the window cannot be shown. A terminal that cannot hide its cursor gets it on the
-// editor's cursor (the focus), where the next byte goes, else on the visible cursor's cell.
+// editor's cursor (the focus), where the next byte goes, else on the visible cursor's cell. A
+// question on the information line has the cursor where its answer goes.
 void put_terminal_cursor(const ConsoleState& state) {
     const ViewWindow& window = presenter.window;
+    const TerminalLayout layout = current_layout(state);
+    if (state.information_asking && layout.line_row >= 0) {
+        const int answer_col = fitted_information_line(state, view_cols()).cursor;
+        put_cursor(layout.line_row, std::min(answer_col, view_cols() - 1), CursorLook::UNDERLINE);
+        return;
+    }
     const int row = state.cursor_row - window.top;
     const int col = visible_cursor_col(state) - window.left;
-    const bool in_view = row >= 0 && row < view_rows() && col >= 0 && col < view_cols();
+    const bool in_view = row >= 0 && row < view_rows(state) && row != layout.line_row && col >= 0 &&
+                         col < view_cols();
     if (state.cursor_visible && in_view) {
         put_cursor(row, col,
                    state.cursor_shape == CursorShape::HALF_BLOCK ? CursorLook::BLOCK
@@ -91,8 +112,8 @@ void put_terminal_cursor(const ConsoleState& state) {
     const int park_row = (state.focus_row > 0 ? state.focus_row : state.cursor_row) - window.top;
     const int park_col =
         (state.focus_row > 0 ? state.focus_col : visible_cursor_col(state)) - window.left;
-    put_cursor(std::clamp(park_row, 0, view_rows() - 1), std::clamp(park_col, 0, view_cols() - 1),
-               CursorLook::HIDDEN);
+    put_cursor(std::clamp(park_row, 0, view_rows(state) - 1),
+               std::clamp(park_col, 0, view_cols() - 1), CursorLook::HIDDEN);
 }
 
 // The notice in the lines that fit the terminal (size_notice.h), from its top left corner.
@@ -116,15 +137,14 @@ void keep_focus_in_view(const ConsoleState& state) {
         row = state.focus_row;
         col = state.focus_col;
     }
-    const TerminalSize size = terminal_size();
-    const ViewWindow window = follow_focus(view.window, size.rows, size.cols, row, col);
+    const ViewWindow window = follow_focus(view.window, view_rows(state), view_cols(), row, col);
     if (window == view.window) {
         return;
     }
     const ViewWindow before = view.window;
     view.window = window;
     if (!view.redraw_all && window.left == before.left) {
-        view.redraw_all = !scroll_lines(0, view_rows() - 1, window.top - before.top);
+        view.redraw_all = !scroll_lines(0, view_rows(state) - 1, window.top - before.top);
     } else {
         view.redraw_all = true;
     }

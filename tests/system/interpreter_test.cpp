@@ -2,6 +2,9 @@
 //
 // Each case gives the command text, the exit status and the one line the interpreter prints.
 // A name in double quotes may hold blanks; a pipe or socket is never opened for the copy.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -187,6 +190,17 @@ TEST_F(Interpreter, CopiesKernelFilesToTheirEnd) {
     }
 }
 
+// Whether the file system of a file clones it (FICLONE) instead of copying its bytes.
+bool clones_files(const std::string& file) {
+    const int source = open(file.c_str(), O_RDONLY);
+    const int target = open("clone.try", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool cloned = source >= 0 && target >= 0 && ioctl(target, FICLONE, source) == 0;
+    close(source);
+    close(target);
+    std::filesystem::remove("clone.try");
+    return cloned;
+}
+
 // SIGTERM, SIGHUP or SIGINT during a copy: the interpreter removes its unfinished target, says
 // so, and ends by the signal.
 TEST_F(Interpreter, ASignalDuringTheCopyRemovesTheUnfinishedTarget) {
@@ -197,6 +211,9 @@ TEST_F(Interpreter, ASignalDuringTheCopyRemovesTheUnfinishedTarget) {
         for (int i = 0; i < 1024; ++i) {
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
+    }
+    if (clones_files("big.dat")) {
+        GTEST_SKIP() << "this file system clones a file at once: no copy is under way to end";
     }
     for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal_number);
