@@ -5,6 +5,7 @@
 # own), so that a developer can keep these builds apart from the one tools/test uses. The
 # build's output goes to tools-build.log there, shown as it goes on one line of a terminal
 # (tools/lib/progress.sh) and whole only when the build fails.
+: "${top:?set top to the source tree before sourcing tools/lib/build.sh}"
 . "$top/tools/lib/progress.sh"
 
 # Configures and builds the two programs, the manual page and the changelog in a release build;
@@ -14,7 +15,7 @@ build_release() {
     local dir=${QUORVEL_BUILD_DIR:-$top/build/release}
     mkdir -p "$dir" || return 1
     : >"$dir/tools-build.log"
-    if ! progress_run "${0##*/}: " "$dir/tools-build.log" build_release_steps "$dir" "$@"; then
+    if ! progress_run "tools/${0##*/}: " "$dir/tools-build.log" build_release_steps "$dir" "$@"; then
         cat "$dir/tools-build.log" >&2
         echo "build failed in $dir" >&2
         return 1

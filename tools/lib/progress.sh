@@ -18,7 +18,8 @@ progress_show() {
     progress_shown || return 0
     if [ -z "$progress_width" ]; then
         progress_width=$(stty size <&2 2>/dev/null | cut -d ' ' -f 2)
-        progress_width=${progress_width:-80}
+        # A terminal that gives no size (0, as a pseudo-terminal may) is taken as 80 wide.
+        [ "${progress_width:-0}" -gt 1 ] 2>/dev/null || progress_width=80
     fi
     printf '\r\033[K%s' "${1:0:progress_width-1}" >&2
 }
