@@ -89,20 +89,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Windows, ::testing::ValuesIn(WINDOW_SIZES), Case
 
 namespace {
 
-// Whether the information line comes to read exactly `text`, in reverse video.
-::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text) {
-    std::string shown;
+// Whether the information line comes to read exactly `text`, each of its 80 cells in the
+// information line's style (none of it when there is no text).
+::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text,
+                                             bool colours = true) {
+    std::string differences;
+    const Reading reading = pane_reading(session, colours);
     const bool matched = wait_until([&] {
-        const PaneScreen screen = capture_pane(session);
-        shown = row_text(screen, 26);
-        return shown == text && cell_at(screen, 26, 1).style.reverse &&
-               cell_at(screen, 26, 80).style.reverse;
+        differences = information_differences(capture_pane(session), text, reading);
+        return differences.empty();
     });
     if (matched) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << "information line \"" << shown << "\", expected \"" << text << "\"";
+    return ::testing::AssertionFailure() << "expected the information line \"" << text << "\"\n"
+                                         << differences;
 }
 
 } // namespace
@@ -158,6 +159,38 @@ TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     send_keys(session, {"Right"});
     EXPECT_TRUE(information_reads(
         session, "DATA.TXT  page 1  offset 0x1 = 1  byte 72 = 0x48 'H'  length 100"));
+}
+
+// Where there is no information to give (the title screen), the row under the page stays a
+// row of blanks like the page's, with no bar; the line comes with the file, on a terminal
+// without colours in reverse video.
+TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
+    const struct {
+        const char* term;
+        bool colours;
+    } terminals[] = {{"tmux-256color", true}, {"xterm-mono", false}};
+    for (const auto& terminal : terminals) {
+        SCOPED_TRACE(terminal.term);
+        TmuxSession session;
+        write_file(session.work / "BAR.TXT", "xyz");
+        SessionOptions options = with_arguments({"BAR.TXT"});
+        options.term = terminal.term;
+        ASSERT_NO_FATAL_FAILURE(start_session(session, options));
+        resize_window(session, 80, 30);
+        ASSERT_TRUE(text_appears(session, TITLE_LINE_1));
+        EXPECT_TRUE(information_reads(session, "", terminal.colours));
+        send_keys(session, {"x"});
+        EXPECT_TRUE(information_reads(
+            session, "BAR.TXT  page 1  offset 0x0 = 0  byte 120 = 0x78 'x'  length 3",
+            terminal.colours));
+        // The page above it keeps its own colours, after the line's reverse video too.
+        const ExpectedScreen page = expected_page("xyz", 1, 3);
+        EXPECT_TRUE(screen_shows(session, page, terminal.colours));
+        if (!terminal.colours) {
+            const std::string styles = style_differences(capture_pane(session), page);
+            EXPECT_TRUE(styles.empty()) << styles;
+        }
+    }
 }
 
 TEST(TerminalResizes, AtAnyMomentTheScreenAsItIsAndNothingLeftAfterTheEnd) {
