@@ -5,7 +5,9 @@
 // opened, the page, the editor's cursor as an offset from the start of the file counted from
 // 0 (the file position less one), the byte there with its glyph, or "end of file" past the
 // file's length on disk, and that length. After a failed backup copy, until the first key, the
-// copy's outcome line instead. A name too long for the line loses its beginning.
+// copy's outcome line instead. A name too long for the line loses its beginning; a rest of the
+// line too long for it loses its end, short of the name's last NAME_KEPT characters.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -18,6 +20,8 @@ namespace {
 
 constexpr std::size_t LINE_LENGTH = SCREEN_COLS;
 constexpr std::string_view CUT_MARK = "...";
+// The columns that the name keeps however long the rest of the line is: an 8.3 name's.
+constexpr std::size_t NAME_KEPT = 12;
 
 // The name, its beginning cut off where the rest of the line needs the room.
 std::string fitted_name(const std::string& name, std::size_t room) {
@@ -64,6 +68,6 @@ std::string information_line(const EditState& state) {
         std::snprintf(text, sizeof text, "  length %" PRId64, state.disk_length);
         rest += text;
     }
-    rest = rest.substr(0, LINE_LENGTH);
+    rest = rest.substr(0, LINE_LENGTH - std::min(state.file_name.size(), NAME_KEPT));
     return fitted_name(state.file_name, LINE_LENGTH - rest.size()) + rest;
 }

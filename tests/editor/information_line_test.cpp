@@ -94,4 +94,29 @@ TEST_F(InformationLine, CutsALongNameAtItsBeginningAndTellsAFailedBackup) {
               "FILE.DAT  backup copy failed: Unable to create destination");
 }
 
+// A name that fits exactly is shown whole; a failure line too long for the row is cut at its
+// end and leaves the name (or, for a long one, its end) in place.
+TEST_F(InformationLine, KeepsTheNameWhereItFitsAndBesideALongFailure) {
+    start_on_file("F.DAT", "z");
+    const std::string rest = "  page 1  offset 0x0 = 0  byte 122 = 0x7A 'z'  length 1";
+    const std::string name = "DIR/" + std::string(80 - rest.size() - 10, 'N') + "/F.DAT";
+    ASSERT_EQ(name.size() + rest.size(), 80u);
+    edit_state().file_name = name;
+    EXPECT_EQ(information_line(edit_state()), name + rest);
+    edit_state().file_name = name + "X";
+    EXPECT_EQ(information_line(edit_state()), "..." + name.substr(4) + "X" + rest);
+
+    const std::string failure = "Cannot copy: " + std::string(100, 'e');
+    const std::pair<std::string, std::string> names[] = {{"F.DAT", "F.DAT"},
+                                                         {name, "...NNN/F.DAT"}};
+    for (const auto& [file_name, shown] : names) {
+        edit_state().file_name = file_name;
+        edit_state().backup_failure = failure;
+        const std::string line = information_line(edit_state());
+        EXPECT_EQ(line.size(), 80u) << line;
+        EXPECT_EQ(line.substr(0, shown.size() + 2), shown + "  ") << line;
+        EXPECT_NE(line.find("  backup copy failed: Cannot copy: eee"), std::string::npos) << line;
+    }
+}
+
 } // namespace
