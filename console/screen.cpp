@@ -241,11 +241,12 @@ void set_view_focus(int row, int col) {
     console().focus_col = col;
 }
 
-void set_information_line(std::string_view text) {
+void set_information_line(std::string_view text, std::size_t host_length) {
     ConsoleState& state = console();
     const std::size_t length = std::min(text.size(), state.information_line.size());
     std::copy_n(text.begin(), length, state.information_line.begin());
     state.information_length = static_cast<int>(length);
+    state.information_host_length = static_cast<int>(std::min(host_length, length));
 }
 
 void sound_bell() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,9 +49,12 @@ struct ConsoleState {
     int focus_col = 0;
     // The text shown under the page on a terminal tall enough for it, in code page 437, at
     // most one row long; it is no part of the cell memory. Length 0 when there is none. (A
-    // fixed array keeps the console state plain data, which the many cell stores rely on.)
+    // fixed array keeps the console state plain data, which the many cell stores rely on.) Its
+    // first information_host_length bytes are the host's text (a file name) in the locale's
+    // encoding instead.
     std::array<char, SCREEN_COLS> information_line = {};
     int information_length = 0;
+    int information_host_length = 0;
 };
 
 // The one console state of the run.
@@ -107,8 +111,9 @@ void finish_command_output();
 void set_view_focus(int row, int col);
 
 // Sets the text shown under the page on a terminal with room for it (empty: none); only its
-// first 80 characters are kept.
-void set_information_line(std::string_view text);
+// first 80 characters are kept. Its first `host_length` bytes are the host's text, in the
+// locale's encoding; the rest is code page 437.
+void set_information_line(std::string_view text, std::size_t host_length = 0);
 
 // Sounds the bell.
 void sound_bell();

@@ -164,7 +164,9 @@ void editing_loop() {
     EditState& state = edit_state();
     for (;;) {
         set_view_focus(state.cursor_row, state.cursor_col);
-        set_information_line(information_line(state));
+        std::size_t name_length = 0;
+        const std::string line = information_line(state, &name_length);
+        set_information_line(line, name_length);
         state.key_buffer = next_key_string();
         state.backup_failure.clear();
         dispatch_key();

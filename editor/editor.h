@@ -2,6 +2,7 @@
 // decimal code entry and the backup copy.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,10 @@ double decimal_value(std::string_view text);
 
 struct EditState;
 
-// The text of the information line for the editor's cursor (at most 80 characters).
-std::string information_line(const EditState& state);
+// The text of the information line for the editor's cursor (at most 80 characters), code page
+// 437 but for the file name at its start, which is the host's text; `name_length` (where given)
+// learns how many bytes the name takes.
+std::string information_line(const EditState& state, std::size_t* name_length = nullptr);
 
 // The backup name of a file name: up to its first "." then ".BAK".
 std::string backup_name(std::string_view file_name);

@@ -54,7 +54,7 @@ std::string byte_text(const EditState& state, std::int64_t position) {
 
 } // namespace
 
-std::string information_line(const EditState& state) {
+std::string information_line(const EditState& state, std::size_t* name_length) {
     std::string rest;
     if (!state.backup_failure.empty()) {
         rest = "  backup copy failed: " + state.backup_failure;
@@ -69,5 +69,9 @@ std::string information_line(const EditState& state) {
         rest += text;
     }
     rest = rest.substr(0, LINE_LENGTH - std::min(state.file_name.size(), NAME_KEPT));
-    return fitted_name(state.file_name, LINE_LENGTH - rest.size()) + rest;
+    const std::string name = fitted_name(state.file_name, LINE_LENGTH - rest.size());
+    if (name_length != nullptr) {
+        *name_length = name.size();
+    }
+    return name + rest;
 }

@@ -5,13 +5,16 @@
 // r - top, column c - left, both from 0. A terminal of 26 lines or more shows the information
 // line under the page. A copy of what the terminal shows decides which cells are sent; a frame
 // (frame.h) is the changed cells, the colour changes and cursor moves between them and the
-// cursor's state, in one write. Below the minimum size a one-line notice is shown.
+// cursor's state, in one write. Below the minimum size a one-line notice is shown. The
+// information line's file name is the host's text, sent in the locale's encoding.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <string_view>
 
 #include "console/host.h"
@@ -26,6 +29,11 @@ constexpr std::string_view SIZE_NOTICE = "quorvel needs a terminal of at least 2
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
 constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
+// Marks a cell of the information line that shows a character of the host's text, beside its
+// code point; no packed cell has this bit.
+constexpr std::uint32_t HOST_CHARACTER = 1u << 30;
+// What a byte of the host's text shows that the locale cannot show in one column.
+constexpr char HOST_STAND_IN = '?';
 
 struct Presenter {
     bool active = false;
@@ -75,7 +83,40 @@ void put_changed_cells(const ConsoleState& state) {
     }
 }
 
-// Sends what changed on the information line, the line under the page, padded with blanks.
+// The length of the next character of the host's text in the locale's encoding, and the
+// character: HOST_STAND_IN for one the locale cannot show in one column (a control, a wide or a
+// combining one), and for each byte that begins no character.
+std::size_t next_host_character(std::string_view text, wchar_t& character) {
+    std::mbstate_t decoding = {};
+    const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &decoding);
+    if (length == 0 || length > text.size()) {
+        character = HOST_STAND_IN;
+        return 1;
+    }
+    if (std::iswprint(static_cast<wint_t>(character)) == 0 || wcwidth(character) != 1) {
+        character = HOST_STAND_IN;
+    }
+    return length;
+}
+
+// Sends a character of the host's text as its bytes; in the terminal's last cell, which needs
+// put_cell's care, the stand-in instead.
+void put_host_character(int col, std::string_view bytes, std::uint8_t left_code) {
+    FrameWriter& writer = frame_writer();
+    if (SCREEN_ROWS == writer.rows - 1 && col == writer.cols - 1) {
+        put_cell(SCREEN_ROWS, col, HOST_STAND_IN, INFORMATION_STYLE, left_code, INFORMATION_STYLE);
+        return;
+    }
+    move_to(SCREEN_ROWS, col);
+    set_style(INFORMATION_STYLE);
+    add(bytes);
+    if (++writer.at_col == writer.cols) {
+        writer.at_row = -1; // where the cursor went on depends on the wrap
+    }
+}
+
+// Sends what changed on the information line, the line under the page, padded with blanks:
+// the host's text at its start one character a column, the rest code page 437.
 void put_information_line(const ConsoleState& state) {
     Presenter& p = presenter;
     if (frame_writer().rows < INFORMATION_LINE_ROWS) {
@@ -83,19 +124,39 @@ void put_information_line(const ConsoleState& state) {
     }
     const std::string_view text(state.information_line.data(),
                                 static_cast<std::size_t>(state.information_length));
+    const auto host_length = static_cast<std::size_t>(state.information_host_length);
     std::uint32_t* shown = &p.shown[static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLS)];
     const int style_index = text.empty() ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
+    std::size_t at = 0;
+    // The cell to the left of each is a blank or text in the same style.
+    std::uint8_t left_code = ' ';
     for (int col = 0; col < view_cols(); ++col) {
-        const auto index = static_cast<std::size_t>(col);
-        const auto code = static_cast<std::uint8_t>(index < text.size() ? text[index] : ' ');
-        const std::uint32_t wanted = packed(code, style_index);
+        auto code = static_cast<std::uint8_t>(at < text.size() ? text[at] : ' ');
+        std::size_t length = at < text.size() ? 1 : 0;
+        std::string_view host_bytes;
+        std::uint32_t wanted = 0;
+        if (at < host_length) {
+            wchar_t character = 0;
+            length = next_host_character(text.substr(at, host_length - at), character);
+            code = static_cast<std::uint8_t>(character < 0x80 ? character : HOST_STAND_IN);
+            if (character >= 0x80) {
+                host_bytes = text.substr(at, length);
+                wanted = HOST_CHARACTER | static_cast<std::uint32_t>(character);
+            }
+        }
+        if (host_bytes.empty()) {
+            wanted = packed(code, style_index);
+        }
         if (shown[col] != wanted) {
-            // The cell to its left is a blank or text in the same style.
-            const std::size_t left = col > 0 ? index - 1 : index;
-            put_cell(SCREEN_ROWS, col, code, style_index,
-                     static_cast<std::uint8_t>(left < text.size() ? text[left] : ' '), style_index);
+            if (host_bytes.empty()) {
+                put_cell(SCREEN_ROWS, col, code, style_index, left_code, style_index);
+            } else {
+                put_host_character(col, host_bytes, left_code);
+            }
             shown[col] = wanted;
         }
+        left_code = host_bytes.empty() ? code : HOST_STAND_IN;
+        at += length;
     }
 }
 

@@ -193,6 +193,32 @@ TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
     }
 }
 
+// The file name is the host's text: shown in the locale's encoding, a character it cannot show
+// in one column and a byte that is no character as "?", while the byte's glyph stays that of code
+// page 437.
+TEST(InformationLine, ShowsTheNameInTheLocalesEncoding) {
+    const struct {
+        const char* lang;
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"C.UTF-8", "caf\u00e9.bin",
+         "CAF\u00e9.BIN  page 1  offset 0x0 = 0  byte 130 = 0x82 '\u00e9'  length 1"},
+        {"C.UTF-8", "\u65e5\u672c.bin",
+         "??.BIN  page 1  offset 0x0 = 0  byte 130 = 0x82 '\u00e9'  length 1"},
+        {"C", "caf\u00e9.bin", "CAF??.BIN  page 1  offset 0x0 = 0  byte 130 = 0x82 '.'  length 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.name);
+        TmuxSession session;
+        SessionOptions options;
+        options.lang = c.lang;
+        ASSERT_NO_FATAL_FAILURE(open_in_editor(session, c.name, "\x82", options));
+        resize_window(session, 80, 26);
+        EXPECT_TRUE(information_reads(session, c.line));
+    }
+}
+
 TEST(TerminalResizes, AtAnyMomentTheScreenAsItIsAndNothingLeftAfterTheEnd) {
     std::string file = plain_pattern(3000);
     TmuxSession session;
