@@ -3,7 +3,10 @@
 // pyte (tests/support/pyte_session.h), made to wrap, clear and scroll as the entry says: at once
 // where it has automatic margins and no deferred wrap (xenl), filling cleared cells with the
 // background only where it has bce. tmux's capture leaves out the background of cleared cells,
-// so there a blank on the default background counts as black where the entry has bce.
+// so there a blank on the default background counts as black where the entry has bce. The
+// entries lack a deferred wrap (ansi, ansi.sys, cygwin, pcansi), sgr0 (nwp511, ansi77,
+// vt220-js), bold and underline (sun) or an alternate screen (vt100, vt220, and most of the
+// others), beside two common ones.
 //
 // Each session opens a page whose last cell (row 25, column 80, a marker) and its left
 // neighbour hold bytes, types, fills the page, shows the information line on 26 rows, goes
@@ -26,6 +29,9 @@ struct EntryCase {
     // Whether the terminal's last cell can be drawn without scrolling: not where writing it
     // wraps at once and the entry can neither switch the margin off nor insert a character.
     bool corner_drawn;
+    // Without colours: whether the two markers can look apart, not where the entry has a
+    // single highlight, which both then show in (apart from the digit only).
+    bool markers_apart = true;
 };
 
 const EntryCase ENTRY_CASES[] = {
@@ -33,6 +39,10 @@ const EntryCase ENTRY_CASES[] = {
     {"ansi.sys", "ansi.sys", true},
     {"cygwin", "cygwin", true},
     {"pcansi", "pcansi", false},
+    {"nwp511", "nwp511", true},
+    {"ansi77", "ansi77", true},
+    {"vt220-js", "vt220-js", true},
+    {"sun", "sun", true, false},
     {"vt100", "vt100", true},
     {"vt220", "vt220", true},
     {"xterm 256 colours", "xterm-256color", true},
@@ -47,11 +57,7 @@ struct EntryRun {
 std::vector<EntryRun> entry_runs() {
     std::vector<EntryRun> runs;
     for (const EntryCase& entry : ENTRY_CASES) {
-        // tmux keeps what a clear of its normal screen removes in its history; for entries
-        // without an alternate screen pyte alone tells.
-        if (!terminfo_string(entry.term, "smcup").empty()) {
-            runs.push_back({entry, Emulator::TMUX});
-        }
+        runs.push_back({entry, Emulator::TMUX});
         runs.push_back({entry, Emulator::PYTE});
     }
     return runs;
@@ -158,18 +164,23 @@ void take_undrawn_corner(PaneScreen& screen, const PaneCell& as) {
 }
 
 // Whether the terminal comes to show the expected page, its glyphs and colours, or without
-// colours its styles one per attribute and the three apart.
+// colours its styles one per attribute and the three apart (the two markers' alike where they
+// cannot differ).
 ::testing::AssertionResult shows(Terminal& terminal, const ExpectedScreen& expected,
-                                 Reading reading, bool corner_drawn) {
+                                 Reading reading, const EntryCase& entry) {
+    ExpectedScreen styles = expected;
+    for (ExpectedCell& cell : styles.cells) {
+        cell.attribute = cell.attribute == GREEN && !entry.markers_apart ? BLUE : cell.attribute;
+    }
     std::string differences;
     const bool matched = wait_until([&] {
         PaneScreen screen = capture(terminal);
-        if (!corner_drawn && screen.height == ROWS) {
+        if (!entry.corner_drawn && screen.height == ROWS) {
             take_undrawn_corner(screen, {" ", {7, 0}});
         }
         differences = screen_differences(screen, expected, reading);
         if (differences.empty() && !reading.colours) {
-            differences = style_differences(screen, expected);
+            differences = style_differences(screen, styles);
         }
         return differences.empty();
     });
@@ -214,7 +225,7 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     if (!run.entry.corner_drawn) {
         page.cells.back() = ExpectedCell{};
     }
-    EXPECT_TRUE(shows(terminal, page, reading, corner_drawn));
+    EXPECT_TRUE(shows(terminal, page, reading, run.entry));
     EXPECT_TRUE(wait_until([&] {
         return capture(terminal).cursor == PaneCursor{25, 80, true};
     })) << "the visible cursor belongs beside the last marker\n"
@@ -225,27 +236,32 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     file[0] = 'Q';
     EXPECT_TRUE(file_holds(work(terminal) / "ENTRY.BIN", file));
     put_byte(page, 1, 1, 'Q');
-    EXPECT_TRUE(shows(terminal, page, reading, corner_drawn));
+    EXPECT_TRUE(shows(terminal, page, reading, run.entry));
     send(terminal, ALT_B);
     std::fill_n(file.begin(), PAGE_CELLS, '\xff');
     EXPECT_TRUE(file_holds(work(terminal) / "ENTRY.BIN", file));
     ExpectedScreen filled = marker_screen(GREEN);
     filled.cells.back() = page.cells.back().glyph == " " ? ExpectedCell{} : filled.cells.back();
-    EXPECT_TRUE(shows(terminal, filled, reading, corner_drawn));
+    EXPECT_TRUE(shows(terminal, filled, reading, run.entry));
 
     // On 26 rows the information line comes under the whole page: the page's last cell is no
     // longer the terminal's, the line's is.
     resize(terminal, 80, 26);
-    EXPECT_TRUE(shows(terminal, marker_screen(GREEN), reading, true));
+    EntryCase drawn = run.entry;
+    drawn.corner_drawn = true;
+    EXPECT_TRUE(shows(terminal, marker_screen(GREEN), reading, drawn));
     std::string information;
     EXPECT_TRUE(wait_until([&] {
         PaneScreen screen = capture(terminal);
         if (!corner_drawn && screen.height == ROWS + 1) {
-            take_undrawn_corner(screen, cell_at(screen, ROWS + 1, COLS - 1));
+            PaneCell blank = cell_at(screen, ROWS + 1, COLS - 1);
+            blank.glyph = " ";
+            take_undrawn_corner(screen, blank);
         }
         const std::string text = row_text(screen, ROWS + 1);
-        information = information_differences(screen, text, reading);
-        return text.rfind("ENTRY.BIN  page 1  offset 0x1 = 1  byte 255", 0) == 0 &&
+        information = information_differences(screen, ROWS + 1, text, reading);
+        return text == "offset 0x1 = 1  page 1 row 1 col 2  byte 255 = 0xFF ' '  length 2500  "
+                       "ENTRY.BIN" &&
                information.empty();
     })) << information
         << report(terminal);
@@ -254,7 +270,7 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     resize(terminal, 80, 24);
     EXPECT_TRUE(wait_until([&] { return capture(terminal).height == 24; }));
     resize(terminal, 80, 25);
-    EXPECT_TRUE(shows(terminal, filled, reading, corner_drawn));
+    EXPECT_TRUE(shows(terminal, filled, reading, run.entry));
     EXPECT_EQ(scrolled_off(terminal), 0) << "rows of the page went into the scrollback";
 
     // The end: by End where the entry has the key, else by a failure report and a key.

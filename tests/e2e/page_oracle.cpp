@@ -173,22 +173,22 @@ std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& e
     return text.str();
 }
 
-std::string information_differences(const PaneScreen& screen, const std::string& text,
+std::string information_differences(const PaneScreen& screen, int row, const std::string& text,
                                     Reading reading) {
-    if (screen.width != COLS || screen.height < ROWS + 1) {
+    if (screen.height < row) {
         return "the pane is " + std::to_string(screen.width) + " x " +
-               std::to_string(screen.height) + ", with no row under the page\n";
+               std::to_string(screen.height) + ", with no row " + std::to_string(row) + "\n";
     }
     const int attribute = text.empty() ? GREY : INFORMATION_ATTRIBUTE;
     const MonoStyle plain = {};
     std::ostringstream differences;
     std::size_t at = 0;
-    for (int col = 1; col <= COLS; ++col) {
+    for (int col = 1; col <= screen.width; ++col) {
         const std::size_t length =
             at < text.size() ? utf8_length(static_cast<unsigned char>(text[at])) : 0;
         const ExpectedCell want{length > 0 ? text.substr(at, length) : " ", attribute};
         at += length;
-        const PaneCell& got = cell_at(screen, ROWS + 1, col);
+        const PaneCell& got = cell_at(screen, row, col);
         MonoStyle mono = mono_style(got.style);
         const bool reverse = mono.reverse;
         mono.reverse = false;
@@ -196,7 +196,7 @@ std::string information_differences(const PaneScreen& screen, const std::string&
             reading.colours ? cell_matches(got, want, reading)
                             : got.glyph == want.glyph && mono == plain && reverse == !text.empty();
         if (!same) {
-            differences << "|" << row_text(screen, ROWS + 1) << "\ninformation line col " << col
+            differences << "|" << row_text(screen, row) << "\ninformation line col " << col
                         << ": shows \"" << got.glyph << "\" (" << describe_style(got.style)
                         << "), expected \"" << want.glyph << "\" attribute " << attribute << "\n";
             break;

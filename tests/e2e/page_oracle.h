@@ -104,12 +104,12 @@ std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& e
 // page cell uses.
 constexpr int INFORMATION_ATTRIBUTE = 0x70;
 
-// The differences between the information line that a terminal of 26 rows or more shows on
-// row 26 and `text` (empty when there is none): the text padded with blanks to 80 columns, all
-// of it in INFORMATION_ATTRIBUTE, or blanks in attribute 7 (never a bar) when there is no text.
+// The differences between the information line on row `row` (1-based) of a captured screen and
+// `text` (empty when there is none): the text padded with blanks to the row's width, all of it
+// in INFORMATION_ATTRIBUTE, or blanks in attribute 7 (never a bar) when there is no text.
 // Without colours, the line is in reverse video and nothing else of it differs from the page's
 // style. Empty when the line matches.
-std::string information_differences(const PaneScreen& screen, const std::string& text,
+std::string information_differences(const PaneScreen& screen, int row, const std::string& text,
                                     Reading reading);
 
 // On a terminal without colours (80 x 25 or more, as above): whether the cells of each expected
