@@ -27,6 +27,8 @@ constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
 constexpr std::size_t LINE_ROOM = 4 * DRAWN_COLS;
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
+// Marks a shown cell of the host's text, beside its character; no code and style has it.
+constexpr std::uint32_t HOST_CELL = 1u << 30;
 // A terminal without ed is cleared line by line at the end, at most this many.
 constexpr int LARGEST_CLEARED_LINES = 40;
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
@@ -685,6 +687,26 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
         shown = put_corner_cell(row, col, code, key) ? wanted : UNKNOWN_CELL;
     } else {
         put_glyph_at(row, col, code, key);
+    }
+}
+
+void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index) {
+    FrameWriter& w = writer;
+    if (has_scrolling_corner(row) && col >= w.size.cols - 2) {
+        put_cell(row, col, '?', style_index);
+        return;
+    }
+    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col)];
+    const std::uint32_t wanted = HOST_CELL | static_cast<std::uint32_t>(character);
+    if (shown == wanted) {
+        return;
+    }
+    shown = wanted;
+    move_cursor(row, col, true);
+    change_style(w.styles[static_cast<std::size_t>(style_index)]);
+    add(bytes);
+    if (++w.at_col == w.size.cols) {
+        after_last_column();
     }
 }
 
