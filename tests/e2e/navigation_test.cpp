@@ -174,7 +174,7 @@ TEST_P(Navigation, ReadOnlyRefusesEveryWriteAndMakesNoBackup) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Navigation, ::testing::ValuesIn(LINE_SIZES), CaseName());
 
-TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionTakesTheLastRowAndGivesItBack) {
+TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionAndItsAnswerTakeTheLastRowAndGiveItBack) {
     const std::string file = plain_pattern(3000);
     TmuxSession session;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "EXACT.BIN", file));
@@ -187,6 +187,15 @@ TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionTakesTheLastRowAndGivesItBack
     send_keys(session, {"Enter"});
     EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
     EXPECT_TRUE(cursor_shown_at(session, 25, 80));
+    // An answer that names no offset is told where the question was, until the next key.
+    send_bytes(session, ALT_G);
+    send_text(session, "x");
+    send_keys(session, {"Enter"});
+    EXPECT_TRUE(information_reads(
+        session, "not an offset: decimal, 0x hex, +N or -N  offset 0x7CF = 1999", 25));
+    send_keys(session, {"Left"});
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+    EXPECT_TRUE(cursor_shown_at(session, 25, 79));
     send_keys(session, {"End"});
     EXPECT_TRUE(ends_with_status(session, 0));
 }
