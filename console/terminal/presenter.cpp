@@ -203,6 +203,12 @@ void present_after_resize() {
     }
 }
 
+void present_after_continue() {
+    presenter.cursor_mode = -1;
+    presenter.cursor_shape = -1;
+    present_after_resize();
+}
+
 bool presenter_shows_notice() {
     return presenter.active && presenter.too_small;
 }
