@@ -151,12 +151,17 @@ struct InterpreterRun {
 };
 
 // Whether the interpreter has ended, leaving it unreaped: while it is a zombie its number
-// (and so its process group's) cannot be taken by another process.
+// (and so its process group's) cannot be taken by another process. One that cannot be waited
+// for any more (the kernel reaped it) has ended too.
 bool has_ended(const InterpreterRun& run) {
+    if (run.exited) {
+        return true;
+    }
     siginfo_t info{};
-    return run.exited ||
-           (waitid(P_PID, static_cast<id_t>(run.child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == run.child);
+    if (waitid(P_PID, static_cast<id_t>(run.child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno != EINTR;
+    }
+    return info.si_pid == run.child;
 }
 
 // Waits until output comes or the interpreter may have ended, at most timeout_ms (-1: without
