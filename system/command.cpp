@@ -145,9 +145,9 @@ struct InterpreterRun {
     int ended = -1;  // a descriptor that becomes readable when it has ended; -1 without one
     bool exited = false;
     int wait_status = 0;
-    std::string text;              // the end of what it printed, OUTPUT_KEPT bytes at most
-    std::uint64_t dropped = 0;     // how many bytes of it were read and dropped before text
-    std::uint64_t line_start = 0;  // where the last line of its output began, counted from 0
+    std::string text;             // the end of what it printed, OUTPUT_KEPT bytes at most
+    std::uint64_t dropped = 0;    // how many bytes of it were read and dropped before text
+    std::uint64_t line_start = 0; // where the last line of its output began, counted from 0
 };
 
 // Whether the interpreter has ended, leaving it unreaped: while it is a zombie its number
@@ -226,7 +226,8 @@ void read_output(InterpreterRun& run, std::size_t limit = OUTPUT_CHUNK) {
 void read_rest(InterpreterRun& run) {
     int queued = 0;
     if (run.output >= 0 && ioctl(run.output, FIONREAD, &queued) == 0) {
-        for (auto left = static_cast<std::size_t>(std::max(queued, 0)); left > 0 && run.output >= 0;) {
+        for (auto left = static_cast<std::size_t>(std::max(queued, 0));
+             left > 0 && run.output >= 0;) {
             const std::size_t before = run.dropped + run.text.size();
             read_output(run, left);
             const std::size_t got = run.dropped + run.text.size() - before;

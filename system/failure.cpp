@@ -232,8 +232,8 @@ void fault_signal(int signal_number, siginfo_t* info, void*) {
 // without a word (the real-time signals too, below): each ends the program as SIGTERM does, so
 // that the terminal is given back and the channels are closed. A fault's core dump, the
 // default of SIGQUIT, is of no use to the user of an editor.
-constexpr std::array NOTED_SIGNALS = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGUSR1,
-                                      SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,
+constexpr std::array NOTED_SIGNALS = {SIGHUP,  SIGTERM, SIGINT,   SIGQUIT,   SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGXCPU,  SIGVTALRM, SIGPROF,
                                       SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr std::array FAULT_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
 constexpr std::array IGNORED_SIGNALS = {SIGPIPE, SIGXFSZ};

@@ -46,6 +46,8 @@ EmergencyRestore emergency;
 int resize_pipe[2] = {-1, -1};
 // Set by the SIGCONT handler: the terminal was taken again and must be drawn anew, all of it.
 volatile sig_atomic_t continued = 0;
+// How often the SIGCONT handler has run.
+volatile sig_atomic_t continues = 0;
 
 // Writes bytes from a signal handler: async-signal-safe, and it gives up on any error.
 void write_from_handler(int fd, const char* bytes, std::size_t length) {
@@ -59,11 +61,16 @@ void write_from_handler(int fd, const char* bytes, std::size_t length) {
     }
 }
 
+void continue_after_stop(int);
+
 // The SIGTSTP handler: the terminal is given back as at the end (normal screen, modes found),
 // then the program stops as SIGTSTP's default would stop it; SIGCONT's handler takes the
-// terminal again. Only async-signal-safe steps.
+// terminal again. In a process group that no shell controls (orphaned) the kernel drops the
+// stop, as it would drop the default's: then the terminal is taken again at once. Only
+// async-signal-safe steps.
 void stop_for_signal(int signal_number) {
     const int saved_errno = errno;
+    const sig_atomic_t continues_before = continues;
     if (emergency.armed != 0) {
         write_from_handler(emergency.fd, emergency.bytes, emergency.length);
         tcsetattr(emergency.fd, TCSADRAIN, &emergency.modes);
@@ -80,6 +87,9 @@ void stop_for_signal(int signal_number) {
     // Unblocked, the signal takes its default action: the program stops here until SIGCONT.
     sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
     sigaction(signal_number, &handler, nullptr);
+    if (continues == continues_before) {
+        continue_after_stop(SIGCONT);
+    }
     errno = saved_errno;
 }
 
@@ -87,6 +97,7 @@ void stop_for_signal(int signal_number) {
 // alternate screen and the keypad strings again, and the wait for keys woken to draw it all.
 void continue_after_stop(int) {
     const int saved_errno = errno;
+    continues = continues + 1;
     if (emergency.armed != 0) {
         tcsetattr(emergency.fd, TCSADRAIN, &emergency.raw_modes);
         write_from_handler(emergency.fd, emergency.resume_bytes, emergency.resume_length);

@@ -5,10 +5,11 @@
 // global allocation and the report of a misuse (a length or position past the end, an
 // allocation too large). Allocation is the C library's; when it fails the program ends with the
 // failure report "Out of memory"; when a container is misused it aborts, and the fault handler
-// gives the terminal back and reports, as it does for an uncaught exception. Linked into the programs only: tests and sanitizer builds keep
-// the C++ library's own. The names of the misuse reports are those that GCC's library headers
-// call; should a compiler's templates call others, the link takes libstdc++ again, and
-// tools/check-install, which refuses a program that loads it, says so.
+// gives the terminal back and reports, as it does for an uncaught exception. Linked into the
+// programs only: tests and sanitizer builds keep the C++ library's own. The names of the misuse
+// reports are those that GCC's library headers call; should a compiler's templates call others, the
+// link takes libstdc++ again, and tools/check-install, which refuses a program that loads it, says
+// so.
 #include <cstddef>
 #include <cstdlib>
 #include <new>

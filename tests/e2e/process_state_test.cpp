@@ -31,10 +31,10 @@ constexpr std::chrono::milliseconds END_LIMIT{10000};
 struct ProcessStart {
     std::vector<std::string> arguments; // after the program's path
     std::vector<std::string> environment;
-    std::vector<int> closed;           // standard descriptors closed when it starts
-    bool termination_blocked = false;  // SIGTERM, SIGHUP and SIGINT blocked when it starts
-    bool output_full = false;          // standard output a full pipe that nobody reads
-    std::string input;                 // written into its standard input, which stays open
+    std::vector<int> closed;          // standard descriptors closed when it starts
+    bool termination_blocked = false; // SIGTERM, SIGHUP and SIGINT blocked when it starts
+    bool output_full = false;         // standard output a full pipe that nobody reads
+    std::string input;                // written into its standard input, which stays open
     rlim_t address_space = RLIM_INFINITY;
 };
 
@@ -130,8 +130,8 @@ void start_editor(StartedEditor& editor, const ProcessStart& start,
 // a signal ended it).
 int wait_for_exit(StartedEditor& editor, std::chrono::milliseconds limit = END_LIMIT) {
     int status = 0;
-    const bool ended = poll_until(
-        [&] { return waitpid(editor.pid, &status, WNOHANG) == editor.pid; }, limit);
+    const bool ended =
+        poll_until([&] { return waitpid(editor.pid, &status, WNOHANG) == editor.pid; }, limit);
     if (!ended) {
         return -1;
     }
@@ -257,8 +257,8 @@ TEST(ProcessState, ATerminationDuringTheBackupEndsWhatTheInterpreterStarted) {
     StartedEditor editor;
     ProcessStart start;
     start.arguments = {"F"};
-    start.environment = {interpreter_script(
-        dir, "sleep 1000 &\necho $! > '" + left_pid.string() + "'\nexec sleep 60\n")};
+    start.environment = {interpreter_script(dir, "sleep 1000 &\necho $! > '" + left_pid.string() +
+                                                     "'\nexec sleep 60\n")};
     start.input = "k";
     ASSERT_NO_FATAL_FAILURE(start_editor(editor, start, work));
     std::string pid_text;
@@ -292,8 +292,8 @@ TEST(ProcessState, TheInterpretersOutputIsKeptBounded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         const long after = status_kilobytes(editor.pid, "VmHWM:");
         ASSERT_GT(before, 0);
-        EXPECT_LT(after - before, 4096) << "the editor grew from " << before << " kB to "
-                                        << after << " kB";
+        EXPECT_LT(after - before, 4096)
+            << "the editor grew from " << before << " kB to " << after << " kB";
         ASSERT_EQ(kill(editor.pid, SIGTERM), 0);
         EXPECT_EQ(wait_for_exit(editor), 1) << read_file(editor.errors);
     }

@@ -155,6 +155,48 @@ TEST_F(ShellCommand, AnInheritedIgnoredChildSignalHidesNoFailure) {
     }
 }
 
+// Only the end of what the interpreter prints is kept, at least what the screen shows: it
+// begins at the start of a line, or at the start of a row of a line too long for the screen,
+// so that it comes out on the screen's rows as the whole output would.
+TEST_F(ShellCommand, KeepsTheEndOfTheOutputThatTheScreenShows) {
+    std::string short_lines;
+    for (int i = 0; i < 100000; ++i) {
+        short_lines += "line " + std::to_string(1000000 + i) + "\r\n";
+    }
+    std::string long_line;
+    for (int i = 0; i < 1000003; ++i) {
+        long_line += static_cast<char>('A' + i / 80 % 26);
+    }
+    struct Case {
+        const char* what;
+        std::string output;
+        std::size_t row_start; // where the long line begins, whose rows the kept text may start
+    };
+    const std::vector<Case> cases = {
+        {"short lines", short_lines, short_lines.size()},
+        {"one long line", "first\r\n" + long_line + "\r\nend\r\n", 7},
+    };
+    setenv("COMSPEC", "/bin/cat", 1);
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.what);
+        console_output().clear();
+        write_file("output.txt", example.output);
+        // cat's complaint about "/C" comes first and is dropped with the rest of the start.
+        const ShellOutcome outcome = run_shell_command("output.txt");
+        EXPECT_GE(outcome.output.size(), 25u * 82u);
+        EXPECT_LE(outcome.output.size(), 8192u);
+        ASSERT_TRUE(example.output.ends_with(outcome.output));
+        const std::size_t kept_from = example.output.size() - outcome.output.size();
+        ASSERT_GT(kept_from, 0u);
+        const bool at_line_start = example.output[kept_from - 1] == '\n';
+        const bool at_row_start =
+            kept_from > example.row_start && (kept_from - example.row_start) % 80 == 0;
+        EXPECT_TRUE(at_line_start || at_row_start) << kept_from;
+        EXPECT_EQ(console_output(), outcome.output);
+        EXPECT_EQ(last_output_line(outcome.output), last_output_line(example.output));
+    }
+}
+
 TEST(LastOutputLine, SkipsEmptyAndBlankLines) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
