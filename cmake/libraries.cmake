@@ -1,9 +1,15 @@
 # The project's libraries and its two programs, built small and without the C++ library.
 #
-# Each library comes in two builds from the same sources and settings: NAME, which the tests
-# link, with the compiler's usual code, and NAME_program, which the two programs link. The tests
-# need the first: they leave the program's end through an exception, which must pass through
-# the library's frames and run their destructors.
+# Each library comes in two builds from the same sources and settings: NAME, which the unit
+# tests link, with the compiler's usual code, and NAME_program, which the two programs link. The
+# unit tests need the first: they leave the program's end through an exception, which must pass
+# through the library's frames and run their destructors, and then look at the state the end
+# left in memory (the screen, the channels, the terminal's host). The shipped build is tested by
+# every test that runs the real binary: the end-to-end tests in tmux, the terminal part of the
+# reliability tests, the install tests and tools/check-install. A single build would cost more
+# than the second compile (about 15 s of compiler time): a child process per end cannot hand its
+# memory back to the test's checks, a return path would put code for the tests into the
+# programs, longjmp would skip destructors. docs/builds.md gives the measures and the reasons.
 #
 # The programs load no C++ library. Their code and their build of the libraries are compiled
 # without exceptions, and so without unwind tables (16 KB of read-only pages that nothing would

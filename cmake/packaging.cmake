@@ -1,9 +1,12 @@
-# Installation of the manual page, and the Debian package that CPack builds from the install.
+# Installation of the manual page and the package's documents, and the Debian package that
+# CPack builds from the install.
 #
 # The programs carry their own install rules (bin/quorvel, libexec/quorvel/quorvel-command);
-# this adds share/man/man1/quorvel.1, gzip-compressed as Debian packages keep their pages
-# where gzip exists. "cpack -G DEB" in a release build then gives quorvel_VERSION-1_ARCH.deb
-# for the prefix /usr (tools/package does both steps).
+# this adds share/man/man1/quorvel.1 and, in share/doc/quorvel, the licence as a
+# machine-readable copyright file and the package's changelog, gzip-compressed where gzip exists
+# as Debian packages keep it, and in share/lintian/overrides what lintian may leave unsaid. "cpack -G DEB" in a release build then gives
+# quorvel_VERSION-1_ARCH.deb for the prefix /usr (tools/package does both steps; its
+# tools/check-install runs lintian on it).
 
 set(QUORVEL_MAN_SOURCE ${PROJECT_SOURCE_DIR}/docs/quorvel.1)
 find_program(QUORVEL_GZIP gzip)
@@ -27,10 +30,60 @@ endif()
 add_custom_target(quorvel_man_page ALL DEPENDS ${QUORVEL_MAN_PAGE})
 install(FILES ${QUORVEL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+set(QUORVEL_MAINTAINER
+    "quorvel developers <maintainers@users.noreply.c-seed-a6a8e4ae.example>")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+
+# The copyright file: the licence at the root in the machine-readable format (MIT is "Expat"
+# there), its text from "Permission" on as the paragraph's continuation lines, a blank line
+# as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE QUORVEL_LICENSE)
+string(FIND "${QUORVEL_LICENSE}" "Permission" QUORVEL_LICENSE_START)
+string(SUBSTRING "${QUORVEL_LICENSE}" ${QUORVEL_LICENSE_START} -1 QUORVEL_LICENSE)
+string(STRIP "${QUORVEL_LICENSE}" QUORVEL_LICENSE)
+string(REPLACE "\n\n" "\n.\n" QUORVEL_LICENSE_TEXT "${QUORVEL_LICENSE}")
+string(REPLACE "\n" "\n " QUORVEL_LICENSE_TEXT " ${QUORVEL_LICENSE_TEXT}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
+               ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The changelog is written by hand, one entry per release of the package; its newest entry must
+# name the version that the package gets, so a new version cannot be built without its entry.
+set(QUORVEL_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUORVEL_CHANGELOG})
+file(STRINGS ${QUORVEL_CHANGELOG} QUORVEL_CHANGELOG_TOP LIMIT_COUNT 1)
+set(QUORVEL_PACKAGE_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+if(NOT QUORVEL_CHANGELOG_TOP MATCHES "^quorvel \\(${QUORVEL_PACKAGE_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog has no entry for ${QUORVEL_PACKAGE_VERSION} at "
+                        "its top: add one for this version")
+endif()
+# A package with a Debian revision (the -1) keeps it as changelog.Debian.gz.
+if(QUORVEL_GZIP)
+    set(QUORVEL_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
+    add_custom_command(OUTPUT ${QUORVEL_CHANGELOG_FILE}
+        COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_CHANGELOG} ${PROJECT_BINARY_DIR}/doc/changelog.Debian
+        COMMAND ${QUORVEL_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/doc/changelog.Debian
+        DEPENDS ${QUORVEL_CHANGELOG}
+        COMMENT "Compressing the changelog"
+        VERBATIM)
+else()
+    set(QUORVEL_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/doc/changelog.Debian)
+    add_custom_command(OUTPUT ${QUORVEL_CHANGELOG_FILE}
+        COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_CHANGELOG} ${QUORVEL_CHANGELOG_FILE}
+        DEPENDS ${QUORVEL_CHANGELOG}
+        VERBATIM)
+endif()
+add_custom_target(quorvel_changelog ALL DEPENDS ${QUORVEL_CHANGELOG_FILE})
+install(FILES ${QUORVEL_CHANGELOG_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What lintian reports and the package keeps on purpose, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorvel)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "quorvel developers")
-set(CPACK_PACKAGE_CONTACT "quorvel developers <quorvel@localhost>")
+set(CPACK_PACKAGE_CONTACT ${QUORVEL_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen byte editor for an 80 x 25 terminal")
 # The package's long description, in lines of control-file width.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -46,7 +99,6 @@ set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/" "/out/")
 
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The programs link the distribution's shared libraries (libtinfo and the C library; they load
 # no C++ library, see cmake/libraries.cmake), so that a fix to one of them reaches quorvel

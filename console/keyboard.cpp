@@ -68,3 +68,7 @@ bool is_key_waiting() {
 void discard_keys() {
     host_discard_keys();
 }
+
+void present_screen() {
+    host_present(console());
+}

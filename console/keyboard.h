@@ -12,6 +12,8 @@ using KeyString = std::string;
 
 // Scan codes of the PC keyboard that the editor and the line input act on.
 constexpr std::uint8_t SCAN_SHIFT_TAB = 15;
+constexpr std::uint8_t SCAN_ALT_F = 33;
+constexpr std::uint8_t SCAN_ALT_G = 34;
 constexpr std::uint8_t SCAN_ALT_C = 46;
 constexpr std::uint8_t SCAN_ALT_B = 48;
 constexpr std::uint8_t SCAN_ALT_N = 49;
@@ -70,3 +72,7 @@ HostKey wait_host_key();
 
 // Discards every key typed ahead.
 void discard_keys();
+
+// Brings the terminal up to date with the screen now, without waiting for a key (the progress
+// of a long task).
+void present_screen();

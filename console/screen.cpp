@@ -242,10 +242,35 @@ void set_view_focus(int row, int col) {
 }
 
 void set_information_line(std::string_view text) {
+    const std::string part(text);
+    set_information_parts(text.empty() ? std::span<const std::string>() : std::span(&part, 1), -1);
+}
+
+// Parts beyond the text's room are left out whole, so that no part is shown cut by the store.
+void set_information_parts(std::span<const std::string> parts, int name_part) {
     ConsoleState& state = console();
-    const std::size_t length = std::min(text.size(), state.information_line.size());
-    std::copy_n(text.begin(), length, state.information_line.begin());
-    state.information_length = static_cast<int>(length);
+    std::size_t used = 0;
+    int count = 0;
+    for (const std::string& part : parts) {
+        if (count == INFORMATION_PARTS || used + part.size() > state.information_text.size()) {
+            break;
+        }
+        std::copy(part.begin(), part.end(), state.information_text.begin() + used);
+        used += part.size();
+        state.information_part_ends[static_cast<std::size_t>(count++)] =
+            static_cast<std::uint16_t>(used);
+    }
+    state.information_parts = count;
+    state.information_name_part = name_part < count ? name_part : -1;
+    state.information_asking = false;
+    state.information_cursor = 0;
+}
+
+void set_information_question(std::string_view text, int cursor) {
+    const std::string part(text.substr(0, INFORMATION_TEXT));
+    set_information_parts(std::span(&part, 1), -1);
+    console().information_asking = true;
+    console().information_cursor = cursor;
 }
 
 void sound_bell() {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_CELLS = SCREEN_ROWS * SCREEN_COLS;
 constexpr int TEXT_WINDOW_BOTTOM = 24;
 constexpr std::uint8_t NORMAL_ATTRIBUTE = 7;
+constexpr int INFORMATION_PARTS = 8;
+constexpr int INFORMATION_TEXT = 256;
 
 struct ScreenCell {
     std::uint8_t code = 32;
@@ -46,11 +49,19 @@ struct ConsoleState {
     // program while it waits for a key; row 0 when the visible cursor is followed instead.
     int focus_row = 0;
     int focus_col = 0;
-    // The text shown under the page on a terminal tall enough for it, in code page 437, at
-    // most one row long; it is no part of the cell memory. Length 0 when there is none. (A
-    // fixed array keeps the console state plain data, which the many cell stores rely on.)
-    std::array<char, SCREEN_COLS> information_line = {};
-    int information_length = 0;
+    // The information line, no part of the cell memory: up to INFORMATION_PARTS parts of code
+    // page 437 text, one after another in information_text, each ending where its entry of
+    // information_part_ends says; fitted to the terminal's width by dropping parts from the
+    // last (view_window.h). No parts: no line. (Fixed arrays keep the console state plain
+    // data, which the many cell stores rely on.)
+    std::array<char, INFORMATION_TEXT> information_text = {};
+    std::array<std::uint16_t, INFORMATION_PARTS> information_part_ends = {};
+    int information_parts = 0;
+    int information_name_part = -1; // the part that may lose its beginning rather than go
+    // A question asked on the line: shown at every size, the visible cursor on it at
+    // information_cursor (a column of the joined parts, from 0).
+    bool information_asking = false;
+    int information_cursor = 0;
 };
 
 // The one console state of the run.
@@ -106,9 +117,18 @@ void finish_command_output();
 // cursor, which is also what is followed at the start).
 void set_view_focus(int row, int col);
 
-// Sets the text shown under the page on a terminal with room for it (empty: none); only its
-// first 80 characters are kept.
+// Sets the text of the information line as one part (empty: no line).
 void set_information_line(std::string_view text);
+
+// Sets the information line's parts, the most wanted first (at most INFORMATION_PARTS, and
+// as much text as INFORMATION_TEXT holds); name_part is the index of the part that loses its
+// beginning before it goes, -1 for none.
+void set_information_parts(std::span<const std::string> parts, int name_part);
+
+// Asks a question on the information line: the text shown whole (its end when it does not
+// fit) with the visible cursor at column `cursor` of it, until the next set_information_line
+// or set_information_parts.
+void set_information_question(std::string_view text, int cursor);
 
 // Sounds the bell.
 void sound_bell();

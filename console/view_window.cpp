@@ -1,16 +1,24 @@
-// The window rule: the part of the 80 x 25 screen that a smaller terminal shows.
+// The window rule, the rows of the terminal shared between window and information line, and
+// the information line fitted to the terminal's width.
 //
 // Each direction is handled alone: of the screen's 25 rows (80 columns) the terminal shows as
-// many as it has, at most all of them. The first one shown stays where it was unless the focus
-// lies before it (the window moves back to start at the focus) or after the last one shown (the
-// window moves on until the focus is its last), and the window never reaches past the screen.
+// many as it has room for, at most all of them. The first one shown stays where it was unless
+// the focus lies before it (the window moves back to start at the focus) or after the last one
+// shown (the window moves on until the focus is its last), and the window never reaches past
+// the screen.
 #include "view_window.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "screen.h"
 
 namespace {
+
+constexpr std::string_view PART_GAP = "  ";
+constexpr std::string_view CUT_MARK = "...";
+// A name cut to fewer characters than this says nothing and is left out instead.
+constexpr std::size_t SHORTEST_CUT_NAME = 8;
 
 // The first of `shown` places out of `total` after `previous`, so that `focus` is among them.
 int follow_in_one_direction(int previous, int shown, int total, int focus) {
@@ -19,13 +27,76 @@ int follow_in_one_direction(int previous, int shown, int total, int focus) {
     return std::clamp(first, 1, total - shown + 1);
 }
 
+std::string_view part_of(const ConsoleState& state, int index) {
+    const std::size_t begin = index == 0 ? 0 : state.information_part_ends[index - 1];
+    const std::size_t end = state.information_part_ends[index];
+    return std::string_view(state.information_text.data() + begin, end - begin);
+}
+
+// The first `count` parts joined by the gap.
+std::string joined_parts(const ConsoleState& state, int count) {
+    std::string text;
+    for (int index = 0; index < count; ++index) {
+        if (index > 0) {
+            text += PART_GAP;
+        }
+        text += part_of(state, index);
+    }
+    return text;
+}
+
+// A name cut at its beginning to `room` characters, marked as cut.
+std::string front_cut(std::string_view name, std::size_t room) {
+    return std::string(CUT_MARK) + std::string(name.substr(name.size() - (room - CUT_MARK.size())));
+}
+
 } // namespace
 
 bool is_too_small_for_view(int rows, int cols) {
     return rows < MIN_VIEW_ROWS || cols < MIN_VIEW_COLS;
 }
 
+// At 25 rows the window keeps all of them even while a question covers the last one, so that
+// the page stands as before the question and comes back as it was.
+TerminalLayout terminal_layout(int rows, bool has_line, bool asking) {
+    if (rows >= INFORMATION_LINE_ROWS) {
+        return {SCREEN_ROWS, SCREEN_ROWS};
+    }
+    if (rows == SCREEN_ROWS) {
+        return {SCREEN_ROWS, asking ? SCREEN_ROWS - 1 : -1};
+    }
+    if (has_line || asking) {
+        return {rows - 1, rows - 1};
+    }
+    return {rows, -1};
+}
+
 ViewWindow follow_focus(ViewWindow previous, int rows, int cols, int focus_row, int focus_col) {
     return {follow_in_one_direction(previous.top, rows, SCREEN_ROWS, focus_row),
             follow_in_one_direction(previous.left, cols, SCREEN_COLS, focus_col)};
+}
+
+FittedLine fitted_information_line(const ConsoleState& state, int width) {
+    const auto room = static_cast<std::size_t>(std::max(width, 0));
+    if (state.information_asking) {
+        std::string text = joined_parts(state, state.information_parts);
+        int cursor = std::min(state.information_cursor, static_cast<int>(text.size()));
+        if (cursor >= width) {
+            const int shift = cursor - width + 1;
+            text.erase(0, static_cast<std::size_t>(shift));
+            cursor -= shift;
+        }
+        return {text.substr(0, room), cursor};
+    }
+    int count = state.information_parts;
+    while (count > 1 && joined_parts(state, count).size() > room) {
+        const std::size_t before = joined_parts(state, count - 1).size() + PART_GAP.size();
+        if (count - 1 == state.information_name_part && before + SHORTEST_CUT_NAME <= room) {
+            return {joined_parts(state, count - 1) + std::string(PART_GAP) +
+                        front_cut(part_of(state, count - 1), room - before),
+                    -1};
+        }
+        --count;
+    }
+    return {joined_parts(state, count).substr(0, room), -1};
 }

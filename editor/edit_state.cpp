@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "console/screen.h"
+#include "system/channel.h"
 #include "system/failure.h"
 
 EditState& edit_state() {
@@ -19,11 +20,30 @@ EditState& edit_state() {
 }
 
 void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte) {
-    const std::int64_t index = position - page_position(state.page, 1, 1);
-    if (index >= 0 && index < static_cast<std::int64_t>(state.page_bytes.size())) {
+    const std::int64_t index = page_byte_index(state, position);
+    if (index >= 0) {
         state.page_bytes[static_cast<std::size_t>(index)] = static_cast<char>(byte);
     }
     state.disk_length = std::max(state.disk_length, position);
+}
+
+std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
+    const std::int64_t index = position - page_position(state.page, 1, 1);
+    if (index < 0 || index >= static_cast<std::int64_t>(state.page_bytes.size())) {
+        return -1;
+    }
+    return index;
+}
+
+void note_file_on_disk(EditState& state) {
+    state.disk_length = file_length(EDIT_CHANNEL);
+    const std::string_view standing = name_standing(EDIT_CHANNEL);
+    if (!standing.empty() && state.name_standing.empty()) {
+        sound_bell();
+    }
+    if (!standing.empty()) {
+        state.name_standing = standing;
+    }
 }
 
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.

@@ -30,10 +30,30 @@ struct EditState {
     // file's length on disk (the length at open, or the end of the furthest write).
     std::string page_bytes;
     std::int64_t disk_length = 0;
+    // Opened to look only (-R): no backup copy, and every key that would write rings the bell.
+    bool read_only = false;
+    // +OFFSET on the command line: the offset the first page opens at; -1 for none.
+    std::int64_t start_offset = -1;
+    // What a go-to or a find has to say (an error, "not found"), shown at the start of the
+    // information line until the next key; empty when nothing.
+    std::string line_message;
+    // The bytes the last find looked for, which a find with an empty answer looks for again.
+    std::string find_pattern;
+    // What became of the file's name, taken with the length each time the line is drawn: empty
+    // while the name leads to the open file, "deleted" or "replaced" once another program
+    // deleted it or renamed a file over it (the open file is still written).
+    std::string name_standing;
 };
 
 // Notes a byte written at a file position for the information line.
 void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte);
+
+// The index in page_bytes of the byte at a file position, -1 when the position is not on the
+// page shown.
+std::int64_t page_byte_index(const EditState& state, std::int64_t position);
+// Takes the length on disk and the name's standing from the open file itself, for the
+// information line; the bell sounds once when the name is first found deleted or replaced.
+void note_file_on_disk(EditState& state);
 
 // The one editor state of the run.
 EditState& edit_state();

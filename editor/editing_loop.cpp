@@ -1,12 +1,14 @@
-// The editing loop: keys polled one at a time and put through twelve key tests in a fixed
-// order.
+// The editing loop: keys polled one at a time and put through the key tests in a fixed order:
+// the twelve of the PC program, then Alt-G (go to an offset) and Alt-F (find bytes), keys that
+// the twelve ignore.
 //
 // key_buffer holds the KeyString read: one byte for a key with a character, the two bytes 0
 // and the scan code for a recognised key without one. Each test matches one key and acts
 // when its condition holds; the tests after it still look at the same key_buffer, except
 // that the page keys end the pass through restart_page and Alt-N sends its byte back to the
-// first test. The visible cursor is placed on the editor's cursor only by restart_page and
-// by the cursor keys; drawing, typing and filling leave it where their output put it.
+// first test. A file opened only to look refuses every key that would write with the bell,
+// before any test sees it. The visible cursor is placed on the editor's cursor only by restart_page
+// and by the cursor keys; drawing, typing and filling leave it where their output put it.
 #include <array>
 #include <cstdint>
 
@@ -14,6 +16,7 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/navigation.h"
 #include "system/channel.h"
 #include "system/failure.h"
 
@@ -94,6 +97,12 @@ void cursor_down(EditState& state) {
 void decimal_code(EditState&) {
     read_decimal_code();
 }
+void go_to(EditState& state) {
+    go_to_offset(state);
+}
+void find(EditState& state) {
+    find_bytes(state);
+}
 
 // The End key: every byte is already in the file; closing makes the length final.
 [[noreturn]] void end_editing(EditState&) {
@@ -102,7 +111,7 @@ void decimal_code(EditState&) {
     end_program();
 }
 
-constexpr std::array<KeyTest, 12> KEY_TESTS = {{
+constexpr std::array<KeyTest, 14> KEY_TESTS = {{
     {ONE_BYTE, always, type_byte, Then::NEXT_TEST},
     {SCAN_END, always, end_editing, Then::NEXT_TEST},
     {SCAN_PGUP, page_above_first, previous_page, Then::RESTART_PAGE},
@@ -115,7 +124,18 @@ constexpr std::array<KeyTest, 12> KEY_TESTS = {{
     {SCAN_RIGHT, col_below_last, cursor_right, Then::NEXT_TEST},
     {SCAN_DOWN, row_below_last, cursor_down, Then::NEXT_TEST},
     {SCAN_ALT_N, always, decimal_code, Then::FIRST_TEST},
+    {SCAN_ALT_G, always, go_to, Then::NEXT_TEST},
+    {SCAN_ALT_F, always, find, Then::NEXT_TEST},
 }};
+
+// The keys that write: a character, Alt-N (whose code is written like one), Alt-C and Alt-B.
+bool writes(const KeyString& key) {
+    if (key.size() == 1) {
+        return true;
+    }
+    const auto scan = key.size() == 2 && key[0] == '\0' ? static_cast<unsigned char>(key[1]) : 0;
+    return scan == SCAN_ALT_N || scan == SCAN_ALT_C || scan == SCAN_ALT_B;
+}
 
 // Two-byte tests match exactly the bytes 0 and the scan code, so no one-byte buffer does.
 bool matches(const KeyTest& test, const KeyString& key) {
@@ -141,6 +161,10 @@ KeyString next_key_string() {
 // Runs the tests in order on key_buffer; a test that acts may change it for the tests after.
 void dispatch_key() {
     EditState& state = edit_state();
+    if (state.read_only && writes(state.key_buffer)) {
+        sound_bell();
+        return;
+    }
     std::size_t index = 0;
     while (index < KEY_TESTS.size()) {
         const KeyTest& test = KEY_TESTS[index];
@@ -164,9 +188,11 @@ void editing_loop() {
     EditState& state = edit_state();
     for (;;) {
         set_view_focus(state.cursor_row, state.cursor_col);
-        set_information_line(information_line(state));
+        note_file_on_disk(state);
+        show_information_line(state);
         state.key_buffer = next_key_string();
         state.backup_failure.clear();
+        state.line_message.clear();
         dispatch_key();
     }
 }

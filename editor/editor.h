@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The program's entry point after the platform set-up: title screen, file name, backup copy,
 // open, first page, editing loop. Never returns.
@@ -42,8 +43,21 @@ double decimal_value(std::string_view text);
 
 struct EditState;
 
-// The text of the information line for the editor's cursor (at most 80 characters).
-std::string information_line(const EditState& state);
+// The information line's parts, the most wanted first, and which of them is the file name.
+struct InformationParts {
+    std::vector<std::string> parts;
+    int name_part = -1;
+};
+
+// The information line's parts for the editor's cursor.
+InformationParts information_parts(const EditState& state);
+
+// Hands the information line for the editor's cursor to the console.
+void show_information_line(const EditState& state);
+
+// The information line for the editor's cursor as a terminal `width` columns wide shows it
+// (it also hands the line to the console).
+std::string information_line(const EditState& state, int width = 80);
 
 // The backup name of a file name: up to its first "." then ".BAK".
 std::string backup_name(std::string_view file_name);

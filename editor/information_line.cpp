@@ -1,43 +1,35 @@
-// The information line: what a terminal with room under the page shows about the editor's
-// cursor, in code page 437 text of at most 80 characters.
+// The information line: where the next typed byte goes, in parts of code page 437 text that
+// the terminal shows as far as its width allows, dropping them from the last.
 //
-// "NAME  page P  offset 0xHEX = DEC  byte DEC = 0xHH 'G'  length LEN": the file name as
-// opened, the page, the editor's cursor as an offset from the start of the file counted from
-// 0 (the file position less one), the byte there with its glyph, or "end of file" past the
-// file's length on disk, and that length. After a failed backup copy, until the first key, the
-// copy's outcome line instead. A name too long for the line loses its beginning.
+// "offset 0xHEX = DEC  page P row R col C  read-only  byte DEC = 0xHH 'G'  length LEN  NAME":
+// the editor's cursor as an offset from the start of the file counted from 0 (the file
+// position less one), its page, row and column, "read-only" when the file was opened only to
+// look, the byte there with its glyph or "end of file" past the file's length on disk, that
+// length ("file deleted" or "file replaced" instead once another program deleted the name or
+// renamed a file over it), and the file name as opened (which loses its beginning before it
+// goes). A message of
+// a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
+// outcome line and the name instead.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
+#include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 
 namespace {
-
-constexpr std::size_t LINE_LENGTH = SCREEN_COLS;
-constexpr std::string_view CUT_MARK = "...";
-
-// The name, its beginning cut off where the rest of the line needs the room.
-std::string fitted_name(const std::string& name, std::size_t room) {
-    if (name.size() <= room) {
-        return name;
-    }
-    if (room <= CUT_MARK.size()) {
-        return std::string(CUT_MARK.substr(0, room));
-    }
-    return std::string(CUT_MARK) + name.substr(name.size() - (room - CUT_MARK.size()));
-}
 
 // What is said about the byte under the cursor at a file position.
 std::string byte_text(const EditState& state, std::int64_t position) {
     if (position > state.disk_length) {
         return "end of file";
     }
-    const std::int64_t index = position - page_position(state.page, 1, 1);
+    const std::int64_t index = page_byte_index(state, position);
     std::uint8_t byte = 0;
-    if (index >= 0 && index < static_cast<std::int64_t>(state.page_bytes.size())) {
+    if (index >= 0) {
         byte = static_cast<std::uint8_t>(state.page_bytes[static_cast<std::size_t>(index)]);
     }
     char text[32];
@@ -50,20 +42,42 @@ std::string byte_text(const EditState& state, std::int64_t position) {
 
 } // namespace
 
-std::string information_line(const EditState& state) {
-    std::string rest;
+InformationParts information_parts(const EditState& state) {
+    InformationParts line;
     if (!state.backup_failure.empty()) {
-        rest = "  backup copy failed: " + state.backup_failure;
-    } else {
-        const std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
-        char text[96];
-        std::snprintf(text, sizeof text, "  page %" PRId64 "  offset 0x%" PRIX64 " = %" PRId64 "  ",
-                      state.page, static_cast<std::uint64_t>(position - 1), position - 1);
-        rest = text;
-        rest += byte_text(state, position);
-        std::snprintf(text, sizeof text, "  length %" PRId64, state.disk_length);
-        rest += text;
+        line.parts = {"backup copy failed: " + state.backup_failure, state.file_name};
+        line.name_part = 1;
+        return line;
     }
-    rest = rest.substr(0, LINE_LENGTH);
-    return fitted_name(state.file_name, LINE_LENGTH - rest.size()) + rest;
+    if (!state.line_message.empty()) {
+        line.parts.push_back(state.line_message);
+    }
+    const std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
+    char text[96];
+    std::snprintf(text, sizeof text, "offset 0x%" PRIX64 " = %" PRId64,
+                  static_cast<std::uint64_t>(position - 1), position - 1);
+    line.parts.emplace_back(text);
+    std::snprintf(text, sizeof text, "page %" PRId64 " row %d col %d", state.page, state.cursor_row,
+                  state.cursor_col);
+    line.parts.emplace_back(text);
+    if (state.read_only) {
+        line.parts.emplace_back("read-only");
+    }
+    line.parts.push_back(byte_text(state, position));
+    std::snprintf(text, sizeof text, "length %" PRId64, state.disk_length);
+    line.parts.emplace_back(state.name_standing.empty() ? text : "file " + state.name_standing);
+    line.name_part = static_cast<int>(line.parts.size());
+    line.parts.push_back(state.file_name);
+    return line;
+}
+
+void show_information_line(const EditState& state) {
+    const InformationParts line = information_parts(state);
+    set_information_parts(line.parts, line.name_part);
+}
+
+// The line as the console fits it, from the parts just handed to it.
+std::string information_line(const EditState& state, int width) {
+    show_information_line(state);
+    return fitted_information_line(console(), width).text;
 }

@@ -1,13 +1,14 @@
 // The program: the options, the platform set-up, then the editor's start-up.
 //
-// Only the first word can be an option: -h/--help and -V/--version print and exit 0, an
-// unknown one is a usage error with exit status 2, and "--" ends the options. All of this
-// happens before the terminal is touched or any file is made; only the standard descriptors
-// that were closed at start are opened first, on /dev/null.
+// Options come before the name: -h/--help and -V/--version print and exit 0, -R and +OFFSET
+// are handed to the editor, an unknown one is a usage error with exit status 2, and "--" ends
+// the options. All of this happens before the terminal is touched or any file is made; only
+// the standard descriptors that were closed at start are opened first, on /dev/null.
 #include <cstdio>
 #include <cstdlib>
 
 #include "console/terminal/terminal.h"
+#include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/usage.h"
 #include "system/channel.h"
@@ -36,14 +37,19 @@ int main(int argc, char** argv) {
         std::printf("quorvel %s\n", QUORVEL_VERSION);
         return 0;
     case StartAction::USAGE_ERROR:
-        std::fputs(usage_error_text(argv[1]).c_str(), stderr);
+        std::fputs(usage_error_text(argv[request.bad_word_index]).c_str(), stderr);
+        return EXIT_USAGE_ERROR;
+    case StartAction::OFFSET_ERROR:
+        std::fputs(offset_error_text(argv[request.bad_word_index]).c_str(), stderr);
         return EXIT_USAGE_ERROR;
     case StartAction::EDIT:
         break;
     }
     termination().exit_process = exit_process;
     install_signal_handlers();
-    set_program_arguments(argc, argv, request.first_word);
+    set_program_arguments(argc, argv, request.tail_index);
+    edit_state().read_only = request.read_only;
+    edit_state().start_offset = request.start_offset;
     setup_channels();
     start_terminal();
     start_editor();

@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/navigation.h"
 #include "system/channel.h"
 #include "system/failure.h"
 
@@ -48,6 +49,13 @@ void draw_cells(const std::string& bytes, std::int64_t count) {
 }
 
 } // namespace
+
+bool position_can_be_shown(std::int64_t position, std::int64_t known_length) {
+    const std::int64_t first = position - (position - 1) % PAGE_BYTES;
+    return position <= LARGEST_POSITION &&
+           cells_readable(first, cells_shown(first, known_length)) ==
+               cells_shown(first, known_length);
+}
 
 // Reads the cells' bytes with one read that also covers what a cell-by-cell read would leave
 // in key_buffer for the last cell (its bytes, key_buffer's length long) and the page's bytes

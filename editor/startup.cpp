@@ -3,8 +3,10 @@
 // In a fixed order: the file name from the command tail, the text screen, the title screen
 // and a key, the instructions screen and the file-name prompt when the tail was empty, the
 // backup copy, the open as channel 1 with its length, page 1 with the editor's cursor on
-// (1, 1), and the editing loop. The backup copy comes before the open, so it holds the file
-// as it was before this run; the length is taken once, right after the open.
+// (1, 1) (or the page of +OFFSET with the cursor on its byte), and the editing loop. A file
+// opened only to look (-R) gets no backup copy and is opened for reading only. The backup copy
+// comes before the open, so it holds the file as it was before this run; the length is taken once,
+// right after the open.
 #include <array>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/navigation.h"
 #include "system/channel.h"
 #include "system/command.h"
 
@@ -60,6 +63,19 @@ void ask_file_name(EditState& state) {
     state.file_name = state.key_buffer;
 }
 
+// Page 1, or with +OFFSET the page of that offset with the cursor on its byte; an offset whose
+// page cannot be shown is told on the information line, and page 1 opens.
+void open_first_page(EditState& state) {
+    if (state.start_offset < 0) {
+        restart_page();
+    } else if (!position_can_be_shown(state.start_offset + 1, state.known_length)) {
+        state.line_message = offset_error_text(OffsetError::PAST_LARGEST);
+        restart_page();
+    } else {
+        go_to_position(state, state.start_offset + 1);
+    }
+}
+
 } // namespace
 
 // Every failure on the way ends the program through the failure report; start-up itself
@@ -75,11 +91,15 @@ void start_editor() {
     if (state.file_name.empty()) {
         ask_file_name(state);
     }
-    make_backup_copy(state.file_name);
-    open_binary(state.file_name, EDIT_CHANNEL);
+    if (state.read_only) {
+        open_for_reading(state.file_name, EDIT_CHANNEL);
+    } else {
+        make_backup_copy(state.file_name);
+        open_binary(state.file_name, EDIT_CHANNEL);
+    }
     state.known_length = file_length(EDIT_CHANNEL);
     state.disk_length = state.known_length;
     state.page = 1;
-    restart_page();
+    open_first_page(state);
     editing_loop();
 }

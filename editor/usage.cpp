@@ -8,24 +8,29 @@
 
 #include <array>
 
+#include "editor/navigation.h"
+
 namespace {
 
-// The options a first word can be. "--" only ends the options, so the tail starts after it.
+// The options a word before the name can be, besides +OFFSET.
+enum class OptionKind { HELP, VERSION, READ_ONLY, END_OF_OPTIONS };
+
 struct OptionWord {
     std::string_view word;
-    StartAction action;
-    int tail_offset;
+    OptionKind kind;
 };
 
-constexpr std::array<OptionWord, 5> OPTION_WORDS = {{
-    {"-h", StartAction::HELP, 1},
-    {"--help", StartAction::HELP, 1},
-    {"-V", StartAction::VERSION, 1},
-    {"--version", StartAction::VERSION, 1},
-    {"--", StartAction::EDIT, 2},
+constexpr std::array<OptionWord, 7> OPTION_WORDS = {{
+    {"-h", OptionKind::HELP},
+    {"--help", OptionKind::HELP},
+    {"-V", OptionKind::VERSION},
+    {"--version", OptionKind::VERSION},
+    {"-R", OptionKind::READ_ONLY},
+    {"--read-only", OptionKind::READ_ONLY},
+    {"--", OptionKind::END_OF_OPTIONS},
 }};
 
-constexpr const char* USAGE_LINES = R"(Usage: quorvel [--] [FILE]
+constexpr const char* USAGE_LINES = R"(Usage: quorvel [-R] [+OFFSET] [--] [FILE]
        quorvel -h | --help | -V | --version
 )";
 
@@ -37,14 +42,23 @@ Bytes 0 and 255 show as a blue and a green "0", every other byte as its code
 page 437 glyph. A missing FILE is created empty. A title screen waits for one
 key first; without FILE, an instructions screen follows and asks for the name.
 
-Options (only the first word can be one):
+A terminal smaller than 80 x 25 shows a window onto the screen that follows
+the cursor, down to 20 x 3; a smaller one shows only a notice.
+
+Options (before FILE, in any order):
   -h, --help            print this text and exit
   -V, --version         print the version and exit
+  -R, --read-only       open FILE only to look: no backup copy, and every key
+                        that would write (a character, Alt-N, Alt-C, Alt-B)
+                        rings the bell; the information line says read-only
+  +OFFSET               open with the page that holds OFFSET (decimal, or hex
+                        after 0x, counted from 0) and the cursor on its byte
   --                    end the options: the words after it are the name,
                         even one that begins with "-" (quorvel -- -odd edits
                         -ODD)
-  Any other first word that begins with "-" is a usage error (exit status 2);
-  a file of such a name is also reached as ./-name.
+  Any other word there that begins with "-" is a usage error (exit status 2),
+  as is a +OFFSET that is no offset; a file of such a name is also reached as
+  ./-name.
 
 Keys:
   a character key       write that byte at the cursor and move on (Enter 13,
@@ -58,6 +72,22 @@ Keys:
   Alt-B                 fill the whole page with 255 bytes (shown as green
                         "0"s, whatever the instructions screen says)
   End                   close the file and quit
+  Alt-G                 go to an offset, asked on the information line:
+                        decimal, 0x hex, +N or -N from the cursor; Enter goes,
+                        Esc cancels, Backspace takes back a character
+  Alt-F                 find text (as the keys would write it) or, after #,
+                        hex bytes (#4D5A) from the byte after the cursor to
+                        the end of the file; no wrap: "not found" at the end.
+                        An empty answer finds the last bytes again; Esc stops
+                        a long search
+  None of Alt-G, Alt-F, -R or +OFFSET writes the file.
+
+Information line:
+  Where the next typed byte goes: its offset from 0 (hex and decimal), page,
+  row and column, read-only, the byte there and the length on disk, then the
+  name; on 26 rows or more under the page, below 25 rows on the last row, not
+  at exactly 25. A narrow terminal drops parts from the right; the offset
+  goes last.
 
 Backup copy:
   On every run, before the file is opened, the command interpreter copies FILE
@@ -89,7 +119,7 @@ Exit status:
   0    after End, -h or -V
   1    after a failure report, a break (Ctrl-C at the file-name prompt), or
        SIGHUP, SIGINT or SIGTERM from outside
-  2    a usage error: an unknown option
+  2    a usage error: an unknown option, or a +OFFSET that is no offset
   255  after a low-level fault (a crash inside the program)
 
 The manual page says more: man quorvel (installed), or man -l docs/quorvel.1
@@ -98,23 +128,66 @@ in the source tree.
 
 } // namespace
 
-// A first word that is no option and does not begin with "-" is the tail's first word, as
-// is the word after "--".
+// The options a word can be, in any order before the name; the first word that is none
+// begins the tail. Help and version win over everything after them.
 StartRequest read_options(int argc, char** argv) {
-    if (argc < 2) {
-        return {StartAction::EDIT, 1};
-    }
-    const std::string_view first = argv[1];
-    for (const OptionWord& option : OPTION_WORDS) {
-        if (first == option.word) {
-            return {option.action, option.tail_offset};
+    StartRequest request;
+    int index = 1;
+    for (; index < argc; ++index) {
+        const std::string_view word = argv[index];
+        const OptionWord* option = nullptr;
+        for (const OptionWord& candidate : OPTION_WORDS) {
+            if (word == candidate.word) {
+                option = &candidate;
+            }
+        }
+        if (option != nullptr && option->kind == OptionKind::END_OF_OPTIONS) {
+            ++index;
+            break;
+        }
+        if (option != nullptr && option->kind == OptionKind::HELP) {
+            request.action = StartAction::HELP;
+            return request;
+        }
+        if (option != nullptr && option->kind == OptionKind::VERSION) {
+            request.action = StartAction::VERSION;
+            return request;
+        }
+        if (option != nullptr) {
+            request.read_only = true;
+        } else if (word.starts_with('+')) {
+            const OffsetWord offset = read_offset_word(word.substr(1), 0, false);
+            if (offset.error != OffsetError::NONE) {
+                request.action = StartAction::OFFSET_ERROR;
+                request.bad_word_index = index;
+                return request;
+            }
+            request.start_offset = offset.offset;
+        } else if (word.starts_with('-')) {
+            request.action = StartAction::USAGE_ERROR;
+            request.bad_word_index = index;
+            return request;
+        } else {
+            break;
         }
     }
-    return {first.starts_with('-') ? StartAction::USAGE_ERROR : StartAction::EDIT, 1};
+    request.tail_index = index;
+    return request;
 }
 
 std::string usage_text() {
     return std::string(USAGE_LINES) + USAGE_BODY;
+}
+
+std::string offset_error_text(std::string_view word) {
+    std::string text = "quorvel: bad offset '";
+    text += word;
+    text += "': decimal, or hex after 0x, from 0 to 2147483646\n";
+    text += USAGE_LINES;
+    text += "To edit a file of that name: quorvel -- ";
+    text += word;
+    text += "\nTry 'quorvel --help' for more information.\n";
+    return text;
 }
 
 std::string usage_error_text(std::string_view word) {

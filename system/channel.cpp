@@ -8,6 +8,8 @@
 // device channel is switched to raw transfer and given its modes back when it closes.
 #include "channel.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,12 +51,8 @@ std::optional<FailureCode> device_name_failure(std::string_view name) {
     if (name.size() < 5 || name[4] != ':') {
         return std::nullopt;
     }
-    std::string first(name.substr(0, 4));
-    for (char& c : first) {
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
     for (const DeviceName& row : DEVICE_NAMES) {
-        if (row.name == first) {
+        if (equal_ignoring_case(name.substr(0, 4), row.name)) {
             return row.failure;
         }
     }
@@ -72,6 +70,31 @@ DataChannel& open_channel(int number, const std::source_location& site) {
 std::int32_t offset_after(std::int32_t position, ssize_t count) {
     const std::int64_t offset = std::int64_t{position} - 1 + count;
     return static_cast<std::int32_t>(std::min<std::int64_t>(offset, LARGEST_LENGTH));
+}
+
+// The channel of a positioned transfer, checked as read_at and write_at check it; nothing when
+// the buffer is empty, as then nothing moves.
+DataChannel* transfer_channel(int number, std::int32_t position, const std::string& buffer,
+                              const std::source_location& site) {
+    if (position < 1) {
+        raise_failure(ERR_BAD_RECORD_NUMBER, site);
+    }
+    DataChannel& channel = open_channel(number, site);
+    return buffer.empty() ? nullptr : &channel;
+}
+
+// The length of a file from its status; a block device (a disk, a loop device) has its own,
+// which stat does not give.
+std::int64_t host_length(const DataChannel& channel, const struct stat& status,
+                         const std::source_location& site) {
+    if (!S_ISBLK(status.st_mode)) {
+        return status.st_size;
+    }
+    std::uint64_t bytes = 0;
+    if (ioctl(channel.handle, BLKGETSIZE64, &bytes) != 0) {
+        raise_failure(transfer_failure(errno, false), site);
+    }
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, LARGEST_LENGTH));
 }
 
 // Switches a terminal to raw transfer, keeping its modes; other devices need no switch.
@@ -125,8 +148,12 @@ void setup_channels() {
     channel_table().names = host_name_context();
 }
 
-// Checks the name (device names aside) and the number, then opens the file or device.
-void open_binary(std::string_view name, int number, std::source_location site) {
+namespace {
+
+// Checks the name (device names aside) and the number, then opens the file or device, for
+// reading and writing as far as allowed, or for reading only.
+void open_checked(std::string_view name, int number, bool reading_only,
+                  const std::source_location& site) {
     if (name.empty()) {
         raise_failure(ERR_BAD_FILE_NAME_OR_NUMBER, site);
     }
@@ -150,12 +177,23 @@ void open_binary(std::string_view name, int number, std::source_location site) {
     if (!has_drive) {
         raise_failure(ERR_PATH_NOT_FOUND, site);
     }
-    DataChannel channel = open_path(host_path(name, table.names), site);
+    const std::string path = host_path(name, table.names);
+    DataChannel channel = reading_only ? open_path_for_reading(path, site) : open_path(path, site);
     if (channel.is_device) {
         switch_to_raw(channel, number, site);
     }
     channel.number = static_cast<std::uint8_t>(number);
     table.channels[number] = channel;
+}
+
+} // namespace
+
+void open_binary(std::string_view name, int number, std::source_location site) {
+    open_checked(name, number, false, site);
+}
+
+void open_for_reading(std::string_view name, int number, std::source_location site) {
+    open_checked(name, number, true, site);
 }
 
 std::int32_t file_length(int number, std::source_location site) {
@@ -168,18 +206,17 @@ std::int32_t file_length(int number, std::source_location site) {
     if (fstat(channel.handle, &status) != 0) {
         raise_failure(transfer_failure(errno, false), site);
     }
-    return static_cast<std::int32_t>(std::min<off_t>(status.st_size, LARGEST_LENGTH));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(host_length(channel, status, site), LARGEST_LENGTH));
 }
 
 // One positioned read; what the file does not have becomes zero bytes.
 void read_at(int number, std::int32_t position, std::string& buffer, std::source_location site) {
-    if (position < 1) {
-        raise_failure(ERR_BAD_RECORD_NUMBER, site);
-    }
-    DataChannel& channel = open_channel(number, site);
-    if (buffer.empty()) {
+    DataChannel* const found = transfer_channel(number, position, buffer, site);
+    if (found == nullptr) {
         return;
     }
+    DataChannel& channel = *found;
     ssize_t count = -1;
     do {
         // A device's read can wait for ever (a terminal's keys): a termination signal, which
@@ -199,13 +236,11 @@ void read_at(int number, std::int32_t position, std::string& buffer, std::source
 // One positioned write; a full medium releases the channel before the failure.
 void write_at(int number, std::int32_t position, const std::string& buffer,
               std::source_location site) {
-    if (position < 1) {
-        raise_failure(ERR_BAD_RECORD_NUMBER, site);
-    }
-    DataChannel& channel = open_channel(number, site);
-    if (buffer.empty()) {
+    DataChannel* const found = transfer_channel(number, position, buffer, site);
+    if (found == nullptr) {
         return;
     }
+    DataChannel& channel = *found;
     if (channel.is_device) {
         channel.device_bytes_written += static_cast<std::uint32_t>(buffer.size());
     }
@@ -247,6 +282,21 @@ void close_all_channels() {
     for (int number = 1; number <= LAST_CHANNEL; ++number) {
         close_channel(number);
     }
+}
+
+// The name is looked up afresh; a name that cannot be looked up for another reason (a folder
+// made unreadable) is taken to lead to the file still.
+std::string_view name_standing(int number, std::source_location site) {
+    const DataChannel& channel = open_channel(number, site);
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(channel.handle, &opened) != 0) {
+        return {};
+    }
+    if (stat(channel.path.c_str(), &named) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? "deleted" : "";
+    }
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? "" : "replaced";
 }
 
 FailureCode transfer_failure(int error_number, bool is_device) {

@@ -30,6 +30,8 @@ struct DataChannel {
     // violation or a write-protected medium (a busy program, EBUSY, EROFS): a write then fails
     // with "Permission denied" instead of "Path/File access error".
     bool write_protected = false;
+    // The host path it was opened by, to tell whether that name still leads to it.
+    std::string path;
 };
 
 struct ChannelTable {
@@ -49,7 +51,13 @@ void setup_channels();
 void open_binary(std::string_view name, int number,
                  std::source_location site = std::source_location::current());
 
-// The file's current length (at most 2,147,483,647), or a device channel's bytes written.
+// Opens an existing file or device for reading only, as an open to look at it: nothing is
+// created ("File not found" for a missing file) and nothing can be written through it.
+void open_for_reading(std::string_view name, int number,
+                      std::source_location site = std::source_location::current());
+
+// The file's current length (at most 2,147,483,647): a block device's is the device's own; a
+// device channel's is its bytes written.
 std::int32_t file_length(int number, std::source_location site = std::source_location::current());
 
 // Fills the whole buffer from position on; bytes past the end of the file become 0.
@@ -66,6 +74,12 @@ void close_channel(int number, std::source_location site = std::source_location:
 
 // Closes every open channel.
 void close_all_channels();
+
+// What became of the name a channel's file was opened by, told by one stat of the name against
+// the open handle: empty while the name leads to the open file, else "deleted" or "replaced"
+// (another program renamed a file over it). The open file is still written either way.
+std::string_view name_standing(int number,
+                               std::source_location site = std::source_location::current());
 
 // The failure number for an errno of a transfer or close on a file or a device channel.
 FailureCode transfer_failure(int error_number, bool is_device);

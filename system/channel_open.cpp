@@ -188,9 +188,34 @@ DataChannel open_path(const std::string& path, const std::source_location& site)
                                0,
                                attempt.is_device,
                                0,
-                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device};
+                               sharing && access == ChannelAccess::READ_ONLY && !attempt.is_device,
+                               path};
         }
         sharing = attempt.sharing;
     }
     raise_failure(sharing ? ERR_PERMISSION_DENIED : ERR_PATH_FILE_ACCESS, site);
+}
+
+DataChannel open_path_for_reading(const std::string& path, const std::source_location& site) {
+    const int handle = retrying_open(path, O_RDONLY);
+    if (handle < 0) {
+        const int error_number = errno;
+        if (error_number == ENOENT) {
+            raise_failure(ERR_FILE_NOT_FOUND, site);
+        }
+        if (error_number == ENOTDIR) {
+            raise_failure(ERR_PATH_NOT_FOUND, site);
+        }
+        const OpenAttempt attempt = failed_open(error_number);
+        raise_failure(attempt.failure != 0 ? attempt.failure : ERR_PATH_FILE_ACCESS, site);
+    }
+    const OpenAttempt attempt = opened(handle);
+    if (attempt.failure != 0) {
+        raise_failure(attempt.failure, site);
+    }
+    if (attempt.handle < 0) {
+        raise_failure(ERR_PATH_FILE_ACCESS, site);
+    }
+    return DataChannel{
+        0, attempt.handle, ChannelAccess::READ_ONLY, 0, attempt.is_device, 0, false, path};
 }

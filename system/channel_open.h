@@ -24,3 +24,6 @@ std::optional<FailureCode> medium_failure(int error_number, bool is_device);
 // creating a missing file empty; every failure ends the program. The channel's number is
 // left for the caller to set.
 DataChannel open_path(const std::string& path, const std::source_location& site);
+
+// Opens a host path for reading only; a missing file is "File not found", nothing is created.
+DataChannel open_path_for_reading(const std::string& path, const std::source_location& site);

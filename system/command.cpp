@@ -330,9 +330,9 @@ int exit_status(int wait_status) {
 
 // The binary is taken from /proc/self/exe, or from the name it was started by when that
 // names a path.
-void set_program_arguments(int argc, char** argv, int first_word) {
+void set_program_arguments(int argc, char** argv, int tail_index) {
     ProgramArguments& arguments = program_arguments();
-    arguments.words.assign(argv + std::clamp(first_word, 0, argc), argv + argc);
+    arguments.words.assign(argv + std::clamp(tail_index, 0, argc), argv + argc);
     arguments.binary = running_binary();
     if (arguments.binary.empty() && argc > 0 &&
         std::string_view(argv[0]).find('/') != std::string_view::npos) {
@@ -361,8 +361,7 @@ std::string command_tail_of(const std::vector<std::string>& arguments) {
     std::size_t at = joined.find_first_not_of(' ');
     std::string tail;
     for (; at < joined.size() && joined[at] != '\r' && joined[at] != '\0'; ++at) {
-        const char c = joined[at];
-        tail.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        tail.push_back(upper_case_letter(joined[at]));
     }
     return tail;
 }

@@ -15,9 +15,9 @@
 
 constexpr std::size_t COMMAND_TEXT_LIMIT = 124;
 
-// Keeps the program's arguments from argv[first_word] on (the words of the command tail) and
+// Keeps the program's arguments from argv[tail_index] on (the words of the command tail) and
 // the path of its own binary.
-void set_program_arguments(int argc, char** argv, int first_word = 1);
+void set_program_arguments(int argc, char** argv, int tail_index = 1);
 
 // The command tail: the arguments joined by single blanks, with the skipping and upper-casing
 // rules.

@@ -3,7 +3,8 @@
 // It is started as `quorvel-command /C TEXT` and carries out that one command text: COPY
 // SOURCE TARGET, or it says "Bad command or file name". It prints one line, ended by CR LF
 // like the PC's interpreter, and exits 0 on success, 1 otherwise. It has no interactive mode
-// and never starts another program.
+// and never starts another program. SIGTERM, SIGHUP or SIGINT during a copy remove its
+// unfinished target before the interpreter ends.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // A write past a file-size limit must fail with EFBIG, so that the copy can remove its
     // partial target and say so, instead of the interpreter dying half-way.
     std::signal(SIGXFSZ, SIG_IGN);
+    install_copy_signal_handlers();
     if (argc < 2 || !is_command_switch(argv[1])) {
         std::fputs("Usage: quorvel-command /C COMMAND\r\n", stderr);
         return 1;

@@ -10,12 +10,19 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "channel_open.h"
@@ -23,7 +30,11 @@
 namespace {
 
 constexpr std::size_t PLAIN_CHUNK = 1 << 18;
+// The most one copy_file_range call moves, so that a signal is acted on soon.
+constexpr off_t KERNEL_CHUNK = off_t{1} << 24;
 constexpr std::string_view OPERATORS = "<>|";
+constexpr std::array<int, 3> ENDING_SIGNALS = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::string_view INTERRUPTED_LINE = "Copy interrupted, target removed\r\n";
 
 // Which name a line ends with.
 enum class NameShown { NONE, SOURCE, TARGET };
@@ -34,7 +45,7 @@ struct OutcomeLine {
     std::string_view line;
     NameShown name;
 };
-constexpr std::array<OutcomeLine, 9> OUTCOME_LINES = {{
+constexpr std::array<OutcomeLine, 13> OUTCOME_LINES = {{
     {CopyOutcome::COPIED, "        1 file(s) copied", NameShown::NONE},
     {CopyOutcome::SOURCE_NOT_FOUND, "File not found - ", NameShown::SOURCE},
     {CopyOutcome::ONTO_ITSELF, "File cannot be copied onto itself", NameShown::NONE},
@@ -44,55 +55,80 @@ constexpr std::array<OutcomeLine, 9> OUTCOME_LINES = {{
     {CopyOutcome::DISK_FULL, "Insufficient disk space", NameShown::NONE},
     {CopyOutcome::SOURCE_IS_PIPE, "Cannot copy from a pipe or socket - ", NameShown::SOURCE},
     {CopyOutcome::TARGET_IS_PIPE, "Cannot copy onto a pipe or socket - ", NameShown::TARGET},
+    {CopyOutcome::SOURCE_IS_DEVICE, "Cannot copy from a device - ", NameShown::SOURCE},
+    {CopyOutcome::TARGET_IS_DEVICE, "Cannot copy onto a device - ", NameShown::TARGET},
+    {CopyOutcome::TARGET_IS_DIRECTORY, "Cannot copy onto a directory - ", NameShown::TARGET},
+    {CopyOutcome::TARGET_IS_DANGLING_LINK, "Cannot copy through a dangling link - ",
+     NameShown::TARGET},
 }};
 
 // The permission bits that a new target takes from its source, as cp gives them: not the
 // set-user-ID, set-group-ID and sticky bits; the umask applies.
 constexpr mode_t COPIED_PERMISSIONS = S_IRWXU | S_IRWXG | S_IRWXO;
 
-// Copies bytes begin to end with pread and pwrite at the same offsets.
-CopyOutcome copy_plain(int source, int target, off_t begin, off_t end) {
+// The outcome of a failed step on the target: "Insufficient disk space" for a full medium or
+// a file-size limit, else the outcome given.
+CopyOutcome target_failure(int error_number,
+                           CopyOutcome otherwise = CopyOutcome::TARGET_NOT_WRITTEN) {
+    return is_full_medium(error_number) ? CopyOutcome::DISK_FULL : otherwise;
+}
+
+// Writes a whole run of bytes at an offset of the target.
+CopyOutcome write_run(int target, const char* bytes, std::size_t count, off_t offset) {
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t written =
+            pwrite(target, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? target_failure(errno) : CopyOutcome::TARGET_NOT_WRITTEN;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return CopyOutcome::COPIED;
+}
+
+// Copies bytes from begin up to end, or up to the source's end when that comes first, with
+// pread and pwrite at the same offsets; where it stopped comes back in reached.
+CopyOutcome copy_plain(int source, int target, off_t begin, off_t end, off_t& reached) {
     std::vector<char> chunk(PLAIN_CHUNK);
-    while (begin < end) {
-        const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - begin, PLAIN_CHUNK));
-        const ssize_t count = pread(source, chunk.data(), wanted, begin);
+    reached = begin;
+    while (reached < end) {
+        const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - reached, PLAIN_CHUNK));
+        const ssize_t count = pread(source, chunk.data(), wanted, reached);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             return count == 0 ? CopyOutcome::COPIED : CopyOutcome::SOURCE_NOT_READ;
         }
-        for (ssize_t done = 0; done < count;) {
-            const ssize_t written = pwrite(target, chunk.data() + done,
-                                           static_cast<std::size_t>(count - done), begin + done);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return written < 0 && is_full_medium(errno) ? CopyOutcome::DISK_FULL
-                                                            : CopyOutcome::TARGET_NOT_WRITTEN;
-            }
-            done += written;
+        if (const CopyOutcome outcome =
+                write_run(target, chunk.data(), static_cast<std::size_t>(count), reached);
+            outcome != CopyOutcome::COPIED) {
+            return outcome;
         }
-        begin += count;
+        reached += count;
     }
     return CopyOutcome::COPIED;
 }
 
-// Copies one data region in the kernel; where the kernel cannot, plain reads and writes
-// finish it.
+// Copies one data region in the kernel, a bounded run per call; where the kernel cannot (or
+// the medium is full, which the plain writes then report), plain reads and writes finish it.
 CopyOutcome copy_region(int source, int target, off_t begin, off_t end) {
     off_t source_offset = begin;
     off_t target_offset = begin;
     while (source_offset < end) {
-        const ssize_t count = copy_file_range(source, &source_offset, target, &target_offset,
-                                              static_cast<std::size_t>(end - source_offset), 0);
+        const auto wanted =
+            static_cast<std::size_t>(std::min<off_t>(end - source_offset, KERNEL_CHUNK));
+        const ssize_t count =
+            copy_file_range(source, &source_offset, target, &target_offset, wanted, 0);
         if (count == 0) {
             return CopyOutcome::COPIED; // the source ended early
         }
         if (count < 0 && errno != EINTR) {
-            return is_full_medium(errno) ? CopyOutcome::DISK_FULL
-                                         : copy_plain(source, target, source_offset, end);
+            off_t reached = 0;
+            return copy_plain(source, target, source_offset, end, reached);
         }
     }
     return CopyOutcome::COPIED;
@@ -120,76 +156,192 @@ CopyOutcome copy_contents(int source, int target, off_t size) {
     return CopyOutcome::COPIED;
 }
 
-// Whether a name that could not be opened with ENXIO is a pipe or socket (a socket never
-// opens; a named pipe opened for writing without a reader does not either).
-bool names_pipe(const std::string& path) {
+// Copies a file whose size stat does not know (a file of /proc or /sys: 0, or a page of 4096)
+// by reading it to its end; the length copied comes back in length.
+CopyOutcome copy_to_end(int source, int target, off_t& length) {
+    return copy_plain(source, target, 0, std::numeric_limits<off_t>::max(), length);
+}
+
+// Whether an open file lies on a file system whose sizes are no guide to the contents: the
+// kernel's /proc and /sys make a file's text when it is read.
+bool is_made_when_read(int handle) {
+    struct statfs system {};
+    return fstatfs(handle, &system) == 0 &&
+           (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC);
+}
+
+// What a special file is to the copy: a pipe or socket, a device, or (as the target) a
+// folder; nothing for a regular file, and a folder as the source is not found as a file.
+std::optional<CopyOutcome> special_file(mode_t mode, bool is_target) {
+    if (is_pipe_or_socket(mode)) {
+        return is_target ? CopyOutcome::TARGET_IS_PIPE : CopyOutcome::SOURCE_IS_PIPE;
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return is_target ? CopyOutcome::TARGET_IS_DEVICE : CopyOutcome::SOURCE_IS_DEVICE;
+    }
+    if (S_ISDIR(mode) && is_target) {
+        return CopyOutcome::TARGET_IS_DIRECTORY;
+    }
+    return std::nullopt;
+}
+
+// What a name leads to when it is a special file (see special_file), judged before any open so
+// that no device, pipe or socket is ever opened for the copy.
+std::optional<CopyOutcome> special_name(const std::string& path, bool is_target) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && is_pipe_or_socket(status.st_mode);
+    if (stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return special_file(status.st_mode, is_target);
+}
+
+bool is_link(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The target of a copy while it is written: what a termination signal must remove.
+struct TargetFile {
+    int handle = -1;
+    bool created = false; // made by this copy, so removed again when the open does not finish
+};
+
+// Opens an existing target as it is (the target is opened without truncation first, so that
+// naming the source twice loses nothing); creates a missing one, with the source's permission
+// bits. A name that leads nowhere (a dangling link) is refused, as cp refuses it.
+CopyOutcome open_or_create(const std::string& target, mode_t permissions, TargetFile& file) {
+    constexpr int FLAGS = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    file.handle = open(target.c_str(), FLAGS);
+    if (file.handle < 0 && errno == ENOENT) {
+        file.handle = open(target.c_str(), FLAGS | O_CREAT | O_EXCL, permissions);
+        file.created = file.handle >= 0;
+        if (file.handle < 0 && errno == EEXIST) {
+            if (is_link(target)) {
+                return CopyOutcome::TARGET_IS_DANGLING_LINK;
+            }
+            file.handle = open(target.c_str(), FLAGS); // made by another meanwhile
+        }
+    }
+    if (file.handle < 0) {
+        const int error_number = errno;
+        return special_name(target, true)
+            .value_or(target_failure(error_number, CopyOutcome::TARGET_NOT_CREATED));
+    }
+    return CopyOutcome::COPIED;
 }
 
 // Opens the target for the copy after making sure that it is not the source itself nor a
-// pipe, and empties it; a new target gets the source's permission bits. A target that is
-// empty already (just created) is not truncated: on ext4 a truncation to zero makes the close
-// wait until all the new data is on the disk.
-CopyOutcome open_target(const std::string& target, const struct stat& source, int& handle) {
-    handle = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                  source.st_mode & COPIED_PERMISSIONS);
-    if (handle < 0) {
-        if (errno == ENXIO && names_pipe(target)) {
-            return CopyOutcome::TARGET_IS_PIPE;
-        }
-        return is_full_medium(errno) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_CREATED;
+// special file, and empties it. A target that is empty already (just created) is not
+// truncated: on ext4 a truncation to zero makes the close wait until all the new data is on
+// the disk.
+CopyOutcome open_target(const std::string& target, const struct stat& source, TargetFile& file) {
+    if (const std::optional<CopyOutcome> special = special_name(target, true)) {
+        return *special;
+    }
+    if (const CopyOutcome outcome =
+            open_or_create(target, source.st_mode & COPIED_PERMISSIONS, file);
+        outcome != CopyOutcome::COPIED) {
+        return outcome;
     }
     struct stat status {};
-    if (fstat(handle, &status) != 0) {
+    if (fstat(file.handle, &status) != 0) {
         return CopyOutcome::TARGET_NOT_WRITTEN;
     }
     if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) {
         return CopyOutcome::ONTO_ITSELF;
     }
-    if (is_pipe_or_socket(status.st_mode)) {
-        return CopyOutcome::TARGET_IS_PIPE;
+    if (const std::optional<CopyOutcome> special = special_file(status.st_mode, true)) {
+        return *special;
     }
-    if (!S_ISREG(status.st_mode) || (status.st_size != 0 && ftruncate(handle, 0) != 0)) {
+    if (!S_ISREG(status.st_mode) || (status.st_size != 0 && ftruncate(file.handle, 0) != 0)) {
         return CopyOutcome::TARGET_NOT_WRITTEN;
     }
     return CopyOutcome::COPIED;
 }
 
-// The outcome of a failed last step on the target: a full medium or a write failure.
-CopyOutcome write_failure(int error_number) {
-    return is_full_medium(error_number) ? CopyOutcome::DISK_FULL : CopyOutcome::TARGET_NOT_WRITTEN;
+// The target being written, for the signal handler: its handle (-1 when there is none) and
+// its path. The path is set before the handle, with the ending signals blocked.
+volatile sig_atomic_t written_handle = -1;
+std::string& written_path() {
+    static std::string path;
+    return path;
+}
+
+// The signals that end the interpreter and make it remove its unfinished target.
+sigset_t ending_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : ENDING_SIGNALS) {
+        sigaddset(&signals, signal_number);
+    }
+    return signals;
+}
+
+// Opens the target with the ending signals held back, so that a signal finds either no target
+// of this copy or one that it may remove; a target this copy made and could not finish opening
+// is removed again.
+CopyOutcome open_for_copy(const std::string& target, const struct stat& source, TargetFile& file) {
+    const sigset_t ending = ending_signals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &ending, &previous);
+    const CopyOutcome outcome = open_target(target, source, file);
+    if (outcome == CopyOutcome::COPIED) {
+        written_path() = target;
+        written_handle = file.handle;
+    } else if (file.handle >= 0) {
+        close(file.handle);
+        if (file.created) {
+            unlink(target.c_str());
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return outcome;
 }
 
 // Copies into the opened target; a copy that does not complete empties and removes the target,
 // since a half-written copy would pass for a whole one.
 CopyOutcome copy_open_files(int source, const struct stat& status, const std::string& target) {
-    int handle = -1;
-    CopyOutcome outcome = open_target(target, status, handle);
+    TargetFile file;
+    CopyOutcome outcome = open_for_copy(target, status, file);
     if (outcome != CopyOutcome::COPIED) {
-        if (handle >= 0) {
-            close(handle);
-        }
         return outcome;
     }
-    outcome = copy_contents(source, handle, status.st_size);
-    if (outcome == CopyOutcome::COPIED && ftruncate(handle, status.st_size) != 0) {
-        outcome = write_failure(errno);
+    off_t length = status.st_size;
+    outcome = is_made_when_read(source) ? copy_to_end(source, file.handle, length)
+                                        : copy_contents(source, file.handle, length);
+    if (outcome == CopyOutcome::COPIED && ftruncate(file.handle, length) != 0) {
+        outcome = target_failure(errno);
     }
     // A copy cut short is emptied before its name goes: where the name is a link, the file it
     // leads to would otherwise keep the half copy. Through the handle while it is open, so that
     // it is this file that is emptied; by name when only the close failed.
     if (outcome != CopyOutcome::COPIED) {
-        [[maybe_unused]] const int ignored = ftruncate(handle, 0);
+        [[maybe_unused]] const int ignored = ftruncate(file.handle, 0);
     }
-    if (close(handle) != 0 && outcome == CopyOutcome::COPIED && errno != EINTR) {
-        outcome = write_failure(errno);
+    written_handle = -1;
+    if (close(file.handle) != 0 && outcome == CopyOutcome::COPIED && errno != EINTR) {
+        outcome = target_failure(errno);
         [[maybe_unused]] const int ignored = truncate(target.c_str(), 0);
     }
     if (outcome != CopyOutcome::COPIED) {
         unlink(target.c_str());
     }
     return outcome;
+}
+
+// SIGTERM, SIGHUP or SIGINT during a copy: the unfinished target is emptied and removed, as
+// after any copy that cannot complete, the line says so, and the interpreter ends as the
+// signal would have ended it. Only async-signal-safe calls.
+void end_copy_on_signal(int signal_number) {
+    const int handle = written_handle;
+    if (handle >= 0) {
+        [[maybe_unused]] const int emptied = ftruncate(handle, 0);
+        unlink(written_path().c_str());
+        [[maybe_unused]] const ssize_t said =
+            write(STDOUT_FILENO, INTERRUPTED_LINE.data(), INTERRUPTED_LINE.size());
+    }
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
 }
 
 // Splits a command text into words. Blanks separate words outside double quotes; a double
@@ -221,26 +373,23 @@ std::vector<std::string> command_words(std::string_view text) {
     return words;
 }
 
-bool is_word(std::string_view word, std::string_view upper_case) {
-    if (word.size() != upper_case.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper_case[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool names_missing_drive(std::string_view name, const NameContext& context) {
-    return name.size() >= 2 && name[1] == ':' && !drive_directory(context, name[0]);
+    return has_drive_prefix(name) && !drive_directory(context, name[0]);
 }
 
-// A relative name has no path when the working directory no longer exists.
-bool names_missing_directory(std::string_view name, const NameContext& context) {
-    return !context.has_directory && is_relative_name(name);
+// The line for a name that the name rules refuse, as the editor's open would refuse it;
+// empty for a name that passes.
+std::string name_refusal(const std::string& name, const NameContext& context) {
+    switch (check_file_name(name, context).failure) {
+    case 0:
+        return {};
+    case ERR_PATH_NOT_FOUND: // a relative name without a working directory
+        return "Path not found - " + name;
+    case ERR_DEVICE_UNAVAILABLE:
+        return "Invalid drive";
+    default:
+        return "Invalid file name - " + name;
+    }
 }
 
 // The line for an outcome, with the name it shows.
@@ -267,8 +416,8 @@ CommandOutcome copy_command(const std::string& source, const std::string& target
         return {1, "Invalid drive"};
     }
     for (const std::string& name : {source, target}) {
-        if (names_missing_directory(name, context)) {
-            return {1, "Path not found - " + name};
+        if (std::string refusal = name_refusal(name, context); !refusal.empty()) {
+            return {1, std::move(refusal)};
         }
     }
     const CopyOutcome outcome = copy_file(host_path(source, context), host_path(target, context));
@@ -277,26 +426,38 @@ CommandOutcome copy_command(const std::string& source, const std::string& target
 
 } // namespace
 
-// The source is opened without blocking, so that a named pipe is seen before anything waits.
+// The source is judged by its name before it is opened, so that no device, pipe or socket is
+// opened, and again once it is open.
 CopyOutcome copy_file(const std::string& source, const std::string& target) {
+    if (const std::optional<CopyOutcome> special = special_name(source, false)) {
+        return *special;
+    }
     const int handle = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) {
-        if (errno == ENXIO && names_pipe(source)) {
-            return CopyOutcome::SOURCE_IS_PIPE;
-        }
         return errno == ENOENT || errno == ENOTDIR ? CopyOutcome::SOURCE_NOT_FOUND
                                                    : CopyOutcome::SOURCE_NOT_READ;
     }
     struct stat status {};
     CopyOutcome outcome = CopyOutcome::SOURCE_NOT_FOUND;
-    // Only a regular file is copied: a folder or a device is no file to copy here.
-    if (fstat(handle, &status) == 0 && is_pipe_or_socket(status.st_mode)) {
-        outcome = CopyOutcome::SOURCE_IS_PIPE;
+    // Only a regular file is copied: a folder is no file to copy here.
+    if (fstat(handle, &status) != 0) {
+        outcome = CopyOutcome::SOURCE_NOT_READ;
+    } else if (const std::optional<CopyOutcome> special = special_file(status.st_mode, false)) {
+        outcome = *special;
     } else if (S_ISREG(status.st_mode)) {
         outcome = copy_open_files(handle, status, target);
     }
     close(handle);
     return outcome;
+}
+
+void install_copy_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = end_copy_on_signal;
+    action.sa_mask = ending_signals();
+    for (const int signal_number : ENDING_SIGNALS) {
+        sigaction(signal_number, &action, nullptr);
+    }
 }
 
 CommandOutcome interpret_command(std::string_view text, const NameContext& context) {
@@ -307,7 +468,7 @@ CommandOutcome interpret_command(std::string_view text, const NameContext& conte
     if (text.find_first_of(OPERATORS) != std::string_view::npos) {
         return {1, "Redirection and pipes are not supported"};
     }
-    if (!is_word(words[0], "COPY")) {
+    if (!equal_ignoring_case(words[0], "COPY")) {
         return {1, "Bad command or file name"};
     }
     if (words.size() < 3) {

@@ -1,9 +1,11 @@
 // The bundled command interpreter's work: its one command, COPY, and the file copy itself.
 //
 // A command text is split into words at blanks outside double quotes; the first word is the
-// command, compared without regard to letter case. COPY takes exactly two names, mapped to
-// host paths as the editor maps them, and overwrites the target; a new target gets the
-// source's permission bits. A copy that cannot complete removes what it wrote. Nothing here
+// command, compared without regard to letter case. COPY takes exactly two names, which pass
+// the editor's name rules and are mapped to host paths as the editor maps them, and overwrites
+// the target; a new target gets the source's permission bits. Only regular files are copied
+// (a device, a pipe, a socket or a folder never). A copy that cannot complete removes what it
+// wrote. Nothing here
 // ends the program or waits on a pipe; every outcome is one line of text and an exit status.
 #pragma once
 
@@ -22,11 +24,22 @@ enum class CopyOutcome {
     DISK_FULL,
     SOURCE_IS_PIPE, // a named pipe or a socket
     TARGET_IS_PIPE,
+    SOURCE_IS_DEVICE, // a character or block device: a whole disk is no backup
+    TARGET_IS_DEVICE,
+    TARGET_IS_DIRECTORY,
+    TARGET_IS_DANGLING_LINK, // a symbolic link to nothing: never written through, as by cp
 };
 
 // Copies the regular file at source onto target (created with the source's permission bits,
-// or overwritten), holes kept. A copy that fails after the target was opened removes it.
+// or overwritten), holes kept; a file of /proc or /sys is read to its end. A target that the
+// copy made is removed on any failure; one that existed is removed when the copy fails after
+// it began to write it, and so is any target when SIGTERM, SIGHUP or SIGINT ends the copy
+// (once install_copy_signal_handlers has run).
 CopyOutcome copy_file(const std::string& source, const std::string& target);
+
+// Makes SIGTERM, SIGHUP and SIGINT remove the target of a copy under way before the
+// interpreter ends as the signal would end it.
+void install_copy_signal_handlers();
 
 // What one command text did: the exit status (0 on success, 1 otherwise) and the line printed.
 struct CommandOutcome {

@@ -28,30 +28,13 @@ bool is_separator(char c) {
     return TYPED_SEPARATORS.find(c) != std::string_view::npos;
 }
 
-char raised(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Equal when the two differ at most in the letter case of a to z.
-bool equal_ignoring_case(const std::string& left, const std::string& right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (raised(left[i]) != raised(right[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The host path of a list of components below the root.
-std::string joined_path(const std::vector<std::string>& components) {
-    std::string path;
+std::string path_of_components(const std::vector<std::string>& components) {
+    std::string path(HOST_SEPARATOR);
     for (const std::string& component : components) {
-        path += "/" + component;
+        path = joined_host_path(path, component);
     }
-    return path.empty() ? "/" : path;
+    return path;
 }
 
 // Splits text at any of the separators given, dropping empty components.
@@ -89,13 +72,28 @@ void add_typed_component(std::vector<std::string>& path, std::string typed) {
             path.pop_back();
         }
     } else if (!component.empty() && component != ".") {
-        path.push_back(match_entry(joined_path(path), component).value_or(component));
+        path.push_back(match_entry(path_of_components(path), component).value_or(component));
     }
+}
+
+// Whether a directory holds an entry of exactly that name (a dangling link counts).
+bool has_entry(const std::string& directory, const std::string& entry) {
+    struct stat status {};
+    return lstat(joined_host_path(directory, entry).c_str(), &status) == 0;
+}
+
+// A name with its letters A to Z in lower case: how a name from the command line, whose
+// letters were raised to upper case, was most likely typed.
+std::string lower_case_form(std::string name) {
+    for (char& c : name) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name;
 }
 
 // The name after its drive prefix ("C:"), if it has one.
 std::string_view without_drive(std::string_view name) {
-    return name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
+    return has_drive_prefix(name) ? name.substr(2) : name;
 }
 
 } // namespace
@@ -131,14 +129,14 @@ NameContext host_name_context() {
     context.host_directory = std::move(*directory);
     context.current_directory = context.host_directory;
     for (char& c : context.current_directory) {
-        c = c == '/' ? '\\' : raised(c);
+        c = c == '/' ? '\\' : upper_case_letter(c);
     }
     return context;
 }
 
 // Only the current drive exists.
 std::optional<std::string> drive_directory(const NameContext& context, char drive) {
-    if (raised(drive) != raised(context.current_drive)) {
+    if (upper_case_letter(drive) != upper_case_letter(context.current_drive)) {
         return std::nullopt;
     }
     return context.current_directory;
@@ -163,19 +161,20 @@ std::string host_path(std::string_view name, const NameContext& context) {
     for (std::string& component : split_components(name, TYPED_SEPARATORS)) {
         add_typed_component(path, std::move(component));
     }
-    return joined_path(path);
+    return path_of_components(path);
 }
 
 // The exact entry when it exists (a dangling link counts), else the byte-wise smallest entry
-// equal to it ignoring case; nothing when the directory cannot be read or holds no match.
+// equal to it ignoring case. A directory that may be entered but not listed is asked for the
+// entry in lower case instead; nothing when that is not there either or nothing matches.
 std::optional<std::string> match_entry(const std::string& directory, const std::string& entry) {
-    struct stat status {};
-    if (lstat(joined_host_path(directory, entry).c_str(), &status) == 0) {
+    if (has_entry(directory, entry)) {
         return entry;
     }
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) {
-        return std::nullopt;
+        const std::string lower = lower_case_form(entry);
+        return has_entry(directory, lower) ? std::optional<std::string>(lower) : std::nullopt;
     }
     std::optional<std::string> best;
     while (const dirent* found = readdir(listing)) {

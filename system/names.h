@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 constexpr std::size_t CANONICAL_NAME_LIMIT = 129;
 
 // The platform's current drive and the current directory of each drive, behind a seam so
@@ -46,6 +48,26 @@ std::optional<std::string> drive_directory(const NameContext& context, char driv
 // Whether a name is taken relative to a current directory: nothing but a drive, or no
 // separator after the drive.
 bool is_relative_name(std::string_view name);
+
+// A letter a to z raised to upper case; every other byte as it is.
+char upper_case_letter(char c);
+
+// Whether two texts are the same when letters a to z are raised to upper case.
+bool equal_ignoring_case(std::string_view left, std::string_view right);
+
+// Whether a name begins with a drive prefix: a character and ":".
+bool has_drive_prefix(std::string_view name);
+
+// A name's canonical form, or the failure of the first rule it breaks (0 when none).
+struct NameCheck {
+    std::string canonical;
+    FailureCode failure = 0;
+};
+
+// Tests a name (not empty) against the rules without ending the program. The current
+// directory's characters do not count towards the 129: only the drive, the root's "\" and
+// what the typed name adds (a ".." that leaves the current directory makes the rest count).
+NameCheck check_file_name(std::string_view name, const NameContext& context);
 
 // Tests a name (not empty) and returns its canonical form; a broken rule ends the program
 // with "Bad file name", a drive that does not exist with "Device unavailable", and a relative

@@ -2,19 +2,23 @@
 //
 // The terminal shows a window onto the 80 x 25 screen (all of it when the terminal is large
 // enough; view_window.h says which part otherwise): screen cell (r, c) goes to terminal line
-// r - top, column c - left, both from 0. A terminal of 26 lines or more shows the information
-// line under the page. A copy of what the terminal shows decides which cells are sent; a frame
-// (frame.h) is the changed cells, the colour changes and cursor moves between them and the
-// cursor's state, in one write. Below the minimum size a one-line notice is shown.
+// r - top, column c - left, both from 0. The information line stands under the page on 26
+// lines or more and takes the last line below 25 (view_window.h). Every frame puts all cells of the
+// window and of the line; the writer (frame.h), which knows what the terminal shows, sends only
+// those that differ, the colour changes and cursor moves between them and the cursor's state, in
+// one write. A window moved by a few rows is scrolled. Below the minimum size a notice is shown
+// (size_notice.h).
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/host.h"
+#include "console/size_notice.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/terminal_internal.h"
 #include "console/view_window.h"
@@ -22,170 +26,143 @@
 
 namespace {
 
-constexpr std::string_view SIZE_NOTICE = "quorvel needs a terminal of at least 20 x 3";
-constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
-constexpr int CURSOR_BLOCK = 1;     // DECSCUSR: blinking block
-constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
-
 struct Presenter {
     bool active = false;
     ViewWindow window;
     bool too_small = false;
     bool redraw_all = true; // the next frame starts by clearing the terminal
-    // What the terminal shows: code | style << 8 per cell of the window, the information line
-    // as one more row, UNKNOWN_CELL where it is not known.
-    std::array<std::uint32_t, (SCREEN_ROWS + 1)* SCREEN_COLS> shown = {};
-    int bells = 0;         // bells already rung
-    int cursor_mode = -1;  // 0 hidden, 1 normal, 2 very visible; -1 not known
-    int cursor_shape = -1; // the DECSCUSR shape last sent
+    int bells = 0;          // bells already rung
 };
 
 Presenter presenter;
 
-std::uint32_t packed(std::uint8_t code, int style_index) {
-    return static_cast<std::uint32_t>(code) | static_cast<std::uint32_t>(style_index) << 8;
+// The terminal's rows as the window and the information line share them now.
+TerminalLayout current_layout(const ConsoleState& state) {
+    return terminal_layout(terminal_size().rows, state.information_parts > 0,
+                           state.information_asking);
 }
 
-int view_rows() {
-    return std::min(frame_writer().rows, SCREEN_ROWS);
+int view_rows(const ConsoleState& state) {
+    return std::min(current_layout(state).window_rows, SCREEN_ROWS);
 }
 
 int view_cols() {
-    return std::min(frame_writer().cols, SCREEN_COLS);
+    return std::min(terminal_size().cols, SCREEN_COLS);
 }
 
-// Sends the cells of the window that differ from what the terminal shows.
-void put_changed_cells(const ConsoleState& state) {
-    Presenter& p = presenter;
-    const int rows = view_rows();
-    const int cols = view_cols();
-    for (int row = 0; row < rows; ++row) {
-        const ScreenCell* cells = &state.cells[static_cast<std::size_t>(
-            (p.window.top - 1 + row) * SCREEN_COLS + p.window.left - 1)];
-        std::uint32_t* shown = &p.shown[static_cast<std::size_t>(row * SCREEN_COLS)];
-        for (int col = 0; col < cols; ++col) {
-            const std::uint32_t wanted = packed(cells[col].code, cells[col].attribute);
-            if (shown[col] != wanted) {
-                const ScreenCell& left = cells[col > 0 ? col - 1 : col];
-                put_cell(row, col, cells[col].code, cells[col].attribute, left.code,
-                         left.attribute);
-                shown[col] = wanted;
-            }
+// The column the visible cursor shows on: the pending wrap (column 81) keeps it on column 80,
+// as the PC shows it.
+int visible_cursor_col(const ConsoleState& state) {
+    return std::min(state.cursor_col, SCREEN_COLS);
+}
+
+// Sends the cells of the window that the terminal does not show yet; a row that the
+// information line covers is left to it.
+void put_window(const ConsoleState& state) {
+    const ViewWindow& window = presenter.window;
+    const int line_row = current_layout(state).line_row;
+    for (int row = 0; row < view_rows(state); ++row) {
+        if (row == line_row) {
+            continue;
         }
+        put_cells(row,
+                  &state.cells[static_cast<std::size_t>((window.top - 1 + row) * SCREEN_COLS +
+                                                        window.left - 1)],
+                  view_cols());
     }
 }
 
-// Sends what changed on the information line, the line under the page, padded with blanks.
+// Sends the information line, fitted to the width and padded with blanks.
 void put_information_line(const ConsoleState& state) {
-    Presenter& p = presenter;
-    if (frame_writer().rows < INFORMATION_LINE_ROWS) {
+    const int line_row = current_layout(state).line_row;
+    if (line_row < 0) {
         return;
     }
-    const std::string_view text(state.information_line.data(),
-                                static_cast<std::size_t>(state.information_length));
-    std::uint32_t* shown = &p.shown[static_cast<std::size_t>(SCREEN_ROWS * SCREEN_COLS)];
-    const int style_index = text.empty() ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
+    const std::string text = fitted_information_line(state, view_cols()).text;
+    const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
     for (int col = 0; col < view_cols(); ++col) {
         const auto index = static_cast<std::size_t>(col);
-        const auto code = static_cast<std::uint8_t>(index < text.size() ? text[index] : ' ');
-        const std::uint32_t wanted = packed(code, style_index);
-        if (shown[col] != wanted) {
-            // The cell to its left is a blank or text in the same style.
-            const std::size_t left = col > 0 ? index - 1 : index;
-            put_cell(SCREEN_ROWS, col, code, style_index,
-                     static_cast<std::uint8_t>(left < text.size() ? text[left] : ' '), style_index);
-            shown[col] = wanted;
-        }
+        put_cell(line_row, col, static_cast<std::uint8_t>(index < text.size() ? text[index] : ' '),
+                 style_index);
     }
 }
 
 // Shows, hides, shapes and places the terminal's cursor on the visible cursor; a visible cursor
-// outside the window cannot be shown.
-void put_cursor(const ConsoleState& state) {
-    Presenter& p = presenter;
-    const Strings& s = frame_writer().strings;
-    // The pending wrap (column 81) keeps the cursor on column 80, as the PC shows it.
-    const int row = state.cursor_row - p.window.top;
-    const int col = std::min(state.cursor_col, SCREEN_COLS) - p.window.left;
-    const bool in_view = row >= 0 && row < view_rows() && col >= 0 && col < view_cols();
-    const bool shown = state.cursor_visible && in_view;
-    const bool block = state.cursor_shape == CursorShape::HALF_BLOCK;
-    if (shown && !s.shape.empty()) {
-        const int shape = block ? CURSOR_BLOCK : CURSOR_UNDERLINE;
-        if (shape != p.cursor_shape) {
-            add(terminfo_parameterised(s.shape, shape, 0));
-            p.cursor_shape = shape;
-        }
+// outside the window cannot be shown. A terminal that cannot hide its cursor gets it on the
+// editor's cursor (the focus), where the next byte goes, else on the visible cursor's cell. A
+// question on the information line has the cursor where its answer goes.
+void put_terminal_cursor(const ConsoleState& state) {
+    const ViewWindow& window = presenter.window;
+    const TerminalLayout layout = current_layout(state);
+    if (state.information_asking && layout.line_row >= 0) {
+        const int answer_col = fitted_information_line(state, view_cols()).cursor;
+        put_cursor(layout.line_row, std::min(answer_col, view_cols() - 1), CursorLook::UNDERLINE);
+        return;
     }
-    int mode = 0;
-    if (shown) {
-        mode = block && s.shape.empty() && !s.cvvis.empty() ? 2 : 1;
+    const int row = state.cursor_row - window.top;
+    const int col = visible_cursor_col(state) - window.left;
+    const bool in_view = row >= 0 && row < view_rows(state) && row != layout.line_row && col >= 0 &&
+                         col < view_cols();
+    if (state.cursor_visible && in_view) {
+        put_cursor(row, col,
+                   state.cursor_shape == CursorShape::HALF_BLOCK ? CursorLook::BLOCK
+                                                                 : CursorLook::UNDERLINE);
+        return;
     }
-    if (mode != p.cursor_mode) {
-        add(mode == 0 ? s.civis : mode == 1 ? s.cnorm : s.cvvis);
-        p.cursor_mode = mode;
-    }
-    if (shown) {
-        return_to(row, col);
-    }
+    const int park_row = (state.focus_row > 0 ? state.focus_row : state.cursor_row) - window.top;
+    const int park_col =
+        (state.focus_row > 0 ? state.focus_col : visible_cursor_col(state)) - window.left;
+    put_cursor(std::clamp(park_row, 0, view_rows(state) - 1),
+               std::clamp(park_col, 0, view_cols() - 1), CursorLook::HIDDEN);
 }
 
-// Starts a frame on a cleared terminal: the terminal may have moved or dropped what it showed.
-// Where clearing fills with the background set (or there are no colours), the cleared cells
-// are known blanks; elsewhere every cell is sent.
-void start_from_cleared_terminal() {
-    Presenter& p = presenter;
-    const bool blanks_known = clear_terminal();
-    std::fill(p.shown.begin(), p.shown.end(),
-              blanks_known ? packed(' ', NORMAL_ATTRIBUTE) : UNKNOWN_CELL);
-    p.redraw_all = false;
-}
-
-// The notice, cut to the terminal's width less one column, so that it never wraps.
+// The notice in the lines that fit the terminal (size_notice.h), from its top left corner.
 void put_size_notice() {
-    Presenter& p = presenter;
-    FrameWriter& writer = frame_writer();
-    move_to(0, 0);
-    add(SIZE_NOTICE.substr(0, static_cast<std::size_t>(std::max(0, writer.cols - 1))));
-    writer.at_row = -1;
-    if (p.cursor_mode != 0) {
-        add(writer.strings.civis);
-        p.cursor_mode = 0;
+    const TerminalSize size = terminal_size();
+    int row = 0;
+    for (const std::string& line : size_notice_lines(size.rows, size.cols)) {
+        put_text(row++, 0, line);
     }
+    put_cursor(-1, -1, CursorLook::HIDDEN);
 }
 
-// The cell that the window keeps in view.
-void follow(const ConsoleState& state) {
-    Presenter& p = presenter;
+// Moves the window so that it keeps the focus cell in view: the editor's cursor while editing,
+// else the visible cursor. A window moved by fewer rows than it shows scrolls them along;
+// any other move sends everything again.
+void keep_focus_in_view(const ConsoleState& state) {
+    Presenter& view = presenter;
     int row = state.cursor_row;
-    int col = std::min(state.cursor_col, SCREEN_COLS);
+    int col = visible_cursor_col(state);
     if (state.focus_row > 0) {
         row = state.focus_row;
         col = state.focus_col;
     }
-    const FrameWriter& writer = frame_writer();
-    const ViewWindow window = follow_focus(p.window, writer.rows, writer.cols, row, col);
-    if (window != p.window) {
-        p.window = window;
-        p.redraw_all = true;
+    const ViewWindow window = follow_focus(view.window, view_rows(state), view_cols(), row, col);
+    if (window == view.window) {
+        return;
+    }
+    const ViewWindow before = view.window;
+    view.window = window;
+    if (!view.redraw_all && window.left == before.left) {
+        view.redraw_all = !scroll_lines(0, view_rows(state) - 1, window.top - before.top);
+    } else {
+        view.redraw_all = true;
     }
 }
 
 // Takes the terminal's size; the next frame sends everything again.
 void measure_terminal() {
     struct winsize size = {};
-    Presenter& p = presenter;
-    FrameWriter& writer = frame_writer();
+    TerminalSize measured;
     if (ioctl(terminal_state().tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
         size.ws_col > 0) {
-        writer.rows = size.ws_row;
-        writer.cols = size.ws_col;
+        measured = {size.ws_row, size.ws_col};
     } else {
-        writer.rows = std::max(1, terminfo_number("lines"));
-        writer.cols = std::max(1, terminfo_number("cols"));
+        measured = {std::max(1, terminfo_number("lines")), std::max(1, terminfo_number("cols"))};
     }
-    p.too_small = is_too_small_for_view(writer.rows, writer.cols);
-    p.redraw_all = true;
+    set_terminal_size(measured);
+    presenter.too_small = is_too_small_for_view(measured.rows, measured.cols);
+    presenter.redraw_all = true;
 }
 
 } // namespace
@@ -217,40 +194,39 @@ void ring_bell_now(int times) {
     if (!presenter.active || times <= 0) {
         return;
     }
-    const std::string& bel = frame_writer().strings.bel;
-    std::string bells;
-    bells.reserve(bel.size() * static_cast<std::size_t>(times));
+    begin_frame();
     for (int i = 0; i < times; ++i) {
-        bells += bel;
+        ring_bell();
     }
-    write_fully(terminal_state().tty_fd, bells);
+    write_fully(terminal_state().tty_fd, frame_bytes());
 }
 
 void host_present(const ConsoleState& state) {
-    Presenter& p = presenter;
-    if (!p.active) {
+    Presenter& view = presenter;
+    if (!view.active) {
         return;
     }
     begin_frame();
-    if (!p.too_small) {
-        follow(state);
+    if (!view.too_small) {
+        keep_focus_in_view(state);
     }
-    if (p.redraw_all) {
-        start_from_cleared_terminal();
-        if (p.too_small) {
+    if (view.redraw_all) {
+        clear_terminal();
+        view.redraw_all = false;
+        if (view.too_small) {
             put_size_notice();
         }
     }
-    if (!p.too_small) {
+    if (!view.too_small) {
         put_information_line(state);
-        put_changed_cells(state);
-        put_cursor(state);
+        put_window(state);
+        put_terminal_cursor(state);
     }
-    if (state.bells != p.bells) {
-        add(frame_writer().strings.bel);
-        p.bells = state.bells;
+    if (state.bells != view.bells) {
+        ring_bell();
+        view.bells = state.bells;
     }
-    write_fully(terminal_state().tty_fd, frame_writer().frame);
+    write_fully(terminal_state().tty_fd, frame_bytes());
 }
 
 // Leaves the terminal as it was found: normal cursor, plain style, keypad strings off, the

@@ -21,6 +21,7 @@
 
 #include "console/end_step.h"
 #include "console/screen.h"
+#include "console/terminal/frame.h"
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_internal.h"
 #include "system/failure.h"
@@ -126,12 +127,8 @@ void note_resize(int) {
 // back to the size it was entered at when leaving it, moves no rows of it into the normal
 // screen's history.
 void prepare_restore(int tty_fd, const struct termios& modes) {
-    std::string bytes = terminfo_string("Se");
-    for (const char* name : {"cnorm", "sgr0", "rmkx"}) {
-        bytes += terminfo_string(name);
-    }
-    bytes += terminfo_string("clear");
-    bytes += terminfo_string("rmcup");
+    std::string bytes = terminfo_string("Se") + terminfo_string("cnorm") + plain_style_bytes();
+    bytes += terminfo_string("rmkx") + final_clear_bytes() + terminfo_string("rmcup");
     const std::size_t length = std::min(bytes.size(), sizeof emergency.bytes);
     std::memcpy(emergency.bytes, bytes.data(), length);
     emergency.length = length;

@@ -82,6 +82,11 @@ std::string load_terminal_entry(const std::string& terminal_name, int fd) {
         return "TERM is not set";
     }
     use_extended_names(TRUE); // Ss and Se are extended capabilities
+    // setupterm makes a new entry current without freeing the one before it, so a second
+    // load (a test trying several terminal types) frees the first itself.
+    if (cur_term != nullptr) {
+        del_curterm(cur_term);
+    }
     int error = 0;
     if (setupterm(terminal_name.c_str(), fd, &error) != OK) {
         // An entry that could not be read for want of a descriptor is no unknown type.

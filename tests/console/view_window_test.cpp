@@ -4,6 +4,11 @@
 
 #include "console/view_window.h"
 
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+
 namespace {
 
 struct WindowCase {
@@ -57,6 +62,78 @@ TEST(ViewWindow, OnlyBelowTwentyByThreeIsTooSmall) {
     for (const auto& c : cases) {
         EXPECT_EQ(is_too_small_for_view(c.rows, c.cols), c.too_small) << c.cols << " x " << c.rows;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TerminalLayout, TheLineTakesTheLastRowBelowTwentyFiveAndNoneAtIt) {
+    const struct {
+        const char* what;
+        int rows;
+        bool has_line;
+        bool asking;
+        TerminalLayout expected;
+    } cases[] = {
+        {"26 rows: under the page", 26, true, false, {25, 25}},
+        {"40 rows: under the page", 40, false, false, {25, 25}},
+        {"25 rows: the whole screen, no line", 25, true, false, {25, -1}},
+        {"25 rows asking: over the last row, the window unmoved", 25, true, true, {25, 24}},
+        {"24 rows: 23 rows of page and the line", 24, true, false, {23, 23}},
+        {"24 rows without a line: all 24 rows", 24, false, false, {24, -1}},
+        {"the minimum, 3 rows: 2 rows of page", 3, true, false, {2, 2}},
+        {"3 rows asking", 3, false, true, {2, 2}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminal_layout(c.rows, c.has_line, c.asking), c.expected) << c.what;
+    }
+}
+
+// The line's parts as the console holds them.
+void hold_parts(std::vector<std::string> parts, int name_part) {
+    console() = ConsoleState{};
+    set_information_parts(parts, name_part);
+}
+
+TEST(InformationLineFit, DropsPartsFromTheLastAndCutsTheFirstLast) {
+    hold_parts({"first one", "second", "a/long/name"}, 2);
+    const struct {
+        int width;
+        const char* text;
+    } cases[] = {
+        {80, "first one  second  a/long/name"},
+        {30, "first one  second  a/long/name"},
+        {29, "first one  second  ...ng/name"},
+        {27, "first one  second  .../name"},
+        {26, "first one  second"},
+        {17, "first one  second"},
+        {16, "first one"},
+        {5, "first"},
+        {0, ""},
+    };
+    for (const auto& c : cases) {
+        const FittedLine line = fitted_information_line(console(), c.width);
+        EXPECT_EQ(line.text, c.text) << c.width;
+        EXPECT_EQ(line.cursor, -1);
+    }
+}
+
+TEST(InformationLineFit, AQuestionShowsTheEndOfTheAnswerWithTheCursor) {
+    console() = ConsoleState{};
+    set_information_question("go to offset: 0x12345678", 24);
+    FittedLine line = fitted_information_line(console(), 80);
+    EXPECT_EQ(line.text, "go to offset: 0x12345678");
+    EXPECT_EQ(line.cursor, 24);
+    line = fitted_information_line(console(), 20);
+    EXPECT_EQ(line.text, " offset: 0x12345678");
+    EXPECT_EQ(line.cursor, 19);
+    EXPECT_TRUE(console().information_asking);
+    set_information_line("plain");
+    EXPECT_FALSE(console().information_asking);
+    EXPECT_EQ(fitted_information_line(console(), 20).text, "plain");
+    set_information_line("");
+    EXPECT_EQ(console().information_parts, 0);
 }
 
 } // namespace

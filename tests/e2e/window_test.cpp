@@ -1,5 +1,6 @@
 // Terminals of other sizes than 80 x 25: a window onto the screen that follows the editor's
-// cursor, the information line under the page on 26 rows or more, resizes at any moment.
+// cursor, the information line under the page on 26 rows or more and on the last row below 25,
+// resizes at any moment.
 //
 // Each case resizes the pane, moves the editor's cursor, types, and checks on the pane where
 // the typed byte shows (it must be on view, at the cell the window rule gives) and on disk
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "expectations.h"
+#include "information_line.h"
 
 namespace {
 
@@ -21,9 +23,9 @@ struct WindowSize {
 };
 
 const WindowSize WINDOW_SIZES[] = {
-    {"80 x 24", 80, 24, 2, 1, 1},
-    {"80 x 23", 80, 23, 3, 1, 1},
-    {"60 x 20", 60, 20, 6, 12, 13},
+    {"80 x 24", 80, 24, 3, 1, 1},
+    {"80 x 23", 80, 23, 4, 1, 1},
+    {"60 x 20", 60, 20, 7, 12, 13},
     {"120 x 40", 120, 40, 1, 1, 1},
 };
 
@@ -87,77 +89,92 @@ TEST_P(Windows, TheCellTypedIsOnViewAndTheByteLandsThere) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Windows, ::testing::ValuesIn(WINDOW_SIZES), CaseName());
 
-namespace {
-
-// Whether the information line comes to read exactly `text`, in reverse video.
-::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text) {
-    std::string shown;
-    const bool matched = wait_until([&] {
-        const PaneScreen screen = capture_pane(session);
-        shown = row_text(screen, 26);
-        return shown == text && cell_at(screen, 26, 1).style.reverse &&
-               cell_at(screen, 26, 80).style.reverse;
-    });
-    if (matched) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "information line \"" << shown << "\", expected \"" << text << "\"";
-}
-
-} // namespace
-
 TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
     std::string file = plain_pattern(2100);
     TmuxSession session;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "INFO.TXT", file));
     resize_window(session, 80, 26);
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 1  offset 0x0 = 0  byte 65 = 0x41 'A'  length 2100"));
+        session, "offset 0x0 = 0  page 1 row 1 col 1  byte 65 = 0x41 'A'  length 2100  INFO.TXT"));
     send_keys(session, {"Down", "Right", "Right"});
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 1  offset 0x52 = 82  byte 68 = 0x44 'D'  length 2100"));
+        session,
+        "offset 0x52 = 82  page 1 row 2 col 3  byte 68 = 0x44 'D'  length 2100  INFO.TXT"));
     send_keys(session, {"NPage", "Down", "Down"});
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 2  offset 0x870 = 2160  end of file  length 2100"));
+        session, "offset 0x870 = 2160  page 2 row 3 col 1  end of file  length 2100  INFO.TXT"));
     // Typing past the end lengthens the file; the line follows what is on disk.
     send_text(session, "AB");
     file.resize(2160, '\0');
     file += "AB";
     EXPECT_TRUE(file_holds(session.work / "INFO.TXT", file));
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 2  offset 0x872 = 2162  end of file  length 2162"));
+        session, "offset 0x872 = 2162  page 2 row 3 col 3  end of file  length 2162  INFO.TXT"));
     send_keys(session, {"Left"});
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 2  offset 0x871 = 2161  byte 66 = 0x42 'B'  length 2162"));
+        session, "offset 0x871 = 2161  page 2 row 3 col 2  byte 66 = 0x42 'B'  length 2162"));
     // Alt-C fills the page with zero bytes.
     send_bytes(session, ALT_C);
     file.resize(4000, '\0');
     std::fill(file.begin() + 2000, file.end(), '\0');
     EXPECT_TRUE(file_holds(session.work / "INFO.TXT", file));
-    EXPECT_TRUE(information_reads(session, "INFO.TXT  page 2  offset 0x871 = 2161  byte 0 = "
+    EXPECT_TRUE(information_reads(session, "offset 0x871 = 2161  page 2 row 3 col 2  byte 0 = "
                                            "0x00 ' '  length 4000"));
     send_keys(session, {"C-NPage"});
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 3  offset 0xFA0 = 4000  end of file  length 4000"));
+        session, "offset 0xFA0 = 4000  page 3 row 1 col 1  end of file  length 4000  INFO.TXT"));
     send_keys(session, {"PPage", "PPage"});
     EXPECT_TRUE(information_reads(
-        session, "INFO.TXT  page 1  offset 0x0 = 0  byte 65 = 0x41 'A'  length 4000"));
+        session, "offset 0x0 = 0  page 1 row 1 col 1  byte 65 = 0x41 'A'  length 4000  INFO.TXT"));
+}
+
+TEST(InformationLine, At80x24TakesTheLastRowUnderTwentyThreeRowsOfThePage) {
+    std::string file = plain_pattern(2100);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "SMALL.TXT", file));
+    resize_window(session, 80, 24);
+    EXPECT_TRUE(information_reads(
+        session, "offset 0x0 = 0  page 1 row 1 col 1  byte 65 = 0x41 'A'  length 2100  SMALL.TXT",
+        24));
+    // Rows 1 to 23 of the page above it.
+    EXPECT_TRUE(wait_until([&] {
+        return row_text(capture_pane(session), 23) == file.substr(22 * 80, 80);
+    })) << session_report(session);
+    // Row 24 of the page comes into view only as the cursor reaches it: the window moves by one.
+    send_repeated(session, "Down", 23);
+    EXPECT_TRUE(information_reads(session,
+                                  "offset 0x730 = 1840  page 1 row 24 col 1  byte 72 = 0x48 'H'  "
+                                  "length 2100",
+                                  24));
+    EXPECT_TRUE(wait_until([&] {
+        const PaneScreen screen = capture_pane(session);
+        return row_text(screen, 1) == file.substr(80, 80) &&
+               row_text(screen, 23) == file.substr(23 * 80, 80);
+    })) << session_report(session);
+    // The name had no room beside the longer numbers; it is the first part to go.
+    send_text(session, "Z");
+    file[1840] = 'Z';
+    EXPECT_TRUE(file_holds(session.work / "SMALL.TXT", file));
+    // At exactly 25 rows the whole page, without the line.
+    resize_window(session, 80, 25);
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 2100)));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
 }
 
 TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     TmuxSession session;
-    // A directory in the way of the backup name: the copy cannot create its target.
+    // A directory in the way of the backup name: the copy says what is in its way.
     std::filesystem::create_directory(session.work / "DATA.BAK");
     std::string file = plain_pattern(100);
     SessionOptions options;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", file, options));
     resize_window(session, 80, 26);
-    EXPECT_TRUE(information_reads(session, "DATA.TXT  backup copy failed: Unable to create "
-                                           "destination"));
+    EXPECT_TRUE(information_reads(session, "backup copy failed: Cannot copy onto a directory - "
+                                           "DATA.BAK  DATA.TXT"));
     send_keys(session, {"Right"});
     EXPECT_TRUE(information_reads(
-        session, "DATA.TXT  page 1  offset 0x1 = 1  byte 72 = 0x48 'H'  length 100"));
+        session, "offset 0x1 = 1  page 1 row 1 col 2  byte 72 = 0x48 'H'  length 100  DATA.TXT"));
 }
 
 TEST(TerminalResizes, AtAnyMomentTheScreenAsItIsAndNothingLeftAfterTheEnd) {

@@ -19,7 +19,7 @@ struct KeyName {
     HostKey key;
 };
 
-constexpr std::array<KeyName, 21> KEY_NAMES = {{
+constexpr std::array<KeyName, 23> KEY_NAMES = {{
     {"<Up>", {HostKeyKind::SCAN, SCAN_UP}},
     {"<Down>", {HostKeyKind::SCAN, SCAN_DOWN}},
     {"<Left>", {HostKeyKind::SCAN, SCAN_LEFT}},
@@ -35,6 +35,8 @@ constexpr std::array<KeyName, 21> KEY_NAMES = {{
     {"<A-b>", {HostKeyKind::SCAN, SCAN_ALT_B}},
     {"<A-n>", {HostKeyKind::SCAN, SCAN_ALT_N}},
     {"<A-x>", {HostKeyKind::SCAN, 45}},
+    {"<A-g>", {HostKeyKind::SCAN, SCAN_ALT_G}},
+    {"<A-f>", {HostKeyKind::SCAN, SCAN_ALT_F}},
     {"<ret>", {HostKeyKind::CHARACTER, 13}},
     {"<bs>", {HostKeyKind::CHARACTER, 8}},
     {"<tab>", {HostKeyKind::CHARACTER, 9}},

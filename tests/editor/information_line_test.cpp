@@ -4,12 +4,17 @@
 // failed backup copy told instead.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
+#include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor_fixture.h"
+#include "system/channel.h"
 
 namespace {
 
@@ -29,15 +34,15 @@ void type(char byte) {
 TEST_F(InformationLine, TellsTheCursorsOffsetAndByte) {
     start_on_file("DATA.TXT", "HELLO");
     EXPECT_EQ(information_line(edit_state()),
-              "DATA.TXT  page 1  offset 0x0 = 0  byte 72 = 0x48 'H'  length 5");
+              "offset 0x0 = 0  page 1 row 1 col 1  byte 72 = 0x48 'H'  length 5  DATA.TXT");
     press(SCAN_RIGHT);
     EXPECT_EQ(information_line(edit_state()),
-              "DATA.TXT  page 1  offset 0x1 = 1  byte 69 = 0x45 'E'  length 5");
+              "offset 0x1 = 1  page 1 row 1 col 2  byte 69 = 0x45 'E'  length 5  DATA.TXT");
     for (int step = 0; step < 4; ++step) {
         press(SCAN_RIGHT);
     }
     EXPECT_EQ(information_line(edit_state()),
-              "DATA.TXT  page 1  offset 0x5 = 5  end of file  length 5");
+              "offset 0x5 = 5  page 1 row 1 col 6  end of file  length 5  DATA.TXT");
 }
 
 TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
@@ -48,14 +53,15 @@ TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
     type('\xdb');
     press(SCAN_LEFT);
     EXPECT_EQ(information_line(edit_state()),
-              "D  page 1  offset 0x5 = 5  byte 219 = 0xDB '\xdb'  length 6");
+              "offset 0x5 = 5  page 1 row 1 col 6  byte 219 = 0xDB '\xdb'  length 6  D");
     // The bytes between the old end and the typed one are zero bytes of the file.
     press(SCAN_LEFT);
     EXPECT_EQ(information_line(edit_state()),
-              std::string("D  page 1  offset 0x4 = 4  byte 0 = 0x00 '") + '\0' + "'  length 6");
+              std::string("offset 0x4 = 4  page 1 row 1 col 5  byte 0 = 0x00 '") + '\0' +
+                  "'  length 6  D");
     press(SCAN_ALT_B);
     EXPECT_EQ(information_line(edit_state()),
-              "D  page 1  offset 0x4 = 4  byte 255 = 0xFF '\xff'  length 2000");
+              "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF '\xff'  length 2000  D");
 }
 
 TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {
@@ -73,10 +79,57 @@ TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {
         press(SCAN_DOWN);
     }
     EXPECT_EQ(information_line(edit_state()),
-              "F  page 2  offset 0xAF0 = 2800  byte 81 = 0x51 'Q'  length 2801");
+              "offset 0xAF0 = 2800  page 2 row 11 col 1  byte 81 = 0x51 'Q'  length 2801  F");
     press(SCAN_RIGHT);
     EXPECT_EQ(information_line(edit_state()),
-              "F  page 2  offset 0xAF1 = 2801  end of file  length 2801");
+              "offset 0xAF1 = 2801  page 2 row 11 col 2  end of file  length 2801  F");
+}
+
+// The length and the name's standing come from the file when the line is drawn: a cut made by
+// another program shows at once, and a deleted or replaced name is told, with the bell once.
+TEST_F(InformationLine, TakesTheLengthAndTheNameFromTheFileWhenDrawn) {
+    start_on_file("DATA.TXT", std::string(5000, 'x'));
+    press(SCAN_RIGHT);
+    press(SCAN_RIGHT);
+    std::filesystem::resize_file("DATA.TXT", 2);
+    note_file_on_disk(edit_state());
+    EXPECT_EQ(information_line(edit_state()),
+              "offset 0x2 = 2  page 1 row 1 col 3  end of file  length 2  DATA.TXT");
+    const int bells = console().bells;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"renamed over",
+         [] {
+             write_file("NEW.TXT", "new");
+             std::filesystem::rename("NEW.TXT", "DATA.TXT");
+         },
+         "offset 0x2 = 2  page 1 row 1 col 3  end of file  file replaced  DATA.TXT"},
+        {"then deleted", [] { std::filesystem::remove("DATA.TXT"); },
+         "offset 0x2 = 2  page 1 row 1 col 3  end of file  file deleted  DATA.TXT"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.what);
+        example.change();
+        note_file_on_disk(edit_state());
+        note_file_on_disk(edit_state());
+        EXPECT_EQ(information_line(edit_state()), example.line);
+        EXPECT_EQ(console().bells, bells + 1); // once, however often the line is drawn
+    }
+    type('k'); // still written into the open file
+    EXPECT_EQ(file_length(EDIT_CHANNEL), 3);
+}
+
+// A name deleted while the file is open.
+TEST_F(InformationLine, TellsADeletedName) {
+    start_on_file("GONE.TXT", "abc");
+    std::filesystem::remove("GONE.TXT");
+    note_file_on_disk(edit_state());
+    EXPECT_EQ(information_line(edit_state()),
+              "offset 0x0 = 0  page 1 row 1 col 1  byte 97 = 0x61 'a'  file deleted  GONE.TXT");
 }
 
 TEST_F(InformationLine, CutsALongNameAtItsBeginningAndTellsAFailedBackup) {
@@ -85,13 +138,36 @@ TEST_F(InformationLine, CutsALongNameAtItsBeginningAndTellsAFailedBackup) {
     edit_state().file_name = name;
     const std::string line = information_line(edit_state());
     EXPECT_EQ(line.size(), 80u);
-    EXPECT_EQ(line.substr(0, 3), "...");
-    EXPECT_NE(line.find("/ON/FILE.DAT  page 1  offset 0x0 = 0"), std::string::npos) << line;
-    EXPECT_EQ(line.substr(line.size() - 8), "length 1");
+    EXPECT_EQ(line, "offset 0x0 = 0  page 1 row 1 col 1  byte 122 = 0x7A 'z'  length 1  "
+                    "...N/FILE.DAT");
     edit_state().file_name = "FILE.DAT";
     edit_state().backup_failure = "Unable to create destination";
     EXPECT_EQ(information_line(edit_state()),
-              "FILE.DAT  backup copy failed: Unable to create destination");
+              "backup copy failed: Unable to create destination  FILE.DAT");
+}
+
+TEST_F(InformationLine, DropsPartsFromTheRightAndKeepsTheOffsetLongest) {
+    start_on_file("P", letters(5000));
+    press(SCAN_PGDN);
+    press(SCAN_DOWN);
+    press(SCAN_RIGHT);
+    press(SCAN_RIGHT);
+    const struct {
+        int width;
+        const char* line;
+    } cases[] = {
+        {80, "offset 0x822 = 2082  page 2 row 2 col 3  byte 67 = 0x43 'C'  length 5000  P"},
+        {75, "offset 0x822 = 2082  page 2 row 2 col 3  byte 67 = 0x43 'C'  length 5000  P"},
+        {74, "offset 0x822 = 2082  page 2 row 2 col 3  byte 67 = 0x43 'C'  length 5000"},
+        {71, "offset 0x822 = 2082  page 2 row 2 col 3  byte 67 = 0x43 'C'"},
+        {58, "offset 0x822 = 2082  page 2 row 2 col 3"},
+        {38, "offset 0x822 = 2082"},
+        {20, "offset 0x822 = 2082"},
+        {12, "offset 0x822"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(information_line(edit_state(), c.width), c.line) << c.width;
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Fuzz target: the file name checks over arbitrary names.
 //
 // A name either ends the program with "Bad file name" or "Device unavailable", or comes back
-// in canonical form: at most 129 characters, drive, ":", a separator, no letter a to z, no
-// forbidden character, components of at most 8 + "." + 3, no wildcard in the last one, and the same
-// again when checked a second time. Its host path is computed too (it must never fail).
+// in canonical form: at most 129 characters besides the current directory \A\B, drive, ":", a
+// separator, no letter a to z, no forbidden character, components of at most 8 + "." + 3, no
+// wildcard in the last one, and the same again when checked a second time. Its host path is
+// computed too (it must never fail).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +60,7 @@ bool ends_in_dots(std::string_view name) {
 }
 
 void check_canonical(std::string_view canonical, char drive, bool wildcard_allowed) {
-    if (canonical.size() > 129 || canonical.size() < 3 || canonical[0] != drive ||
+    if (canonical.size() > 129 + 4 || canonical.size() < 3 || canonical[0] != drive ||
         canonical[1] != ':' || !is_separator(canonical[2])) {
         std::abort();
     }

@@ -43,14 +43,24 @@ COMSPEC
 quorvel-command
 COMSPEC=/bin/true
 Illegal function call
-255'
+information line
+20 x 3
+255
+Alt-G
+Alt-F
+-R
+--read-only
+hex after 0x
+read-only
+not found'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The words after the program's name | exit status | what it prints | the files it leaves.
 # "usage": the help on standard output; "version": "quorvel VERSION"; "error": a usage error
-# on standard error, naming the word; "edit": the editor ran, its keys from a pipe (the title
+# on standard error, naming the word; "offset": the same for a +word that is no offset;
+# "edit": the editor ran, its keys from a pipe (the title
 # screen takes "x", "k" is written on the first cell, the input then ends).
 OPTION_CASES='-h        | 0 | usage   |
 --help    | 0 | usage   |
@@ -60,7 +70,10 @@ OPTION_CASES='-h        | 0 | usage   |
 --hel     | 2 | error   |
 -         | 2 | error   |
 -- -odd   | 0 | edit    | -ODD
-./-odd    | 0 | edit    | -ODD'
+./-odd    | 0 | edit    | -ODD
++0 -- -odd | 0 | edit   | -ODD
++12z      | 2 | offset  |
+-R +x     | 2 | offset  |'
 
 # Runs the binary with the words in a new empty directory, without a terminal (setsid leaves
 # it no /dev/tty) and with KEYS as its input; sets status and leaves the output in $work.
@@ -95,6 +108,12 @@ check_option_case() {
         [ -s "$work/out" ] && fail "'$words' wrote to standard output: $(start_of "$work/out")"
         grep -qF "unknown option '$words'" "$work/err" ||
             fail "'$words' did not name the option on standard error: $(start_of "$work/err")"
+        grep -q '^Usage: quorvel' "$work/err" || fail "'$words' gave no usage line"
+        ;;
+    offset)
+        [ -s "$work/out" ] && fail "'$words' wrote to standard output: $(start_of "$work/out")"
+        grep -qF "bad offset '${words##* }'" "$work/err" ||
+            fail "'$words' did not name the offset on standard error: $(start_of "$work/err")"
         grep -q '^Usage: quorvel' "$work/err" || fail "'$words' gave no usage line"
         ;;
     edit)

@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "console/size_notice.h"
 #include "edit_model.h"
 #include "key_script.h"
 #include "terminal_steps.h"
@@ -95,40 +96,30 @@ struct SmallSize {
     int height;
 };
 
-// A notice: at most two rows hold anything (one line, wrapped at most once on a narrow
-// terminal), the first begins with the program's name, and none of them is a row of the page
-// cut to the terminal's width. (tmux keeps the rows around the cursor when a window shrinks,
-// so a page row that is not the first can be all that is left before the editor redraws.)
-bool is_notice(const TerminalScreen& screen, const EditModel& model) {
-    const std::string name = "quorvel";
-    for (std::size_t col = 0; col < name.size(); ++col) {
-        if (col >= static_cast<std::size_t>(screen.width) ||
-            screen.glyphs[col] != std::string(1, name[col])) {
-            return false;
-        }
-    }
-    int rows_used = 0;
-    for (int row = 1; row <= screen.height; ++row) {
+// The notice: the terminal's rows hold exactly the notice's lines for its size, each from the
+// first column, and nothing else; so no row of the page is left, cut to the terminal's width.
+// (tmux keeps the rows around the cursor when a window shrinks, so until the editor redraws a
+// page row that is not the first can be all that is left.)
+bool is_notice(const TerminalScreen& screen) {
+    const std::vector<std::string> lines = size_notice_lines(screen.height, screen.width);
+    for (int row = 0; row < screen.height; ++row) {
         std::string shown;
-        std::string page_row;
-        bool blank = true;
-        for (int col = 1; col <= screen.width; ++col) {
-            const std::string& glyph =
-                screen.glyphs[static_cast<std::size_t>((row - 1) * screen.width + col - 1)];
-            blank = blank && glyph == " ";
-            shown += glyph;
-            page_row += glyph_text(model_cell(model, std::min(row, MODEL_ROWS), col).code);
+        for (int col = 0; col < screen.width; ++col) {
+            shown += screen.glyphs[static_cast<std::size_t>(row * screen.width + col)];
         }
-        if (!blank && shown == page_row) {
+        std::string wanted = static_cast<std::size_t>(row) < lines.size()
+                                 ? lines[static_cast<std::size_t>(row)]
+                                 : "";
+        wanted.resize(static_cast<std::size_t>(screen.width), ' ');
+        if (shown != wanted) {
             return false;
         }
-        rows_used += blank ? 0 : 1;
     }
-    return rows_used >= 1 && rows_used <= 2;
+    return true;
 }
 
 TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
-    const SmallSize sizes[] = {{19, 20}, {80, 2}, {19, 3}, {10, 1}};
+    const SmallSize sizes[] = {{19, 20}, {80, 2}, {19, 3}, {10, 1}, {10, 2}, {4, 1}};
     TmuxSession session;
     std::string bytes = random_file_bytes(13, 4567);
     std::filesystem::path file = session.work / FILE_NAME;
@@ -145,7 +136,7 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
         TerminalScreen small;
         EXPECT_TRUE(wait_until([&] {
             small = capture_screen(session);
-            return small.width == size.width && is_notice(small, model);
+            return small.width == size.width && is_notice(small);
         })) << "no notice:\n"
             << screen_text(small);
         // Keys typed meanwhile are dropped: nothing of the page can be seen. tmux may pass the

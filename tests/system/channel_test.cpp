@@ -17,7 +17,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -362,6 +364,59 @@ TEST_F(Channel, CharacterDevicesAreDeviceChannels) {
     open_binary("/dev/full", 2);
     expect_failure([] { write_at(2, 1, "x"); }, ERR_DEVICE_IO, "Device I/O error");
     EXPECT_FALSE(channel_table().channels[2].has_value());
+}
+
+// A block device is a file whose length is the device's (stat gives 0): paged through like a
+// file, and never grown, since a write past its end finds no room.
+TEST_F(Channel, ABlockDeviceHasTheDevicesLength) {
+    constexpr std::int32_t SIZE = 1 << 20;
+    write_file(folder / "disk.img", std::string(SIZE, 'b'));
+    const LoopDevice loop(folder / "disk.img");
+    if (loop.name.empty()) {
+        GTEST_SKIP() << "no loop device can be made here (it takes root and losetup)";
+    }
+    open_binary(loop.name, 1);
+    EXPECT_FALSE(channel_table().channels[1]->is_device);
+    EXPECT_EQ(file_length(1), SIZE);
+    std::string last = "??";
+    read_at(1, SIZE, last);
+    EXPECT_EQ(last, std::string("b\0", 2));
+    write_at(1, SIZE, "e");
+    expect_failure([] { write_at(1, SIZE + 1, "x"); }, ERR_DISK_FULL, "Disk full");
+    EXPECT_EQ(std::filesystem::file_size(folder / "disk.img"), std::uintmax_t{SIZE});
+}
+
+// Another program deleting the file, or renaming a new one over it, is seen by its name no
+// longer leading to the open file.
+TEST_F(Channel, TellsWhatBecameOfTheFilesName) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string_view standing;
+    };
+    const std::filesystem::path file = folder / "edited.dat";
+    const std::vector<Case> cases = {
+        {"left alone", [] {}, ""},
+        {"written by another", [&] { write_file(file, "more"); }, ""},
+        {"deleted", [&] { std::filesystem::remove(file); }, "deleted"},
+        {"renamed over",
+         [&] {
+             write_file(folder / "new.dat", "new");
+             std::filesystem::rename(folder / "new.dat", file);
+         },
+         "replaced"},
+        {"moved away", [&] { std::filesystem::rename(file, folder / "moved.dat"); }, "deleted"},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.what);
+        use_folder();
+        write_file(file, "old");
+        open_binary("EDITED.DAT", 1);
+        example.change();
+        EXPECT_EQ(name_standing(1), example.standing);
+        write_at(1, 1, "w"); // the open file is still written
+        close_channel(1);
+    }
 }
 
 // A named pipe or a socket has no bytes by position, and opening one could wait for ever:

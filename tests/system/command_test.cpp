@@ -245,21 +245,34 @@ TEST_F(ShellCommand, AnInterpreterThatCannotStartEndsTheProgram) {
 }
 
 TEST_F(ShellCommand, NoCharacterOfTheTextStartsAnotherProgram) {
-    // Each name as typed in the command, and the file it names (double quotes only group).
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"$(touch${IFS}CANARY)", "$(touch${IFS}CANARY)"},
-        {"`touch${IFS}CANARY`", "`touch${IFS}CANARY`"},
-        {";touch${IFS}CANARY", ";touch${IFS}CANARY"},
-        {"&&touch${IFS}CANARY", "&&touch${IFS}CANARY"},
-        {"'$(touch${IFS}CANARY)'", "'$(touch${IFS}CANARY)'"},
-        {"\"`touch CANARY`\"", "`touch CANARY`"},
+    // Each name as typed in the command, the file it names (double quotes only group), and
+    // whether the name rules let it be copied (";" is a character no name may hold).
+    struct Case {
+        std::string typed;
+        std::string name;
+        bool copied;
     };
-    for (const auto& [typed, name] : names) {
-        SCOPED_TRACE(typed);
-        write_file(name, name);
-        run_shell_command("COPY " + typed + " copy.dat");
-        EXPECT_EQ(read_file("copy.dat"), name); // the name reached the interpreter as typed
-        run_shell_command("COPY copy.dat " + typed + " ; touch CANARY");
+    const std::vector<Case> names = {
+        {"$(touch${IFS}CANARY)", "$(touch${IFS}CANARY)", true},
+        {"`touch${IFS}CANARY`", "`touch${IFS}CANARY`", true},
+        {";touch${IFS}CANARY", ";touch${IFS}CANARY", false},
+        {"&&touch${IFS}CANARY", "&&touch${IFS}CANARY", true},
+        {"'$(touch${IFS}CANARY)'", "'$(touch${IFS}CANARY)'", true},
+        {"\"`touch CANARY`\"", "`touch CANARY`", true},
+    };
+    for (const Case& example : names) {
+        SCOPED_TRACE(example.typed);
+        write_file(example.name, example.name);
+        std::filesystem::remove("copy.dat");
+        const ShellOutcome outcome = run_shell_command("COPY " + example.typed + " copy.dat");
+        if (example.copied) {
+            // The name reached the interpreter as typed.
+            EXPECT_EQ(read_file("copy.dat"), example.name);
+        } else {
+            EXPECT_EQ(outcome.output, "Invalid file name - " + example.name + "\r\n");
+            EXPECT_FALSE(std::filesystem::exists("copy.dat"));
+        }
+        run_shell_command("COPY copy.dat " + example.typed + " ; touch CANARY");
         EXPECT_FALSE(std::filesystem::exists("CANARY"));
     }
 }

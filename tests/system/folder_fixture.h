@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system_fixture.h"
@@ -71,8 +72,15 @@ inline bool read_output_within_limit(int handle, std::string& output) {
     return false;
 }
 
-// Runs a program with arguments in the working directory and waits for it.
-inline ProgramRun run_program(std::vector<std::string> arguments) {
+// A program started with its output caught: its process and the read end of the pipe.
+struct StartedProgram {
+    pid_t child = -1;
+    int output = -1;
+};
+
+// Starts a program with arguments in the working directory, standard output and error into
+// one pipe.
+inline StartedProgram start_program(std::vector<std::string> arguments) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) {
         pointers.push_back(argument.data());
@@ -92,18 +100,36 @@ inline ProgramRun run_program(std::vector<std::string> arguments) {
         posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
+    return {started == 0 ? child : -1, ends[0]};
+}
+
+// Reads what a started program prints until its end (or the limit, when it is killed) and
+// reaps it: its exit status, or 128 + N when signal N ended it.
+inline ProgramRun finish_program(const StartedProgram& started) {
     ProgramRun run;
-    const bool ended = read_output_within_limit(ends[0], run.output);
-    close(ends[0]);
-    if (started != 0) {
+    if (started.output < 0) {
+        return run;
+    }
+    const bool ended = read_output_within_limit(started.output, run.output);
+    close(started.output);
+    if (started.child < 0) {
         return run;
     }
     if (!ended) {
-        kill(child, SIGKILL);
+        kill(started.child, SIGKILL);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status) && ended) {
-        run.status = WEXITSTATUS(status);
+    if (waitpid(started.child, &status, 0) == started.child && ended) {
+        if (WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            run.status = 128 + WTERMSIG(status);
+        }
     }
     return run;
+}
+
+// Runs a program with arguments in the working directory and waits for it.
+inline ProgramRun run_program(std::vector<std::string> arguments) {
+    return finish_program(start_program(std::move(arguments)));
 }

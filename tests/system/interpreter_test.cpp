@@ -2,9 +2,15 @@
 //
 // Each case gives the command text, the exit status and the one line the interpreter prints.
 // A name in double quotes may hold blanks; a pipe or socket is never opened for the copy.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -75,15 +81,16 @@ TEST_F(Interpreter, ARemovedWorkingDirectoryLeavesOnlyAbsoluteNames) {
     std::filesystem::remove(folder.path / "gone");
     const ProgramRun from_relative = interpret("COPY " + relative + " " + relative + ".BAK");
     const ProgramRun onto_relative = interpret("COPY " + absolute + " ABS.BAK");
-    const ProgramRun from_absolute = interpret("COPY " + absolute + " " + absolute + ".BAK");
+    const std::string absolute_backup = (folder.path / "ABS.BAK").string();
+    const ProgramRun from_absolute = interpret("COPY " + absolute + " " + absolute_backup);
     std::filesystem::current_path(folder.path);
     EXPECT_EQ(from_relative.status, 1);
     EXPECT_EQ(from_relative.output, "Path not found - " + relative + "\r\n");
     EXPECT_EQ(onto_relative.status, 1);
     EXPECT_EQ(onto_relative.output, "Path not found - ABS.BAK\r\n");
     EXPECT_EQ(from_absolute.status, 0) << from_absolute.output;
-    EXPECT_EQ(read_file(absolute + ".BAK"), "abs");
-    std::filesystem::remove(absolute + ".BAK");
+    EXPECT_EQ(read_file(absolute_backup), "abs");
+    std::filesystem::remove(absolute_backup);
     EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator("."), {}),
               std::vector<std::filesystem::path>{"./abs.txt"});
 }
@@ -108,12 +115,29 @@ TEST_F(Interpreter, SaysWhyNothingWasCopied) {
         {"COPY a.dat FIFO", "Cannot copy onto a pipe or socket - FIFO"},
         {"COPY sock x.dat", "Cannot copy from a pipe or socket - sock"},
         {"COPY a.dat sock", "Cannot copy onto a pipe or socket - sock"},
+        // The editor's name rules, for either name: nothing is copied.
+        {"COPY a.tar.gz x.dat", "Invalid file name - a.tar.gz"},
+        {"COPY abcdefghi.txt x.dat", "Invalid file name - abcdefghi.txt"},
+        {"COPY .profile x.dat", "Invalid file name - .profile"},
+        {"COPY x;y x.dat", "Invalid file name - x;y"},
+        {"COPY a+b x.dat", "Invalid file name - a+b"},
+        {"COPY a\nb x.dat", "Invalid file name - a\nb"},
+        {"COPY a.dat x.tar.gz", "Invalid file name - x.tar.gz"},
+        // What is in the target's way, and a device as the source.
+        {"COPY a.dat Docs", "Cannot copy onto a directory - Docs"},
+        {"COPY a.dat /dev/null", "Cannot copy onto a device - /dev/null"},
+        {"COPY a.dat dangling", "Cannot copy through a dangling link - dangling"},
+        {"COPY /dev/zero x.dat", "Cannot copy from a device - /dev/zero"},
         {"DIR", "Bad command or file name"},
         {"COPYX a.dat x.dat", "Bad command or file name"},
         {"DEL a.dat", "Bad command or file name"},
     };
     std::filesystem::create_directory("Docs");
     write_file("a.dat", "kept");
+    for (const char* name : {"a.tar.gz", "abcdefghi.txt", ".profile", "x;y", "a+b", "a\nb"}) {
+        write_file(name, name);
+    }
+    std::filesystem::create_symlink("nowhere", "dangling");
     // A named pipe without a partner and a socket: opening either could wait for ever.
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -129,7 +153,82 @@ TEST_F(Interpreter, SaysWhyNothingWasCopied) {
     close(listener);
     EXPECT_EQ(read_file("a.dat"), "kept");
     EXPECT_FALSE(std::filesystem::exists("x.dat") || std::filesystem::exists("b.dat"));
+    EXPECT_FALSE(std::filesystem::exists("x.tar.gz") || std::filesystem::exists("nowhere"));
     EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+    EXPECT_TRUE(std::filesystem::is_empty("Docs"));
+}
+
+// A whole disk is no backup anyone asked for: COPY refuses a block device, either way round.
+TEST_F(Interpreter, RefusesABlockDevice) {
+    write_file("disk.img", std::string(1 << 20, 'b'));
+    const LoopDevice loop(folder.path / "disk.img");
+    if (loop.name.empty()) {
+        GTEST_SKIP() << "no loop device can be made here (it takes root and losetup)";
+    }
+    const ProgramRun from = interpret("COPY " + loop.name + " DISK.BAK");
+    const ProgramRun onto = interpret("COPY disk.img " + loop.name);
+    EXPECT_EQ(from.status, 1);
+    EXPECT_EQ(from.output, "Cannot copy from a device - " + loop.name + "\r\n");
+    EXPECT_EQ(onto.status, 1);
+    EXPECT_EQ(onto.output, "Cannot copy onto a device - " + loop.name + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists("DISK.BAK"));
+}
+
+// Files of /proc and /sys have no size that stat knows (0, or a page of 4096): they are
+// copied by reading them to their end.
+TEST_F(Interpreter, CopiesKernelFilesToTheirEnd) {
+    for (const std::string source : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(source);
+        if (!std::filesystem::exists(source)) {
+            continue;
+        }
+        const ProgramRun run = interpret("COPY " + source + " KERNEL.BAK");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string copy = read_file("KERNEL.BAK");
+        EXPECT_FALSE(copy.empty());
+        EXPECT_EQ(copy, read_file(source));
+    }
+}
+
+// Whether the file system of a file clones it (FICLONE) instead of copying its bytes.
+bool clones_files(const std::string& file) {
+    const int source = open(file.c_str(), O_RDONLY);
+    const int target = open("clone.try", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool cloned = source >= 0 && target >= 0 && ioctl(target, FICLONE, source) == 0;
+    close(source);
+    close(target);
+    std::filesystem::remove("clone.try");
+    return cloned;
+}
+
+// SIGTERM, SIGHUP or SIGINT during a copy: the interpreter removes its unfinished target, says
+// so, and ends by the signal.
+TEST_F(Interpreter, ASignalDuringTheCopyRemovesTheUnfinishedTarget) {
+    {
+        // Dense data (no holes to skip), enough that the copy takes a while.
+        std::ofstream out("big.dat", std::ios::binary);
+        const std::string block(1 << 20, 'b');
+        for (int i = 0; i < 1024; ++i) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    if (clones_files("big.dat")) {
+        GTEST_SKIP() << "this file system clones a file at once: no copy is under way to end";
+    }
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        const StartedProgram started =
+            start_program({QUORVEL_COMMAND_BINARY, "/C", "COPY big.dat BIG.BAK"});
+        for (int waited = 0; waited < PROGRAM_LIMIT_MS * 10 && !std::filesystem::exists("BIG.BAK");
+             ++waited) {
+            usleep(100);
+        }
+        ASSERT_EQ(kill(started.child, signal_number), 0);
+        const ProgramRun run = finish_program(started);
+        EXPECT_EQ(run.status, 128 + signal_number) << run.output;
+        EXPECT_EQ(run.output, "Copy interrupted, target removed\r\n");
+        EXPECT_FALSE(std::filesystem::exists("BIG.BAK"));
+    }
 }
 
 TEST_F(Interpreter, RunsOnlyWithTheCommandSwitch) {

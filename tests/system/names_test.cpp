@@ -2,6 +2,10 @@
 //
 // The checks run with drive C: and the current directory \A\B. Host paths run on a real
 // temporary folder whose entries differ from the typed names in letter case.
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -95,27 +99,63 @@ TEST_F(NameChecks, TakesTheRootAsTheCurrentDirectory) {
     EXPECT_EQ(normalize_file_name("C:", root), "C:\\");
 }
 
-TEST_F(NameChecks, KeepsTheCanonicalNameWithin129Characters) {
-    // "C:\A\B\" is 7 characters; sixty times "X\" and two more make 129.
+// Parts of n times "X\\".
+std::string parts(int n) {
     std::string name;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < n; ++i) {
         name += "X\\";
     }
-    EXPECT_EQ(normalize_file_name(name + "XY", CONTEXT_A_B).size(), CANONICAL_NAME_LIMIT);
-    expect_failure([&] { normalize_file_name(name + "XYZ", CONTEXT_A_B); }, ERR_BAD_FILE_NAME,
-                   "Bad file name");
+    return name;
+}
+
+// The drive, the root's "\\" and what the typed name adds count towards the 129 characters;
+// the current directory does not, however long it is, unless a ".." leaves it.
+TEST_F(NameChecks, KeepsTheCountedNameWithin129Characters) {
+    const NameContext long_directory{'C', "\\" + std::string(150, 'D'), "/"};
+    struct LimitCase {
+        const NameContext& context;
+        std::string longest; // counts 129
+        std::size_t canonical_size;
+    };
+    const std::vector<LimitCase> cases = {
+        // "C:\\", sixty-two times "X\\" and two more make 129; "\\A\\B" is not counted.
+        {CONTEXT_A_B, parts(62) + "XY", CANONICAL_NAME_LIMIT + 4},
+        {long_directory, parts(62) + "XY", CANONICAL_NAME_LIMIT + 151},
+        // Above the current directory everything counts again.
+        {CONTEXT_A_B, "..\\..\\" + parts(62) + "XY", CANONICAL_NAME_LIMIT},
+        {CONTEXT_A_B, "C:\\" + parts(62) + "XY", CANONICAL_NAME_LIMIT},
+    };
+    for (const LimitCase& example : cases) {
+        SCOPED_TRACE("name: " + example.longest);
+        fresh_system_state();
+        EXPECT_EQ(normalize_file_name(example.longest, example.context).size(),
+                  example.canonical_size);
+        expect_failure([&] { normalize_file_name(example.longest + "Z", example.context); },
+                       ERR_BAD_FILE_NAME, "Bad file name");
+    }
+    EXPECT_EQ(normalize_file_name("data.txt", long_directory),
+              "C:\\" + std::string(150, 'D') + "\\DATA.TXT");
 }
 
 TEST_F(NameChecks, CountsADotAtTheEndTowardsTheLimit) {
-    // "C:\A\B\", fifty-seven times "X\" and eight name characters make 129.
-    std::string name;
-    for (int i = 0; i < 57; ++i) {
-        name += "X\\";
-    }
-    name += "ABCDEFGH";
-    EXPECT_EQ(normalize_file_name(name, CONTEXT_A_B).size(), CANONICAL_NAME_LIMIT);
+    // "C:\\", fifty-nine times "X\\" and eight name characters make 129.
+    const std::string name = parts(59) + "ABCDEFGH";
+    EXPECT_EQ(normalize_file_name(name, CONTEXT_A_B).size(), CANONICAL_NAME_LIMIT + 4);
     expect_failure([&] { normalize_file_name(name + ".", CONTEXT_A_B); }, ERR_BAD_FILE_NAME,
                    "Bad file name");
+}
+
+// The interpreter's COPY takes the same rules without ending the program.
+TEST(CheckFileName, GivesTheFailureInsteadOfEndingTheProgram) {
+    for (const FailingCase& example : FAILING_CASES) {
+        EXPECT_EQ(check_file_name(example.name, CONTEXT_A_B).failure, example.code)
+            << "name: " << example.name;
+    }
+    for (const CanonicalCase& example : CANONICAL_CASES) {
+        const NameCheck check = check_file_name(example.name, CONTEXT_A_B);
+        EXPECT_EQ(check.failure, 0) << "name: " << example.name;
+        EXPECT_EQ(check.canonical, example.canonical);
+    }
 }
 
 TEST(DriveDirectory, KnowsOnlyTheCurrentDrive) {
@@ -223,6 +263,47 @@ TEST_F(HostPaths, StartsAbsoluteNamesAtTheRoot) {
     EXPECT_EQ(host_path(pc_form, context), in_folder("/Docs"));
     EXPECT_EQ(host_path("\\", context), "/");
     EXPECT_EQ(host_path("/..", context), "/");
+}
+
+// A folder that may be entered but not listed (mode 311), as a user who does not own it: a
+// part missing as written is asked for in lower case, as a name from the command line was
+// most likely typed, before a new file is made under the raised name. (Root lists any folder.)
+TEST_F(HostPaths, AFolderThatCannotBeListedIsAskedForTheNameInLowerCase) {
+    std::filesystem::create_directory(folder / "locked");
+    write_file(folder / "locked" / "f.txt", "f");
+    write_file(folder / "locked" / "Mixed.Txt", "m");
+    std::filesystem::permissions(folder.path, std::filesystem::perms(0711));
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0311));
+    struct Case {
+        std::string name;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"LOCKED\\F.TXT", in_folder("/locked/f.txt")},
+        {"locked\\f.txt", in_folder("/locked/f.txt")},
+        {"LOCKED\\MIXED.TXT", in_folder("/locked/MIXED.TXT")}, // cannot be found: new
+        {"locked\\Mixed.Txt", in_folder("/locked/Mixed.Txt")},
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(99);
+        }
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (host_path(cases[i].name, context) != cases[i].path) {
+                _exit(static_cast<int>(i + 1)); // the row that failed
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms(0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) {
+        GTEST_SKIP() << "the test cannot become the user nobody (it takes root)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "row " << WEXITSTATUS(status) << " failed";
 }
 
 TEST_F(HostPaths, MatchEntryPrefersTheExactNameThenTheSmallest) {

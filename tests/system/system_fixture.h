@@ -1,9 +1,16 @@
 // Shared pieces of the system tests: a fixture with a fresh termination and channel table
-// whose console output is caught, and a check that a body ends in a given failure.
+// whose console output is caught, a check that a body ends in a given failure, and a loop
+// device over a file.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,3 +53,30 @@ inline void expect_failure(const std::function<void()>& body, FailureCode code,
     EXPECT_NE(termination().report.find(std::string(message) + " in module "), std::string::npos)
         << "report: " << termination().report;
 }
+
+// A loop device over a file, made with losetup and detached again; empty name when none could
+// be made (not root, no loop devices here).
+struct LoopDevice {
+    std::string name;
+    explicit LoopDevice(const std::filesystem::path& backing) {
+        if (geteuid() != 0) {
+            return;
+        }
+        const std::string command = "losetup --find --show '" + backing.string() + "' 2>/dev/null";
+        if (FILE* output = popen(command.c_str(), "r")) {
+            std::array<char, 256> line{};
+            if (fgets(line.data(), line.size(), output) != nullptr) {
+                name = line.data();
+                name.erase(name.find_last_not_of('\n') + 1);
+            }
+            pclose(output);
+        }
+    }
+    ~LoopDevice() {
+        if (!name.empty()) {
+            std::system(("losetup -d " + name).c_str());
+        }
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+};

@@ -1,0 +1,304 @@
+// Finding one's way beyond the PC program's keys: offset words as typed, the go-to (Alt-G), the
+// find (Alt-F) over blocks of the file, and the keys that a file opened only to look refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "editor/navigation.h"
+#include "editor_fixture.h"
+#include "system/channel.h"
+
+namespace {
+
+// A new run in the same directory: the channels closed, the states as at start.
+void fresh_run() {
+    close_all_channels();
+    reset_program_state();
+    edit_state() = EditState{};
+    setup_text_screen();
+    select_screen_memory();
+}
+
+TEST(OffsetWord, EveryFormItsBoundsAndItsErrors) {
+    constexpr std::int64_t CURSOR = 100;
+    const struct {
+        const char* word;
+        bool relative;
+        std::int64_t offset;
+        OffsetError error;
+    } cases[] = {
+        {"0", false, 0, OffsetError::NONE},
+        {"1144", false, 1144, OffsetError::NONE},
+        {"  1144 ", false, 1144, OffsetError::NONE},
+        {"0x10000", false, 0x10000, OffsetError::NONE},
+        {"0XfF", false, 255, OffsetError::NONE},
+        {"007", false, 7, OffsetError::NONE},
+        {"2147483646", false, 2147483646, OffsetError::NONE},
+        {"0x7FFFFFFE", false, 2147483646, OffsetError::NONE},
+        {"2147483647", false, 0, OffsetError::PAST_LARGEST},
+        {"0x80000000", false, 0, OffsetError::PAST_LARGEST},
+        {"99999999999999999999999999", false, 0, OffsetError::PAST_LARGEST},
+        {"0xFFFFFFFFFFFFFFFFFFFFFFFF", false, 0, OffsetError::PAST_LARGEST},
+        {"+5", true, 105, OffsetError::NONE},
+        {"-5", true, 95, OffsetError::NONE},
+        {"+0x10", true, 116, OffsetError::NONE},
+        {"-100", true, 0, OffsetError::NONE},
+        {"-101", true, 0, OffsetError::BEFORE_START},
+        {"-0x65", true, 0, OffsetError::BEFORE_START},
+        {"+2147483546", true, 2147483646, OffsetError::NONE},
+        {"+2147483547", true, 0, OffsetError::PAST_LARGEST},
+        {"+5", false, 0, OffsetError::NOT_A_NUMBER},
+        {"-5", false, 0, OffsetError::NOT_A_NUMBER},
+        {"", true, 0, OffsetError::EMPTY},
+        {"   ", true, 0, OffsetError::EMPTY},
+        {"0x", false, 0, OffsetError::NOT_A_NUMBER},
+        {"12z", false, 0, OffsetError::NOT_A_NUMBER},
+        {"1 2", false, 0, OffsetError::NOT_A_NUMBER},
+        {"0x1G", false, 0, OffsetError::NOT_A_NUMBER},
+        {"ff", false, 0, OffsetError::NOT_A_NUMBER},
+        {"+", true, 0, OffsetError::NOT_A_NUMBER},
+        {"++5", true, 0, OffsetError::NOT_A_NUMBER},
+        {"-0x", true, 0, OffsetError::NOT_A_NUMBER},
+    };
+    for (const auto& c : cases) {
+        const OffsetWord word = read_offset_word(c.word, CURSOR, c.relative);
+        EXPECT_EQ(word.error, c.error) << '"' << c.word << '"';
+        EXPECT_EQ(word.offset, c.offset) << '"' << c.word << '"';
+    }
+}
+
+TEST(FindAnswer, TextAsTypedOrHexAfterAHash) {
+    const struct {
+        const char* answer;
+        std::string bytes;
+        bool error;
+    } cases[] = {
+        {"MZ", "MZ", false},
+        {"a b", "a b", false},
+        {"#4D5A", "MZ", false},
+        {"#4d 5a", "MZ", false},
+        {"#00FF", std::string("\0\xff", 2), false},
+        {"#", "", true},
+        {"#4D5", "", true},
+        {"#4G", "", true},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        const FindAnswer found = read_find_answer(c.answer);
+        EXPECT_EQ(found.bytes, c.bytes) << c.answer;
+        EXPECT_EQ(!found.error.empty(), c.error) << c.answer;
+    }
+}
+
+class Find : public EditorTest {};
+
+// Runs a find over the whole file to its end, in blocks of block_size; the match's position
+// (1-based), 0 when there is none, and how many reads it took.
+std::int64_t find_in(std::string pattern, std::int64_t first, std::size_t block_size,
+                     int* steps = nullptr) {
+    FindScan scan =
+        start_find(EDIT_CHANNEL, std::move(pattern), first, file_length(EDIT_CHANNEL), block_size);
+    FindProgress progress = FindProgress::GOING;
+    int count = 0;
+    while (progress == FindProgress::GOING) {
+        progress = find_step(scan);
+        ++count;
+        // Nothing beyond one block and the pattern's length is held.
+        EXPECT_LE(scan.block.size(), block_size);
+        EXPECT_LT(scan.kept.size(), std::max<std::size_t>(scan.pattern.size(), 1));
+    }
+    if (steps != nullptr) {
+        *steps = count;
+    }
+    return progress == FindProgress::FOUND ? scan.found : 0;
+}
+
+TEST_F(Find, MatchesAnywhereAlsoAcrossEveryReadBoundary) {
+    //                  positions: 1234567890123456789012
+    open_edit_file("F.BIN", "MZxxABABACxxxxxxxxxEND");
+    const struct {
+        const char* what;
+        std::string pattern;
+        std::int64_t first;
+        std::int64_t found;
+    } cases[] = {
+        {"at the start", "MZ", 1, 1},
+        {"at the end", "END", 1, 20},
+        {"overlapping itself: the first of them", "ABAC", 1, 7},
+        {"overlapping: from the byte after one match", "AB", 6, 7},
+        {"the last byte alone", "D", 1, 22},
+        {"not found", "ENDX", 1, 0},
+        {"not before the first position searched", "MZ", 2, 0},
+        {"longer than the file", std::string(30, 'x'), 1, 0},
+    };
+    // Every block size, so that each match is cut by a read boundary at every place.
+    for (std::size_t block = 1; block <= 24; ++block) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(find_in(c.pattern, c.first, block), c.found)
+                << c.what << ", blocks of " << block;
+        }
+    }
+    int steps = 0;
+    EXPECT_EQ(find_in("END", 1, 4, &steps), 20);
+    EXPECT_EQ(steps, 6) << "the file is read block by block";
+}
+
+TEST_F(Find, AnEmptyPatternFindsNothing) {
+    open_edit_file("F.BIN", "abc");
+    EXPECT_EQ(find_in("", 1, 4), 0);
+}
+
+TEST_F(Find, AltFDrawsTheMatchsPageWithBothCursorsOnIt) {
+    std::string file = letters(7000);
+    file.replace(4321, 4, "NEED");
+    file.replace(6543, 4, "NEED");
+    open_edit_file("F.BIN", file);
+    type_keys("<A-f>NEED<ret>X");
+    run_until_exit([] { editing_loop(); });
+    file[4321] = 'X';
+    EXPECT_EQ(read_file(dir / "F.BIN"), file);
+    // Offset 4321 is page 3, row 5, column 82 - 80 = 2; the X moved the editor's cursor on.
+    EXPECT_EQ(edit_state().page, 3);
+    EXPECT_EQ(edit_state().cursor_row, 5);
+    EXPECT_EQ(edit_state().cursor_col, 3);
+    EXPECT_EQ(visible_cursor(), "5,2");
+}
+
+TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
+    std::string file = letters(7000);
+    file.replace(100, 2, "\x4d\x5a");
+    file.replace(5000, 2, "\x4d\x5a");
+    const struct {
+        const char* what;
+        const char* keys;
+        std::int64_t position;
+        const char* visible;
+        const char* message;
+    } cases[] = {
+        {"hex", "<A-f>#4D5A<ret>", 101, "2,21", ""},
+        {"the next", "<A-f>#4D5A<ret><A-f><ret>", 5001, "13,41", ""},
+        {"none after the last", "<A-f>MZ<ret><A-f><ret><A-f><ret>", 5001, "13,41", "not found"},
+        {"nothing yet to find again", "<Right><A-f><ret>", 2, "1,2", "nothing to find yet"},
+        {"a bad hex answer", "<Right><A-f>#4<ret>", 2, "1,2", "after # two hex digits a byte"},
+        {"Esc cancels", "<Right><A-f>MZ<esc>", 2, "1,2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        open_edit_file("F.BIN", file);
+        restart_page();
+        type_keys(c.keys);
+        run_until_exit([] { editing_loop(); });
+        const EditState& state = edit_state();
+        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(visible_cursor(), c.visible);
+        EXPECT_EQ(state.line_message, c.message);
+        EXPECT_EQ(read_file(dir / "F.BIN"), file);
+    }
+}
+
+class GoTo : public EditorTest {};
+
+TEST_F(GoTo, AltGGoesToTheOffsetAsAPageKeyDrawsIt) {
+    const struct {
+        const char* what;
+        const char* keys;
+        std::int64_t position; // where the editor's cursor ends up
+        const char* message;
+    } cases[] = {
+        {"decimal", "<A-g>1144<ret>", 1145, ""},
+        {"hex", "<A-g>0x10000<ret>", 0x10001, ""},
+        {"relative on", "<A-g>0x10<ret><A-g>+100<ret>", 117, ""},
+        {"relative back", "<A-g>500<ret><A-g>-0x10<ret>", 485, ""},
+        {"Backspace takes back a digit", "<A-g>1249<bs>5<ret>", 1246, ""},
+        {"Esc cancels", "<Right><A-g>1249<esc>", 2, ""},
+        {"past the known length, as Ctrl-PgDn goes", "<A-g>99999<ret>", 100000, ""},
+        {"not a number", "<Right><A-g>12z<ret>", 2, "not an offset: decimal, 0x hex, +N or -N"},
+        {"before the start", "<Right><A-g>-2<ret>", 2, "before offset 0"},
+        {"past the largest", "<A-g>0x80000000<ret>", 1, "past the largest offset"},
+        {"the largest page that can be drawn", "<A-g>2147481999<ret>", 2147482000, ""},
+        {"a page that the channel cannot draw", "<A-g>2147482000<ret>", 1,
+         "past the largest offset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        open_edit_file("G.BIN", letters(70000));
+        restart_page();
+        type_keys(c.keys);
+        run_until_exit([] { editing_loop(); });
+        const EditState& state = edit_state();
+        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(state.line_message, c.message);
+        if (c.message[0] == '\0') {
+            // The visible cursor stands on the editor's.
+            EXPECT_EQ(visible_cursor(),
+                      std::to_string(state.cursor_row) + "," + std::to_string(state.cursor_col));
+        }
+        EXPECT_EQ(read_file(dir / "G.BIN"), letters(70000));
+    }
+}
+
+TEST_F(GoTo, ThePageIsDrawnFromTheFileAsAPageKeyDrawsIt) {
+    std::string file = letters(5000);
+    file[4100] = '\0';
+    open_edit_file("G.BIN", file);
+    restart_page();
+    type_keys("<A-g>4020<ret>");
+    run_until_exit([] { editing_loop(); });
+    const std::string by_go_to = picture();
+    // The same page reached by page keys looks the same.
+    fresh_run();
+    open_edit_file("G.BIN", file);
+    restart_page();
+    type_keys("<PgDn><PgDn>");
+    run_until_exit([] { editing_loop(); });
+    EXPECT_EQ(picture(), by_go_to);
+    EXPECT_EQ(picture_row(2).substr(0, 21), file.substr(4080, 20) + "~");
+}
+
+class ReadOnly : public EditorTest {};
+
+TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
+    const struct {
+        const char* what;
+        const char* keys;
+        int bells;
+        std::int64_t position; // the editor's cursor after them
+    } cases[] = {
+        {"a character", "x", 1, 1},
+        {"Esc, q and Ctrl-C", "<esc>q\x03", 3, 1},
+        {"Alt-N and the code's digits", "<A-n>65<ret>", 4, 1},
+        {"Alt-C", "<A-c>", 1, 1},
+        {"Alt-B", "<A-b>", 1, 1},
+        {"the cursor keys still move", "<Down><Right>z", 1, 82},
+        {"the page keys still go", "<PgDn>", 0, 2001},
+        {"go-to and find still go", "<A-g>3000<ret><A-f>CD<ret>", 0, 3019},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        open_edit_file("R.BIN", letters(5000));
+        edit_state().read_only = true;
+        restart_page();
+        const std::string before = picture();
+        type_keys(c.keys);
+        run_until_exit([] { editing_loop(); });
+        EXPECT_EQ(read_file(dir / "R.BIN"), letters(5000));
+        EXPECT_EQ(console().bells, c.bells);
+        const EditState& state = edit_state();
+        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        if (c.position == 1) {
+            EXPECT_EQ(picture(), before);
+        }
+        EXPECT_NE(information_line(state).find("  read-only  "), std::string::npos);
+    }
+}
+
+} // namespace

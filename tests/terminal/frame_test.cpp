@@ -1,0 +1,287 @@
+// The frame writer on real terminfo entries, its frames read by the ANSI terminal model.
+//
+// Each case loads an entry, writes frames of a page through the writer's interface, as the
+// presenter does, and checks every cell the model shows: the glyph, the colours (black, not
+// the terminal's default background) or on a terminal without colours the markers' modes, that
+// nothing scrolled and nothing went into the scrollback. The entries are chosen for their
+// margins (with and without a deferred wrap), sgr0, bold, underline, civis, bce and the
+// alternate screen.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
+#include <string>
+#include <tuple>
+
+#include "console/terminal/frame.h"
+#include "console/terminal/terminal_internal.h"
+#include "tests/terminal/terminal_model.h"
+
+namespace {
+
+// The codes the test pages use, and the glyph each shows.
+struct GlyphCase {
+    std::uint8_t code;
+    char32_t glyph;
+};
+constexpr GlyphCase GLYPHS[] = {{'A', U'A'},       {'0', U'0'}, {1, U'\u263A'},
+                                {0xB0, U'\u2591'}, {' ', U' '}, {'z', U'z'}};
+
+// A screen of 25 rows whose cells vary with the row, the column and `seed`: text in attribute
+// 7, the markers (a "0" in attributes 1 and 2) and blanks, ending in a marker and a letter in
+// the last two cells.
+std::vector<ScreenCell> test_screen(int seed) {
+    std::vector<ScreenCell> cells(SCREEN_CELLS);
+    for (int index = 0; index < SCREEN_CELLS; ++index) {
+        const int value = index * 7 + seed * 13 + index / SCREEN_COLS;
+        const GlyphCase& glyph = GLYPHS[static_cast<std::size_t>(value % 6)];
+        const int kind = value % 5;
+        cells[static_cast<std::size_t>(index)] = kind == 3 ? ScreenCell{'0', 1}
+                                                 : kind == 4
+                                                     ? ScreenCell{'0', 2}
+                                                     : ScreenCell{glyph.code, NORMAL_ATTRIBUTE};
+    }
+    cells[SCREEN_CELLS - 2] = {'0', 1};
+    cells[SCREEN_CELLS - 1] = {'z', NORMAL_ATTRIBUTE};
+    return cells;
+}
+
+char32_t glyph_of(std::uint8_t code) {
+    for (const GlyphCase& glyph : GLYPHS) {
+        if (glyph.code == code) {
+            return glyph.glyph;
+        }
+    }
+    return U'?';
+}
+
+// The writer and a model for a terminfo entry, with the entry's start-up strings fed.
+struct Terminal {
+    TerminalModel model;
+    std::string name;
+};
+
+Terminal start(const std::string& name, int rows, int cols) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(load_terminal_entry(name, fd), "") << name;
+    close(fd);
+    start_frames(true);
+    set_terminal_size({rows, cols});
+    Terminal terminal{
+        make_model(rows, cols, terminfo_flag("am"), terminfo_flag("xenl"), terminfo_flag("bce")),
+        name};
+    feed(terminal.model, terminfo_string("smcup"));
+    return terminal;
+}
+
+// Sends screen rows from `top` (from 0) onto the terminal's first `rows` lines in one frame.
+std::string present(Terminal& terminal, const std::vector<ScreenCell>& cells, int top, int rows,
+                    bool clear) {
+    begin_frame();
+    if (clear) {
+        clear_terminal();
+    }
+    for (int row = 0; row < rows; ++row) {
+        put_cells(row, &cells[static_cast<std::size_t>((top + row) * SCREEN_COLS)], SCREEN_COLS);
+    }
+    put_cursor(0, 0, CursorLook::UNDERLINE);
+    std::string bytes(frame_bytes());
+    feed(terminal.model, bytes);
+    return bytes;
+}
+
+// Whether the entry can draw its last cell without scrolling.
+bool draws_last_cell() {
+    const bool scrolls = terminfo_flag("am") && !terminfo_flag("xenl");
+    const bool can_insert = !terminfo_string("ich1").empty() || !terminfo_string("ich").empty() ||
+                            !terminfo_string("smir").empty();
+    return !scrolls || !terminfo_string("rmam").empty() || can_insert;
+}
+
+// The look of each attribute the page uses: exact colours where the entry has them, else the
+// normal cells plain and the two markers in modes of their own (one shared mode at worst).
+void expect_looks(const Terminal& terminal, const CellLook& normal, const CellLook& zero,
+                  const CellLook& ff) {
+    const bool colours = terminfo_number("colors") >= 8;
+    if (colours) {
+        EXPECT_EQ(normal, (CellLook{7, 0})) << terminal.name;
+        EXPECT_EQ(zero, (CellLook{4, 0})) << terminal.name;
+        EXPECT_EQ(ff, (CellLook{2, 0})) << terminal.name;
+        return;
+    }
+    EXPECT_EQ(normal, CellLook{}) << terminal.name;
+    EXPECT_NE(zero, CellLook{}) << terminal.name;
+    EXPECT_NE(ff, CellLook{}) << terminal.name;
+    const bool one_mode = terminal.name == "sun";
+    EXPECT_EQ(zero == ff, one_mode) << terminal.name;
+}
+
+// Checks that the model shows screen rows from `top` on its first `rows` lines.
+void expect_shown(const Terminal& terminal, const std::vector<ScreenCell>& cells, int top, int rows,
+                  const std::string& when) {
+    const TerminalModel& model = terminal.model;
+    CellLook looks[3];
+    bool seen[3] = {};
+    const bool colours = terminfo_number("colors") >= 8;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const ScreenCell& cell =
+                cells[static_cast<std::size_t>((top + row) * SCREEN_COLS + col)];
+            const ModelCell& shown = model_cell(model, row, col);
+            const bool last = row == model.rows - 1 && col == model.cols - 1;
+            if (last && !draws_last_cell()) {
+                continue;
+            }
+            ASSERT_EQ(shown.glyph, glyph_of(cell.code))
+                << terminal.name << " " << when << " at " << row << ", " << col;
+            const int kind = cell.attribute == NORMAL_ATTRIBUTE ? 0 : cell.attribute;
+            if (cell.code == ' ') {
+                // A blank shows its background and reverse video, not its foreground.
+                ASSERT_EQ(shown.look.background, colours ? 0 : DEFAULT_COLOUR)
+                    << terminal.name << " " << when << " at " << row << ", " << col;
+                ASSERT_EQ(shown.look.reverse, false)
+                    << terminal.name << " " << when << " at " << row << ", " << col;
+                continue;
+            }
+            if (!seen[kind]) {
+                looks[kind] = shown.look;
+                seen[kind] = true;
+            }
+            ASSERT_EQ(shown.look, looks[kind])
+                << terminal.name << " " << when << " at " << row << ", " << col;
+        }
+    }
+    expect_looks(terminal, looks[0], looks[1], looks[2]);
+    EXPECT_EQ(model.scrollback_lines, 0) << terminal.name << " " << when;
+}
+
+class FrameOnEntry : public testing::TestWithParam<const char*> {};
+
+// Whole pages, changed pages and redrawn pages come out cell for cell on a terminal of 80 x 25,
+// the last cell too where the entry can draw it without scrolling; the end leaves the style
+// plain and the screen empty, with nothing in the scrollback.
+TEST_P(FrameOnEntry, ShowsEveryCellWithoutScrolling) {
+    Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+    const std::vector<ScreenCell> first = test_screen(1);
+    const std::vector<ScreenCell> second = test_screen(2);
+    present(terminal, first, 0, SCREEN_ROWS, true);
+    expect_shown(terminal, first, 0, SCREEN_ROWS, "first page");
+    present(terminal, second, 0, SCREEN_ROWS, false);
+    expect_shown(terminal, second, 0, SCREEN_ROWS, "changed page");
+    present(terminal, first, 0, SCREEN_ROWS, true);
+    expect_shown(terminal, first, 0, SCREEN_ROWS, "redrawn page");
+    if (!draws_last_cell()) {
+        EXPECT_EQ(model_cell(terminal.model, SCREEN_ROWS - 1, SCREEN_COLS - 1).glyph, U' ');
+    }
+
+    feed(terminal.model, plain_style_bytes());
+    feed(terminal.model, final_clear_bytes());
+    EXPECT_EQ(terminal.model.look, CellLook{}) << terminal.name;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            ASSERT_EQ(model_cell(terminal.model, row, col).glyph, U' ') << terminal.name;
+        }
+    }
+    EXPECT_EQ(terminal.model.scrollback_lines, 0) << terminal.name;
+}
+
+// The bytes that one row of cells costs at most: its glyphs, a colour change per cell that
+// differs from the one before, and a cursor address.
+std::size_t row_bound(const ScreenCell* cells) {
+    std::size_t bytes = 8;
+    for (int col = 0; col < SCREEN_COLS; ++col) {
+        const char32_t glyph = glyph_of(cells[col].code);
+        bytes += glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+        if (col > 0 && cells[col].attribute != cells[col - 1].attribute) {
+            bytes += 12;
+        }
+    }
+    return bytes;
+}
+
+// A window of 24 lines moved down the screen by one row and back, alone on the terminal and
+// with a line below it (the information line's place): only the row that comes in is sent
+// after the scroll, where the entry can scroll those lines, and the line below stays.
+TEST_P(FrameOnEntry, ScrollsAWindowMovedByOneRow) {
+    constexpr int ROWS = 24;
+    const std::vector<ScreenCell> cells = test_screen(3);
+    const std::vector<ScreenCell> below = test_screen(4);
+    for (const auto& [before, after, window_rows] :
+         {std::tuple{0, 1, ROWS}, {1, 0, ROWS}, {0, 1, ROWS - 1}, {1, 0, ROWS - 1}}) {
+        Terminal terminal = start(GetParam(), ROWS, SCREEN_COLS);
+        const std::string when = "window from row " + std::to_string(before + 1) + " to " +
+                                 std::to_string(after + 1) + " on " + std::to_string(window_rows) +
+                                 " lines";
+        present(terminal, cells, before, window_rows, true);
+        if (window_rows < ROWS) {
+            begin_frame();
+            put_cells(ROWS - 1, below.data(), SCREEN_COLS);
+            feed(terminal.model, frame_bytes());
+        }
+        begin_frame();
+        const bool scrolled = scroll_lines(0, window_rows - 1, after - before);
+        const std::string scroll(frame_bytes());
+        feed(terminal.model, scroll);
+        const std::string rest = present(terminal, cells, after, window_rows, false);
+        expect_shown(terminal, cells, after, window_rows, when);
+        const int drawn_cols = draws_last_cell() ? SCREEN_COLS : SCREEN_COLS - 1;
+        for (int col = 0; col < drawn_cols && window_rows < ROWS; ++col) {
+            ASSERT_EQ(model_cell(terminal.model, ROWS - 1, col).glyph, glyph_of(below[col].code))
+                << terminal.name << " " << when << ", line below, column " << col;
+        }
+        if (scrolled) {
+            const int incoming = after > before ? after + window_rows - 1 : after;
+            EXPECT_LE(rest.size(), row_bound(&cells[incoming * SCREEN_COLS]))
+                << terminal.name << " " << when;
+            EXPECT_LE(scroll.size(), 40u) << terminal.name << " " << when;
+        }
+        const bool can_scroll = !terminfo_string("dl1").empty() ||
+                                (!terminfo_string("csr").empty() &&
+                                 (!terminfo_string("smcup").empty() || window_rows < ROWS));
+        EXPECT_EQ(scrolled, can_scroll) << terminal.name << " " << when;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, FrameOnEntry,
+                         testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
+                                         "vt100", "vt220", "xterm-mono", "rxvt-unicode", "putty",
+                                         "ansi", "ansi.sys", "cygwin", "pcansi", "sun", "vt220-js",
+                                         "ansi77"),
+                         [](const testing::TestParamInfo<const char*>& entry) {
+                             std::string name = entry.param;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+                             }
+                             return name;
+                         });
+
+// A cursor that is to be hidden goes off where the entry has civis, and is parked on the cell
+// given (the editor's cursor) where it has none.
+TEST(FrameCursor, HiddenOrParkedWhereItMisleadsLeast) {
+    for (const char* name : {"xterm-256color", "vt100", "xterm-mono"}) {
+        Terminal terminal = start(name, SCREEN_ROWS, SCREEN_COLS);
+        present(terminal, test_screen(5), 0, SCREEN_ROWS, true);
+        begin_frame();
+        put_cursor(6, 9, CursorLook::HIDDEN);
+        feed(terminal.model, frame_bytes());
+        if (terminfo_string("civis").empty()) {
+            EXPECT_TRUE(terminal.model.cursor_visible) << name;
+            EXPECT_EQ(terminal.model.row, 6) << name;
+            EXPECT_EQ(terminal.model.col, 9) << name;
+        } else {
+            EXPECT_FALSE(terminal.model.cursor_visible) << name;
+        }
+        begin_frame();
+        put_cursor(3, 4, CursorLook::UNDERLINE);
+        feed(terminal.model, frame_bytes());
+        EXPECT_TRUE(terminal.model.cursor_visible) << name;
+        EXPECT_EQ(terminal.model.row, 3) << name;
+        EXPECT_EQ(terminal.model.col, 4) << name;
+    }
+}
+
+} // namespace
