@@ -181,8 +181,7 @@ void present_after_resize() {
 }
 
 void present_after_continue() {
-    presenter.cursor_mode = -1;
-    presenter.cursor_shape = -1;
+    forget_terminal_state();
     present_after_resize();
 }
 

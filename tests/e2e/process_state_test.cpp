@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +271,38 @@ TEST(ProcessState, ATerminationDuringTheBackupEndsWhatTheInterpreterStarted) {
     EXPECT_TRUE(poll_until([&] { return process_gone(left); }, std::chrono::milliseconds(3000)))
         << "the interpreter's own child still runs";
     kill(left, SIGKILL); // left running only when the editor failed to end it
+}
+
+// A termination signal while the backup copy is under way ends the interpreter with SIGTERM,
+// which it answers by removing its unfinished target: no half backup is left to be taken for a
+// whole one.
+TEST(ProcessState, ATerminationDuringTheBackupLeavesNoHalfBackup) {
+    TempDir dir;
+    const std::filesystem::path work = work_in(dir);
+    constexpr std::uintmax_t SIZE = std::uintmax_t{1} << 30;
+    {
+        // Dense data (no holes to skip), enough that the copy takes a while.
+        std::ofstream out(work / "BIG.DAT", std::ios::binary);
+        const std::string block(1 << 20, 'b');
+        for (std::uintmax_t written = 0; written < SIZE; written += block.size()) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    StartedEditor editor;
+    ProcessStart start;
+    start.arguments = {"BIG.DAT"};
+    start.input = "k";
+    ASSERT_NO_FATAL_FAILURE(start_editor(editor, start, work));
+    const std::filesystem::path backup = work / "BIG.BAK";
+    ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(backup); }, END_LIMIT));
+    std::error_code ignored;
+    if (std::filesystem::file_size(backup, ignored) == SIZE) {
+        GTEST_SKIP() << "this file system clones a file at once: no copy is under way to end";
+    }
+    ASSERT_EQ(kill(editor.pid, SIGTERM), 0);
+    EXPECT_EQ(wait_for_exit(editor), 1) << read_file(editor.errors);
+    EXPECT_FALSE(std::filesystem::exists(backup))
+        << std::filesystem::file_size(backup, ignored) << " bytes of the backup are left";
 }
 
 // What the interpreter prints is read while it runs and only its end kept: an interpreter
