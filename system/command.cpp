@@ -145,9 +145,10 @@ struct InterpreterRun {
     int ended = -1;  // a descriptor that becomes readable when it has ended; -1 without one
     bool exited = false;
     int wait_status = 0;
-    std::string text;             // the end of what it printed, OUTPUT_KEPT bytes at most
-    std::uint64_t dropped = 0;    // how many bytes of it were read and dropped before text
-    std::uint64_t line_start = 0; // where the last line of its output began, counted from 0
+    std::string text;          // the end of what it printed, 2 x OUTPUT_KEPT bytes at most
+    std::uint64_t dropped = 0; // how many bytes of it were read and dropped before text
+    // Where the line that text begins in began, counted from the output's first byte.
+    std::uint64_t first_line_start = 0;
 };
 
 // Whether the interpreter has ended, leaving it unreaped: while it is a zombie its number
@@ -192,8 +193,13 @@ void keep_output_end(InterpreterRun& run) {
     const std::size_t line_break = run.text.find('\n', cut);
     if (line_break != std::string::npos && line_break < cut + OUTPUT_KEPT / 2) {
         cut = line_break + 1;
-    } else if (run.dropped + cut >= run.line_start) {
-        const std::uint64_t into_line = run.dropped + cut - run.line_start;
+        run.first_line_start = run.dropped + cut;
+    } else {
+        const std::size_t before = run.text.rfind('\n', cut - 1);
+        if (before != std::string::npos) {
+            run.first_line_start = run.dropped + before + 1;
+        }
+        const std::uint64_t into_line = run.dropped + cut - run.first_line_start;
         cut += static_cast<std::size_t>((SCREEN_WIDTH - into_line % SCREEN_WIDTH) % SCREEN_WIDTH);
     }
     run.text.erase(0, cut);
@@ -213,11 +219,7 @@ void read_output(InterpreterRun& run, std::size_t limit = OUTPUT_CHUNK) {
         run.output = -1;
         return;
     }
-    const std::string_view bytes(chunk.data(), static_cast<std::size_t>(count));
-    if (const std::size_t last = bytes.find_last_of('\n'); last != std::string_view::npos) {
-        run.line_start = run.dropped + run.text.size() + last + 1;
-    }
-    run.text.append(bytes);
+    run.text.append(chunk.data(), static_cast<std::size_t>(count));
     keep_output_end(run);
 }
 

@@ -163,37 +163,37 @@ TEST_F(ShellCommand, KeepsTheEndOfTheOutputThatTheScreenShows) {
     for (int i = 0; i < 100000; ++i) {
         short_lines += "line " + std::to_string(1000000 + i) + "\r\n";
     }
-    std::string long_line;
-    for (int i = 0; i < 1000003; ++i) {
-        long_line += static_cast<char>('A' + i / 80 % 26);
+    // Lines of 75 rows, each row of one letter: the rows a kept start must not cut across.
+    std::string long_lines;
+    for (int line = 0; line < 300; ++line) {
+        for (int i = 0; i < 6000; ++i) {
+            long_lines += static_cast<char>('A' + i / 80 % 26);
+        }
+        long_lines += "\r\n";
     }
-    struct Case {
-        const char* what;
-        std::string output;
-        std::size_t row_start; // where the long line begins, whose rows the kept text may start
-    };
-    const std::vector<Case> cases = {
-        {"short lines", short_lines, short_lines.size()},
-        {"one long line", "first\r\n" + long_line + "\r\nend\r\n", 7},
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"short lines", short_lines},
+        {"long lines", long_lines},
+        {"one long line", "first\r\n" + long_lines.substr(0, 6000) + long_lines + "end\r\n"},
     };
     setenv("COMSPEC", "/bin/cat", 1);
-    for (const Case& example : cases) {
-        SCOPED_TRACE(example.what);
+    for (const auto& [what, output] : cases) {
+        SCOPED_TRACE(what);
         console_output().clear();
-        write_file("output.txt", example.output);
+        write_file("output.txt", output);
         // cat's complaint about "/C" comes first and is dropped with the rest of the start.
         const ShellOutcome outcome = run_shell_command("output.txt");
         EXPECT_GE(outcome.output.size(), 25u * 82u);
         EXPECT_LE(outcome.output.size(), 8192u);
-        ASSERT_TRUE(example.output.ends_with(outcome.output));
-        const std::size_t kept_from = example.output.size() - outcome.output.size();
+        ASSERT_TRUE(output.ends_with(outcome.output));
+        const std::size_t kept_from = output.size() - outcome.output.size();
         ASSERT_GT(kept_from, 0u);
-        const bool at_line_start = example.output[kept_from - 1] == '\n';
-        const bool at_row_start =
-            kept_from > example.row_start && (kept_from - example.row_start) % 80 == 0;
-        EXPECT_TRUE(at_line_start || at_row_start) << kept_from;
+        const std::size_t line_begin = output.rfind('\n', kept_from - 1) + 1;
+        EXPECT_EQ((kept_from - line_begin) % 80, 0u) << kept_from << " is inside a row";
         EXPECT_EQ(console_output(), outcome.output);
-        EXPECT_EQ(last_output_line(outcome.output), last_output_line(example.output));
+        // The outcome line, as far as it is kept (all of it, for a line that fits the screen).
+        const std::string last = last_output_line(outcome.output);
+        EXPECT_TRUE(!last.empty() && last_output_line(output).ends_with(last));
     }
 }
 
