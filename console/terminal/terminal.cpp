@@ -1,10 +1,12 @@
 // Start-up of the real terminal and the ways back out of it.
 //
-// /dev/tty carries the screen (its terminfo entry loaded with setupterm, raw modes set here,
-// the alternate screen and the keypad strings switched on); keys come from it, or byte by byte
-// from standard input when that is redirected. Without /dev/tty the program runs headless. The
-// normal end and the emergency restore, run from signal handlers, write the same bytes prepared
-// here at start and put the saved terminal modes back, both async-signal-safe.
+// /dev/tty, or standard input's terminal where /dev/tty cannot be opened, carries the screen
+// (its terminfo entry loaded with setupterm, raw modes set here, the alternate screen and the
+// keypad strings switched on); keys come from it, or byte by byte from standard input when that
+// is redirected. Without any terminal the program runs headless. The normal end and the
+// emergency restore, run from signal handlers, write the same bytes prepared here at start and
+// put the saved terminal modes back, both async-signal-safe; so do SIGTSTP's handler, which
+// gives the terminal back before the stop, and SIGCONT's, which takes it again.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
