@@ -63,6 +63,7 @@ struct ProgramFigures {
     bool present = false;
     bool reads_whole_file = false;
     int rows = FULL_ROWS;
+    bool is_floor = false; // the floor program, no peer
     long page_bytes = 0;
     TerminalFigures terminal;
     TraceFigures trace;
@@ -70,7 +71,8 @@ struct ProgramFigures {
 
 // Everything one benchmark run produced, with what is needed to describe it.
 struct BenchResults {
-    // The editor first, then the peers, then the editor's windowed run (rows below 25).
+    // The editor first, then the peers, then the editor's windowed run (rows below 25) and the
+    // floor program.
     std::vector<ProgramFigures> programs;
     CopyFigures copy;
     bool copy_measured = false;

@@ -1,11 +1,12 @@
 // quorvel-bench: measures quorvel against hexedit, dhex and bvi and prints the table.
 //
-// Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--runs N] [--presses N] [--typed N]
-//        [--trace-runs N] [--trace-keys N] [--window-rows N] [--folder DIR] [--out FILE]
-//        [--skip-copy] [--skip-trace] [--keep]
+// Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--floor PATH] [--runs N]
+//        [--presses N] [--typed N] [--trace-runs N] [--trace-keys N] [--window-rows N]
+//        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--keep]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
-// more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out); the files
-// live in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
+// more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
+// floor program (bench/floor, --floor) for its page changes; the files live in a new folder
+// under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ constexpr long long NEEDED_FREE_BYTES = 4 * GIB;
 
 struct Options {
     std::string editor = QUORVEL_BENCH_EDITOR;
+    std::string floor = QUORVEL_BENCH_FLOOR;
     std::string command;
     int runs = 5;
     int presses = 200;
@@ -67,6 +69,7 @@ bool read_options(int argc, char** argv, Options& options) {
                       : option == "--window-rows" ? &options.window_rows
                                                   : nullptr;
         std::string* text = option == "--quorvel"   ? &options.editor
+                            : option == "--floor"   ? &options.floor
                             : option == "--command" ? &options.command
                             : option == "--folder"  ? &options.folder
                             : option == "--out"     ? &options.out
@@ -173,7 +176,8 @@ void run_trace_measures(const std::vector<Program>& programs, const BenchContext
     for (int run = 0; run < options.trace_runs; ++run) {
         for (std::size_t turn = 0; turn < programs.size(); ++turn) {
             std::size_t index = (turn + static_cast<std::size_t>(run)) % programs.size();
-            if (!results.programs[index].present || programs[index].rows != FULL_ROWS) {
+            if (!results.programs[index].present || programs[index].rows != FULL_ROWS ||
+                programs[index].page_only) {
                 continue;
             }
             progress("trace run " + std::to_string(run + 1) + "/" +
@@ -196,6 +200,7 @@ void start_results(const std::vector<Program>& programs, const Options& options,
         figures.present = is_executable(program.path);
         figures.reads_whole_file = program.reads_whole_file;
         figures.rows = program.rows;
+        figures.is_floor = program.page_only;
         figures.page_bytes = program.page_bytes;
         if (!figures.present) {
             results.notes.push_back(program.name + " is missing (" + program.path +
@@ -240,6 +245,7 @@ int main(int argc, char** argv) {
     if (options.window_rows < FULL_ROWS) {
         programs.push_back(windowed_editor(programs[0], options.window_rows));
     }
+    programs.push_back(floor_program(absolute_path(options.floor), context.keys));
     BenchResults results;
     start_results(programs, options, results);
     // The editor was usually just built: until its pages are written back, they count as its

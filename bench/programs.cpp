@@ -158,6 +158,16 @@ std::vector<Program> bench_programs(const std::string& editor, const TerminalKey
     return {quorvel, hexedit, dhex, bvi};
 }
 
+Program floor_program(const std::string& path, const TerminalKeys& keys) {
+    Program floor = named_program("floor program", path, Layout::EDITOR);
+    floor.page_bytes = EDITOR_PAGE_BYTES;
+    floor.page_step = EDITOR_PAGE_BYTES;
+    floor.page_down = keys.page_down;
+    floor.page_only = true;
+    floor.quit_keys = {keys.end};
+    return floor;
+}
+
 Program windowed_editor(const Program& editor, int rows) {
     Program windowed = editor;
     windowed.name = editor.name + " 80 x " + std::to_string(rows);

@@ -32,6 +32,9 @@ struct Program {
     long page_bytes = 0;
     long page_step = 0;
     std::string page_down;
+    // The floor program: only its page changes are measured, its figures in a table of their
+    // own against which the editor's PgDn is bounded.
+    bool page_only = false;
     std::string typing_prelude;
     std::vector<std::string> quit_keys;
 };
@@ -48,6 +51,9 @@ TerminalKeys terminal_keys();
 // The four programs; `editor` and the peers' paths as found. A path is empty when the
 // program is missing. The editor comes first.
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys);
+
+// The floor program at `path` (bench/floor): pages of 2000 bytes written as bare glyphs.
+Program floor_program(const std::string& path, const TerminalKeys& keys);
 
 // The editor in a terminal of 80 x `rows`.
 Program windowed_editor(const Program& editor, int rows);

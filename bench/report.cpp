@@ -72,6 +72,16 @@ constexpr Row WINDOW_ROWS[] = {
     {"", "bursts that did not complete (not used)", &Summary::incomplete, 0},
 };
 
+// The floor program's figures, beside the editor's.
+constexpr Row FLOOR_ROWS[] = {
+    {"1", "PgDn: terminal bytes per page", &Summary::page_bytes, 0},
+    {"1", "PgDn: key to first byte of the redraw (ms)", &Summary::page_first_ms, 3},
+    {"1", "PgDn: key to last byte of the redraw (ms)", &Summary::page_ms, 3},
+    {"1", "PgDn: user CPU per PgDn, start-up included (ms)", &Summary::page_user_ms, 3},
+    {"1", "PgDn: system CPU per PgDn, start-up included (ms)", &Summary::page_system_ms, 3},
+    {"", "bursts that did not complete (not used)", &Summary::incomplete, 0},
+};
+
 std::string number(double value, int digits) {
     if (std::isnan(value) || std::isinf(value)) {
         return "-";
@@ -274,12 +284,13 @@ Summary summarise(const ProgramFigures& figures) {
     return summary;
 }
 
-std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
+std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const Summary* floor,
                                    const BenchResults& results) {
     const Summary& editor = summaries[0];
     std::vector<Verdict> verdicts;
-    verdicts.push_back(at_most("1: PgDn key to last byte (ms) <= 0.8 x the best peer's",
-                               editor.page_ms, 0.8 * best_peer(summaries, &Summary::page_ms)));
+    const double floor_ms = floor != nullptr && floor->present ? floor->page_ms : NOT_MEASURED;
+    verdicts.push_back(at_most("1: PgDn key to last byte (ms) <= 1.15 x the floor program's",
+                               editor.page_ms, 1.15 * floor_ms));
     verdicts.push_back(at_most("1: PgDn key to first byte (ms) <= the best peer's",
                                editor.page_first_ms,
                                best_peer(summaries, &Summary::page_first_ms)));
@@ -312,8 +323,12 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
 std::string report_markdown(const BenchResults& results) {
     std::vector<Summary> summaries;
     std::vector<Summary> windowed;
+    std::vector<Summary> floors;
     for (const ProgramFigures& figures : results.programs) {
-        (figures.rows == FULL_ROWS ? summaries : windowed).push_back(summarise(figures));
+        (figures.is_floor            ? floors
+         : figures.rows == FULL_ROWS ? summaries
+                                     : windowed)
+            .push_back(summarise(figures));
     }
     std::string text;
     for (const std::string& line : results.about) {
@@ -334,12 +349,18 @@ std::string report_markdown(const BenchResults& results) {
             text += figure_table({window, summaries[0]}, WINDOW_ROWS);
         }
     }
+    for (const Summary& floor : floors) {
+        if (!summaries.empty() && floor.present) {
+            text += '\n';
+            text += figure_table({summaries[0], floor}, FLOOR_ROWS);
+        }
+    }
     if (results.copy_measured) {
         text += '\n';
         text += copy_table(results.copy);
     }
     text += '\n';
-    text += verdict_table(judge_targets(summaries, results));
+    text += verdict_table(judge_targets(summaries, floors.empty() ? nullptr : &floors[0], results));
     if (!results.notes.empty()) {
         text += "\n";
         for (const std::string& note : results.notes) {

@@ -3,7 +3,7 @@
 // The table is Markdown: one row per figure, one column per program, then quorvel's figure as
 // a ratio to each peer's. Times are shown in milliseconds, memory in KiB. A figure that could
 // not be measured shows as "-". The editor's run in a smaller terminal has a table of its own,
-// beside its figures at 80 x 25.
+// beside its figures at 80 x 25, and so has the floor program (its PgDn beside the editor's).
 #pragma once
 
 #include <string>
@@ -64,8 +64,8 @@ struct Verdict {
 };
 
 // The verdict on every target; the first summary is quorvel's, the others the peers' (all in
-// the terminal of 80 x 25).
-std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries,
+// the terminal of 80 x 25); `floor` is the floor program's, null when it did not run.
+std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const Summary* floor,
                                    const BenchResults& results);
 
 // The whole report: what was run where, the table, the copy figures and the verdicts.

@@ -243,6 +243,9 @@ bool measure_terminal_run(const Program& program, const BenchContext& context,
     if (!measure_page_changes(program, context, figures)) {
         return false;
     }
+    if (program.page_only) {
+        return true;
+    }
     measure_typeahead(program, context, figures);
     measure_typing(program, context, figures);
     if (program.rows == MODEL_ROWS) {

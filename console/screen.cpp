@@ -41,12 +41,18 @@ void scroll_rows(int bottom) {
     blank_rows(bottom, bottom);
 }
 
+// The scroll owed to a cursor found on row 25 at start, once. Apart from the operations, so
+// that a cell store (up to 4000 in a page view) saves no registers for it.
+[[gnu::cold]] [[gnu::noinline]] void scroll_owed() {
+    console().scroll_before_first_use = false;
+    scroll_text_window();
+}
+
 // The scroll owed to a cursor found on row 25 at start happens before the first screen
 // operation does anything else.
 void begin_operation() {
-    if (console().scroll_before_first_use) {
-        console().scroll_before_first_use = false;
-        scroll_text_window();
+    if (console().scroll_before_first_use) [[unlikely]] {
+        scroll_owed();
     }
 }
 

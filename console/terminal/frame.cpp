@@ -27,6 +27,8 @@ constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
 constexpr std::size_t LINE_ROOM = 4 * DRAWN_COLS;
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
+// Marks a shown cell of the host's text, beside its character; no code and style has it.
+constexpr std::uint32_t HOST_CELL = 1u << 30;
 // A terminal without ed is cleared line by line at the end, at most this many.
 constexpr int LARGEST_CLEARED_LINES = 40;
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
@@ -358,7 +360,7 @@ void switch_modes_off() {
         switch_modes_off();
     }
     const unsigned new_modes = modes_of(wanted) & ~modes_of(w.style);
-    for (int mode = 0; mode < MODES; ++mode) {
+    for (int mode = 0; new_modes != 0 && mode < MODES; ++mode) {
         if ((new_modes & mode_bit(mode)) != 0) {
             add(s.mode_on[mode]);
         }
@@ -453,7 +455,9 @@ inline void put_glyph(std::uint8_t code) {
 
 // Writes a glyph at (row, col) in a style.
 void put_glyph_at(int row, int col, std::uint8_t code, StyleKey key) {
-    move_cursor(row, col, true);
+    if (writer.at_row != row || writer.at_col != col) {
+        move_cursor(row, col, true);
+    }
     if (key != writer.style) {
         change_style(key);
     }
@@ -627,12 +631,20 @@ void clear_terminal() {
     w.shown.fill(cleared_cell());
 }
 
+// The loop keeps the cursor, the style and the frame's end in locals: the glyphs' stores
+// through a char pointer would otherwise make the compiler load them again for every cell. A
+// cell that needs a move or a style change leaves the loop's fast path, and so does the
+// terminal's last column (where the cursor wraps, or the line's last cell must not scroll).
 void put_cells(int row, const ScreenCell* cells, int count) {
     FrameWriter& w = writer;
     std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * DRAWN_COLS)];
-    const int corner = has_scrolling_corner(row) ? w.size.cols - 1 : -1;
+    const int fast_cols = std::min(count, w.size.cols - 1);
     make_room(0);
-    for (int col = 0; col < count; ++col) {
+    char* out = w.frame.data() + w.length;
+    // The cursor's column while it is on this line and no wrap is pending there, else -1.
+    int at_col = w.at_row == row && w.at_col < w.size.cols ? w.at_col : -1;
+    StyleKey style = w.style;
+    for (int col = 0; col < fast_cols; ++col) {
         const std::uint8_t code = cells[col].code;
         const std::uint8_t attribute = cells[col].attribute;
         const std::uint32_t wanted = code | std::uint32_t{attribute} << 8;
@@ -641,18 +653,30 @@ void put_cells(int row, const ScreenCell* cells, int count) {
         }
         shown[col] = wanted;
         const StyleKey key = w.styles[attribute];
-        if (col == corner) {
-            // A cell that cannot be drawn is not known to be shown.
-            shown[col] = put_corner_cell(row, col, code, key) ? wanted : UNKNOWN_CELL;
+        if (at_col != col || key != style) {
+            w.length = static_cast<std::size_t>(out - w.frame.data());
+            if (at_col >= 0) {
+                w.at_row = row;
+                w.at_col = at_col;
+            }
+            put_glyph_at(row, col, code, key);
+            out = w.frame.data() + w.length;
+            at_col = w.at_col;
+            style = w.style;
             continue;
         }
-        if (w.at_col != col || w.at_row != row) {
-            move_cursor(row, col, true);
-        }
-        if (key != w.style) {
-            change_style(key);
-        }
-        put_glyph(code);
+        const Glyph& glyph = w.glyphs[code];
+        std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+        out += glyph.bytes[3];
+        ++at_col;
+    }
+    w.length = static_cast<std::size_t>(out - w.frame.data());
+    if (at_col >= 0) {
+        w.at_row = row;
+        w.at_col = at_col;
+    }
+    if (count > fast_cols) {
+        put_cell(row, fast_cols, cells[fast_cols].code, cells[fast_cols].attribute);
     }
 }
 
@@ -669,6 +693,26 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
         shown = put_corner_cell(row, col, code, key) ? wanted : UNKNOWN_CELL;
     } else {
         put_glyph_at(row, col, code, key);
+    }
+}
+
+void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index) {
+    FrameWriter& w = writer;
+    if (has_scrolling_corner(row) && col >= w.size.cols - 2) {
+        put_cell(row, col, '?', style_index);
+        return;
+    }
+    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col)];
+    const std::uint32_t wanted = HOST_CELL | static_cast<std::uint32_t>(character);
+    if (shown == wanted) {
+        return;
+    }
+    shown = wanted;
+    move_cursor(row, col, true);
+    change_style(w.styles[static_cast<std::size_t>(style_index)]);
+    add(bytes);
+    if (++w.at_col == w.size.cols) {
+        after_last_column();
     }
 }
 

@@ -53,6 +53,12 @@ void clear_terminal();
 // shows it already. The terminal's last cell is never written so that the terminal scrolls.
 void put_cell(int row, int col, std::uint8_t code, int style_index);
 
+// Sends one cell of the host's text (a file name) at (row, col) like put_cell: a character of
+// the locale one column wide, its bytes as the locale encodes them. The last two cells of a
+// line whose last cell would scroll the terminal get "?" instead, which that cell's drawing
+// can repeat.
+void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index);
+
 // Sends the cells of line row from column 0 on that the terminal does not show yet; the styles
 // are the cells' attributes.
 void put_cells(int row, const ScreenCell* cells, int count);

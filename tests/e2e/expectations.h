@@ -68,6 +68,16 @@ inline const std::string TITLE_LINE_1 = " *** QUORVEL";
 inline const std::string TITLE_LINE_2 = " VERSION 1.2";
 inline const std::string HIT_ANY_KEY = "Hit any key to return to system";
 
+// The string a terminal type has for a capability (without padding), empty when it has none.
+std::string terminfo_string(const std::string& term, const std::string& capability);
+
+// Whether a terminal type has a flag capability (such as "bce" or "xenl").
+bool terminfo_flag(const std::string& term, const std::string& capability);
+
+// How the pane's capture is read: with colours or not, a cleared cell's default background as
+// black where the pane's terminal type says clearing fills with the background (bce).
+Reading pane_reading(const TmuxSession& session, bool colours);
+
 // Whether the screen comes to show the expected cells (glyphs, and attributes when `colours`).
 ::testing::AssertionResult screen_shows(const TmuxSession& session, const ExpectedScreen& expected,
                                         bool colours = true);

@@ -61,13 +61,6 @@ void PrintTo(const TerminalCase& c, std::ostream* out) {
 const std::string SAMPLE = {'\0', '\x01', '0',    '\xff', 'A',    '\xc9', '\x7f',
                             '\r', ' ',    '\x03', '\xb0', '\xe0', 'z'};
 
-// The string a terminal type sends for a key capability, empty when it has none.
-std::string terminfo_string(const std::string& term, const std::string& capability) {
-    CommandResult result =
-        run_command({"tput", "-T", term, capability}, environment_with({}, {}), true);
-    return result.status == 0 ? result.output : std::string();
-}
-
 // Checks that the cells of the bytes 0, 48 and 255 differ in style on a terminal without
 // colours.
 void expect_markers_distinguishable(const PaneScreen& screen) {
