@@ -591,6 +591,12 @@ void set_terminal_size(TerminalSize size) {
     writer.at_row = -1;
 }
 
+void forget_terminal_state() {
+    writer.style = UNKNOWN_STYLE;
+    writer.cursor_mode = -1;
+    writer.cursor_shape = -1;
+}
+
 TerminalSize terminal_size() {
     return writer.size;
 }

@@ -162,6 +162,28 @@ TEST(InformationLine, At80x24TakesTheLastRowUnderTwentyThreeRowsOfThePage) {
     EXPECT_TRUE(ends_with_status(session, 0));
 }
 
+TEST(InformationLine, AtTheSmallestSizeTwoRowsOfThePageAndTheOffset) {
+    std::string file = plain_pattern(2100);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "TINY.TXT", file));
+    resize_window(session, 20, 3);
+    EXPECT_TRUE(information_reads(session, "offset 0x0 = 0", 3));
+    send_repeated(session, "Down", 5);
+    send_repeated(session, "Right", 30);
+    EXPECT_TRUE(information_reads(session, "offset 0x1AE = 430", 3));
+    // The window's two rows hold the cursor's cell: row 6, column 31 on the pane's last column.
+    EXPECT_TRUE(wait_until([&] {
+        const PaneScreen screen = capture_pane(session);
+        return row_text(screen, 2) == file.substr(5 * 80 + 11, 20);
+    })) << session_report(session);
+    send_text(session, "Z");
+    file[430] = 'Z';
+    EXPECT_TRUE(file_holds(session.work / "TINY.TXT", file));
+    EXPECT_TRUE(information_reads(session, "offset 0x1AF = 431", 3));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
 TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     TmuxSession session;
     // A directory in the way of the backup name: the copy says what is in its way.
