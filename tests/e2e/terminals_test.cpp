@@ -62,7 +62,8 @@ const std::string SAMPLE = {'\0', '\x01', '0',    '\xff', 'A',    '\xc9', '\x7f'
                             '\r', ' ',    '\x03', '\xb0', '\xe0', 'z'};
 
 // Checks that the cells of the bytes 0, 48 and 255 differ in style on a terminal without
-// colours.
+// colours: on one with underline and bold (both mono cases here) the 0 underlined and the 255
+// bold, the digit plain.
 void expect_markers_distinguishable(const PaneScreen& screen) {
     MonoStyle zero = mono_style(cell_at(screen, 1, 1).style);
     MonoStyle digit = mono_style(cell_at(screen, 1, 3).style);
@@ -70,6 +71,11 @@ void expect_markers_distinguishable(const PaneScreen& screen) {
     EXPECT_FALSE(zero == digit) << describe_style(cell_at(screen, 1, 1).style);
     EXPECT_FALSE(full == digit) << describe_style(cell_at(screen, 1, 4).style);
     EXPECT_FALSE(zero == full) << describe_style(cell_at(screen, 1, 1).style);
+    EXPECT_EQ(zero, (MonoStyle{false, false, true, false, false}))
+        << describe_style(cell_at(screen, 1, 1).style);
+    EXPECT_EQ(full, (MonoStyle{true, false, false, false, false}))
+        << describe_style(cell_at(screen, 1, 4).style);
+    EXPECT_EQ(digit, MonoStyle{}) << describe_style(cell_at(screen, 1, 3).style);
 }
 
 } // namespace
