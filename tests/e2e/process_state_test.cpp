@@ -1,7 +1,7 @@
 // The editor started in the odd process states a host can hand it: standard descriptors
 // closed, termination signals blocked, a device whose read never returns, standard output a
-// full pipe that nobody reads, an interpreter that prints without end or leaves processes
-// behind, a small address space.
+// full pipe that nobody reads, an interpreter that leaves processes behind, is ended in the
+// middle of the backup copy or prints without end, a small address space.
 //
 // Each run is a child in a session of its own (no terminal: /dev/tty cannot be opened) with
 // standard input a pipe that this test holds open, so that the editor waits for keys until it
