@@ -224,6 +224,9 @@ void read_block_at(int number, std::int32_t position, std::span<char> buffer,
     DataChannel& channel = *found;
     ssize_t count = -1;
     do {
+        // A device's read can wait for ever (a terminal's keys): a termination signal, which
+        // interrupts it, ends the program instead of another wait.
+        end_if_signalled();
         count = channel.is_device
                     ? read(channel.handle, buffer.data(), buffer.size())
                     : pread(channel.handle, buffer.data(), buffer.size(), off_t{position} - 1);
@@ -248,6 +251,7 @@ void write_at(int number, std::int32_t position, const std::string& buffer,
     }
     ssize_t count = -1;
     do {
+        end_if_signalled();
         count = channel.is_device
                     ? write(channel.handle, buffer.data(), buffer.size())
                     : pwrite(channel.handle, buffer.data(), buffer.size(), off_t{position} - 1);

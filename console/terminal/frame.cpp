@@ -591,6 +591,12 @@ void set_terminal_size(TerminalSize size) {
     writer.at_row = -1;
 }
 
+void forget_terminal_state() {
+    writer.style = UNKNOWN_STYLE;
+    writer.cursor_mode = -1;
+    writer.cursor_shape = -1;
+}
+
 TerminalSize terminal_size() {
     return writer.size;
 }
@@ -725,11 +731,10 @@ bool scroll_lines(int top, int bottom, int lines) {
     if (lines == 0 || top < 0 || bottom >= DRAWN_ROWS || count > bottom - top) {
         return false;
     }
-    // A region of the whole screen keeps what scrolls out in the scrollback of some terminals
-    // (tmux), which may only hold what was there before the program where it has no alternate
-    // screen; deleting lines keeps nothing.
-    const bool whole_screen = top == 0 && bottom == w.size.rows - 1;
-    const bool by_region = !s.csr.empty() && (s.alternate_screen || !whole_screen) &&
+    // Some terminals (tmux) keep what scrolls out of any region in their scrollback, which may
+    // only hold what was there before the program where it has no alternate screen; deleting
+    // lines keeps nothing.
+    const bool by_region = !s.csr.empty() && s.alternate_screen &&
                            !(lines > 0 ? s.ind : s.ri).empty();
     const bool by_lines = (!s.dl1.empty() || !s.dl.empty()) && (!s.il1.empty() || !s.il.empty());
     if (!by_region && !by_lines) {

@@ -37,6 +37,10 @@ void set_terminal_size(TerminalSize size);
 
 TerminalSize terminal_size();
 
+// Forgets the terminal's style and its cursor's look: others have set them (the terminal was
+// given back while the program was stopped).
+void forget_terminal_state();
+
 // Starts a new frame from where the last one left the terminal.
 void begin_frame();
 

@@ -214,6 +214,11 @@ void present_after_resize() {
     }
 }
 
+void present_after_continue() {
+    forget_terminal_state();
+    present_after_resize();
+}
+
 bool presenter_shows_notice() {
     return presenter.active && presenter.too_small;
 }

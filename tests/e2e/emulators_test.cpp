@@ -9,11 +9,11 @@
 // others), beside two common ones.
 //
 // Each session opens a page whose last cell (row 25, column 80, a marker) and its left
-// neighbour hold bytes, types, fills the page, shows the information line on 26 rows, goes
-// through 80 x 24 and back, and ends. Every cell must show its glyph and colour (without
+// neighbour hold bytes, types, moves a window of 24 rows by one row, fills the page, shows the
+// information line on 26 rows, and ends. Every cell must show its glyph and colour (without
 // colours: one style per attribute, the three apart), nothing of the page may go into the
-// terminal's scrollback, and after the end the page is gone, the cursor shown and (in pyte,
-// which tells it) the style the plain one.
+// terminal's scrollback by the program's doing, and after the end the page is gone, the cursor
+// shown and (in pyte, which tells it) the style the plain one.
 #include <gtest/gtest.h>
 
 #include "expectations.h"
@@ -202,6 +202,15 @@ std::string entry_file() {
     return file;
 }
 
+// A key's string a number of times.
+std::string repeated(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) {
+        keys += key;
+    }
+    return keys;
+}
+
 class Entries : public ::testing::TestWithParam<EntryRun> {};
 
 } // namespace
@@ -231,11 +240,45 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     })) << "the visible cursor belongs beside the last marker\n"
         << report(terminal);
 
-    // A typed byte, then the page filled with 255.
+    // A typed byte.
     send(terminal, "Q");
     file[0] = 'Q';
     EXPECT_TRUE(file_holds(work(terminal) / "ENTRY.BIN", file));
     put_byte(page, 1, 1, 'Q');
+    EXPECT_TRUE(shows(terminal, page, reading, run.entry));
+
+    // On 24 rows the window has 23 above the information line; Down to row 24 moves it by one
+    // row, which scrolls the rows shown and sends the one that comes in. Nothing goes into the
+    // scrollback then. (Making a terminal without an alternate screen smaller may: tmux keeps
+    // the top rows of a full screen that shrinks in its history, before the program hears of it.)
+    resize(terminal, 80, 24);
+    EXPECT_TRUE(wait_until([&] {
+        return row_of(capture(terminal), "offset 0x1 = 1  page 1 row 1 col 2") == 24;
+    })) << report(terminal);
+    int kept = scrolled_off(terminal);
+    send(terminal, repeated(terminfo_string(run.entry.term, "kcud1"), 23));
+    std::string window;
+    EXPECT_TRUE(wait_until([&] {
+        const PaneScreen screen = capture(terminal);
+        window = screen.height == 24 ? "" : "the terminal is not 24 rows high";
+        for (int row = 1; row <= 23 && window.empty(); ++row) {
+            for (int col = 1; col <= COLS && window.empty(); ++col) {
+                const ExpectedCell& want =
+                    page.cells[static_cast<std::size_t>(row * COLS + col - 1)];
+                if (!cell_matches(cell_at(screen, row, col), want, reading)) {
+                    window = "row " + std::to_string(row) + " col " + std::to_string(col) +
+                             " does not show the page's row " + std::to_string(row + 1);
+                }
+            }
+        }
+        return window.empty();
+    })) << window
+        << "\n"
+        << report(terminal);
+    EXPECT_EQ(scrolled_off(terminal), kept) << "rows of the page went into the scrollback";
+
+    // Back on 25 rows the whole page; then the page filled with 255.
+    resize(terminal, 80, 25);
     EXPECT_TRUE(shows(terminal, page, reading, run.entry));
     send(terminal, ALT_B);
     std::fill_n(file.begin(), PAGE_CELLS, '\xff');
@@ -260,18 +303,15 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
         }
         const std::string text = row_text(screen, ROWS + 1);
         information = information_differences(screen, ROWS + 1, text, reading);
-        return text == "offset 0x1 = 1  page 1 row 1 col 2  byte 255 = 0xFF ' '  length 2500  "
-                       "ENTRY.BIN" &&
+        // The name has no room beside the longer numbers.
+        return text ==
+                   "offset 0x731 = 1841  page 1 row 24 col 2  byte 255 = 0xFF ' '  length 2500" &&
                information.empty();
     })) << information
         << report(terminal);
-
-    // Through a window of 24 rows and back: the whole page again, and nothing scrolled away.
-    resize(terminal, 80, 24);
-    EXPECT_TRUE(wait_until([&] { return capture(terminal).height == 24; }));
     resize(terminal, 80, 25);
     EXPECT_TRUE(shows(terminal, filled, reading, run.entry));
-    EXPECT_EQ(scrolled_off(terminal), 0) << "rows of the page went into the scrollback";
+    kept = scrolled_off(terminal);
 
     // The end: by End where the entry has the key, else by a failure report and a key.
     const std::string end = terminfo_string(run.entry.term, "kend");
@@ -296,7 +336,7 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     EXPECT_EQ(row_of(after, "0000000000"), 0) << "the page was left on the screen\n"
                                               << report(terminal);
     EXPECT_TRUE(after.cursor.visible);
-    EXPECT_EQ(scrolled_off(terminal), 0) << "rows of the page went into the scrollback";
+    EXPECT_EQ(scrolled_off(terminal), kept) << "rows of the page went into the scrollback";
     if (run.emulator == Emulator::TMUX) {
         EXPECT_TRUE(terminal_given_back(terminal.tmux));
     } else {

@@ -33,6 +33,9 @@ PaneLaunch editor_launch(const TmuxSession& session, const SessionOptions& optio
     }
     launch.keep_pane = true;
     launch.record_output = options.redirect_output;
+    launch.open_files_limit = options.open_files_limit;
+    launch.new_session = options.new_session;
+    launch.job = options.job;
     return launch;
 }
 

@@ -37,6 +37,9 @@ struct SessionOptions {
     std::string lang = "C.UTF-8";
     std::vector<std::string> environment; // further "NAME=value" entries, e.g. COMSPEC
     bool redirect_output = false;         // standard output into a file instead of the pane
+    std::int64_t open_files_limit = -1;   // RLIMIT_NOFILE, -1 for none
+    bool new_session = false;             // no controlling terminal: the pane only its streams
+    bool job = false;                     // a foreground process group of its own, as a job
 };
 
 // Starts the tmux server and the editor in its pane; fails the test when tmux does not start.
