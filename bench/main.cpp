@@ -2,7 +2,8 @@
 //
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--floor PATH] [--runs N]
 //        [--presses N] [--typed N] [--trace-runs N] [--trace-keys N] [--window-rows N]
-//        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--keep]
+//        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--skip-navigation]
+//        [--only-navigation] [--keep]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
 // floor program (bench/floor, --floor) for its page changes; the files live in a new folder
@@ -19,6 +20,7 @@
 
 #include "about.h"
 #include "copy_runs.h"
+#include "navigation_runs.h"
 #include "programs.h"
 #include "report.h"
 #include "terminal_runs.h"
@@ -44,6 +46,8 @@ struct Options {
     std::string out;
     bool copy = true;
     bool trace = true;
+    bool navigation = true;
+    bool only_navigation = false;
     bool keep = false;
 };
 
@@ -78,6 +82,10 @@ bool read_options(int argc, char** argv, Options& options) {
             options.copy = false;
         } else if (option == "--skip-trace") {
             options.trace = false;
+        } else if (option == "--skip-navigation") {
+            options.navigation = false;
+        } else if (option == "--only-navigation") {
+            options.only_navigation = true;
         } else if (option == "--keep") {
             options.keep = true;
         } else if (number != nullptr && has_value) {
@@ -189,6 +197,21 @@ void run_trace_measures(const std::vector<Program>& programs, const BenchContext
     results.trace_measured = true;
 }
 
+// The find and go-to measurements of the editor, as a section of their own.
+std::string run_navigation_measures(const Program& editor, const BenchContext& context,
+                                    const Options& options) {
+    NavigationFigures figures;
+    if (free_bytes(context.folder) < 2 * GIB || !make_find_file(context)) {
+        return "\nFind and go-to left out: not enough free disk space in " + options.folder + "\n";
+    }
+    for (int run = 0; run < options.runs; ++run) {
+        progress("find and go-to run " + std::to_string(run + 1) + "/" +
+                 std::to_string(options.runs));
+        measure_navigation_run(editor, context, options.presses, figures);
+    }
+    return navigation_markdown(figures);
+}
+
 void start_results(const std::vector<Program>& programs, const Options& options,
                    BenchResults& results) {
     results.runs = options.runs;
@@ -245,6 +268,17 @@ int main(int argc, char** argv) {
     if (options.window_rows < FULL_ROWS) {
         programs.push_back(windowed_editor(programs[0], options.window_rows));
     }
+    if (options.only_navigation) {
+        const std::string report = run_navigation_measures(programs[0], context, options);
+        std::cout << report;
+        if (!options.out.empty()) {
+            std::ofstream(options.out) << report;
+        }
+        if (!options.keep) {
+            remove_folder(context.folder);
+        }
+        return 0;
+    }
     programs.push_back(floor_program(absolute_path(options.floor), context.keys));
     BenchResults results;
     start_results(programs, options, results);
@@ -261,6 +295,9 @@ int main(int argc, char** argv) {
     results.about = describe_run(started, programs, options.runs, options.presses, options.typed,
                                  options.trace_runs, options.trace_keys);
     std::string report = report_markdown(results);
+    if (options.navigation) {
+        report += run_navigation_measures(programs[0], context, options);
+    }
     std::cout << report;
     if (!options.out.empty()) {
         std::ofstream(options.out) << report;

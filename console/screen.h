@@ -50,9 +50,10 @@ struct ConsoleState {
     int focus_row = 0;
     int focus_col = 0;
     // The information line, no part of the cell memory: up to INFORMATION_PARTS parts of code
-    // page 437 text, one after another in information_text, each ending where its entry of
-    // information_part_ends says; fitted to the terminal's width by dropping parts from the
-    // last (view_window.h). No parts: no line. (Fixed arrays keep the console state plain
+    // page 437 text (but the name part, the host's text, in the locale's encoding), one after
+    // another in information_text, each ending where its entry of information_part_ends says;
+    // fitted to the terminal's width by dropping parts from the last (view_window.h). No
+    // parts: no line. (Fixed arrays keep the console state plain
     // data, which the many cell stores rely on.)
     std::array<char, INFORMATION_TEXT> information_text = {};
     std::array<std::uint16_t, INFORMATION_PARTS> information_part_ends = {};

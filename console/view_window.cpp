@@ -94,9 +94,14 @@ FittedLine fitted_information_line(const ConsoleState& state, int width) {
         if (count - 1 == state.information_name_part && before + SHORTEST_CUT_NAME <= room) {
             return {joined_parts(state, count - 1) + std::string(PART_GAP) +
                         front_cut(part_of(state, count - 1), room - before),
-                    -1};
+                    -1, before};
         }
         --count;
     }
-    return {joined_parts(state, count).substr(0, room), -1};
+    const int name = state.information_name_part;
+    const std::size_t name_begin =
+        name < 0 || name >= count
+            ? std::string::npos
+            : (name == 0 ? 0 : joined_parts(state, name).size() + PART_GAP.size());
+    return {joined_parts(state, count).substr(0, room), -1, name_begin};
 }

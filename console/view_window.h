@@ -43,11 +43,13 @@ TerminalLayout terminal_layout(int rows, bool has_line, bool asking);
 // (focus_row 1 to 25, focus_col 1 to 80).
 ViewWindow follow_focus(ViewWindow previous, int rows, int cols, int focus_row, int focus_col);
 
-// The information line as it fits in `width` columns, and where a question's cursor stands on
-// it (-1 when the line asks nothing).
+// The information line as it fits in `width` columns, where a question's cursor stands on it
+// (-1 when the line asks nothing), and where the file name part, the host's text, begins in it
+// (npos when it is not shown); it runs to the end.
 struct FittedLine {
     std::string text;
     int cursor = -1;
+    std::size_t name_begin = std::string::npos;
 };
 
 // Fits the console's information line into width columns: its parts are dropped from the last

@@ -3,15 +3,19 @@
 //
 // The file is read in blocks of FIND_BLOCK bytes into one buffer, and the last bytes of the
 // block before (one fewer than the pattern has) are kept, so that a match across two reads is
-// found and nothing more of the file is held; memmem scans each block where it was read. A search
+// found and nothing more of the file is held. Each block is scanned where it was read, with
+// memchr for the pattern's byte that the first block holds least often and a compare at each
+// of its places (memmem where that byte proves common). A search
 // that takes a while tells its progress on the information line and stops on Esc; other keys typed
 // meanwhile are dropped. There is no wrap to the start: past the end the line says "not found".
 #include <string.h>
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "console/keyboard.h"
@@ -22,7 +26,11 @@
 
 namespace {
 
-constexpr std::size_t FIND_BLOCK = std::size_t{1} << 20;
+constexpr std::size_t FIND_BLOCK = std::size_t{1} << 18;
+// The block starts on a cache line: the kernel copies into such memory several times faster.
+constexpr std::size_t BLOCK_ALIGNMENT = 64;
+// Past this many false candidates per byte scanned, a block is left to memmem.
+constexpr std::size_t CANDIDATES_PER_MEMMEM = 64;
 constexpr std::int64_t QUIET_NS = 200'000'000;    // no progress shown for a shorter search
 constexpr std::int64_t PROGRESS_NS = 100'000'000; // the progress shown at most this often
 constexpr std::uint8_t ESC = 27;
@@ -78,6 +86,61 @@ bool run_find(FindScan& scan, FindProgress& progress) {
     return true;
 }
 
+// The index in the pattern of the byte that the block holds least often: memchr skips fastest
+// to its places, and the fewest of them need comparing.
+std::size_t rarest_index(std::string_view pattern, std::string_view block) {
+    std::array<std::size_t, 256> counts = {};
+    for (unsigned char byte : block) {
+        ++counts[byte];
+    }
+    std::size_t rarest = 0;
+    for (std::size_t index = 1; index < pattern.size(); ++index) {
+        if (counts[static_cast<unsigned char>(pattern[index])] <
+            counts[static_cast<unsigned char>(pattern[rarest])]) {
+            rarest = index;
+        }
+    }
+    return rarest;
+}
+
+// The first match of the pattern in the data: memchr to each place of its rarest byte, then
+// a compare; where that byte turns out to be common, memmem for the rest.
+const char* search_bytes(std::string_view data, std::string_view pattern, std::size_t rare_index) {
+    const std::size_t length = pattern.size();
+    if (data.size() < length) {
+        return nullptr;
+    }
+    const char rare = pattern[rare_index];
+    const char* const first = data.data();
+    const char* const last_start = first + (data.size() - length);
+    std::size_t allowed = data.size() / CANDIDATES_PER_MEMMEM + 1;
+    for (const char* start = first; start <= last_start;) {
+        const auto* hit = static_cast<const char*>(
+            memchr(start + rare_index, rare, static_cast<std::size_t>(last_start - start) + 1));
+        if (hit == nullptr) {
+            return nullptr;
+        }
+        const char* const candidate = hit - rare_index;
+        if (memcmp(candidate, pattern.data(), length) == 0) {
+            return candidate;
+        }
+        start = candidate + 1;
+        if (--allowed == 0) {
+            return static_cast<const char*>(
+                memmem(start, static_cast<std::size_t>(first + data.size() - start), pattern.data(),
+                       length));
+        }
+    }
+    return nullptr;
+}
+
+// The block's place in the scan's storage: its first cache line boundary.
+std::span<char> block_of(FindScan& scan, std::size_t size) {
+    const auto address = reinterpret_cast<std::uintptr_t>(scan.storage.data());
+    const std::size_t skip = (BLOCK_ALIGNMENT - address % BLOCK_ALIGNMENT) % BLOCK_ALIGNMENT;
+    return std::span<char>(scan.storage.data() + skip, size);
+}
+
 } // namespace
 
 FindAnswer read_find_answer(std::string_view answer) {
@@ -113,6 +176,7 @@ FindScan start_find(int channel, std::string pattern, std::int64_t first, std::i
     scan.next = first;
     scan.last = last;
     scan.block_size = std::max<std::size_t>(block_size, 1);
+    scan.storage.assign(scan.block_size + BLOCK_ALIGNMENT, '\0');
     return scan;
 }
 
@@ -125,23 +189,27 @@ FindProgress find_step(FindScan& scan) {
     }
     const auto size = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(scan.block_size), scan.last - scan.next + 1));
-    scan.block.resize(size);
-    read_at(scan.channel, static_cast<std::int32_t>(scan.next), scan.block);
-    const char* pattern = scan.pattern.data();
+    const std::span<char> read = block_of(scan, size);
+    read_block_at(scan.channel, static_cast<std::int32_t>(scan.next), read);
+    scan.block = std::string_view(read.data(), read.size());
+    if (scan.rare_index < 0) {
+        scan.rare_index = static_cast<int>(rarest_index(scan.pattern, scan.block));
+    }
+    const auto rare_index = static_cast<std::size_t>(scan.rare_index);
     if (!scan.kept.empty()) {
-        const std::string seam = scan.kept + scan.block.substr(0, length - 1);
-        if (const void* match = memmem(seam.data(), seam.size(), pattern, length)) {
-            scan.found = scan.next - static_cast<std::int64_t>(scan.kept.size()) +
-                         (static_cast<const char*>(match) - seam.data());
+        const std::string seam = scan.kept + std::string(scan.block.substr(0, length - 1));
+        if (const char* match = search_bytes(seam, scan.pattern, rare_index)) {
+            scan.found =
+                scan.next - static_cast<std::int64_t>(scan.kept.size()) + (match - seam.data());
             return FindProgress::FOUND;
         }
     }
-    if (const void* match = memmem(scan.block.data(), size, pattern, length)) {
-        scan.found = scan.next + (static_cast<const char*>(match) - scan.block.data());
+    if (const char* match = search_bytes(scan.block, scan.pattern, rare_index)) {
+        scan.found = scan.next + (match - scan.block.data());
         return FindProgress::FOUND;
     }
     scan.next += static_cast<std::int64_t>(size);
-    scan.kept += std::string_view(scan.block).substr(size - std::min(size, length - 1));
+    scan.kept += scan.block.substr(size - std::min(size, length - 1));
     scan.kept.erase(0, scan.kept.size() - std::min(scan.kept.size(), length - 1));
     return scan.next > scan.last ? FindProgress::NOT_FOUND : FindProgress::GOING;
 }

@@ -2,7 +2,8 @@
 //
 // Options come before the name: -h/--help and -V/--version print and exit 0, -R and +OFFSET
 // are handed to the editor, an unknown one is a usage error with exit status 2, and "--" ends
-// the options. All of this happens before the terminal is touched or any file is made.
+// the options. All of this happens before the terminal is touched or any file is made; only
+// the standard descriptors that were closed at start are opened first, on /dev/null.
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,7 @@ constexpr int EXIT_USAGE_ERROR = 2;
 } // namespace
 
 int main(int argc, char** argv) {
+    open_closed_standard_streams();
     const StartRequest request = read_options(argc, argv);
     switch (request.action) {
     case StartAction::HELP:

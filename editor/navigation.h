@@ -71,8 +71,10 @@ struct FindScan {
     std::int64_t next = 0;  // the next position to read
     std::int64_t last = 0;  // the last position searched (the file's end)
     std::size_t block_size = 0;
-    std::string block;      // the block last read
+    std::string storage;    // room for one block and the alignment of its start
+    std::string_view block; // the block last read, inside storage
     std::string kept;       // the last bytes before next, one fewer than the pattern has
+    int rare_index = -1;    // the pattern's byte looked for first; -1 until the first block
     std::int64_t found = 0; // the position of the match's first byte, once FOUND
 };
 

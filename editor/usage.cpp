@@ -118,7 +118,7 @@ Environment:
 Exit status:
   0    after End, -h or -V
   1    after a failure report, a break (Ctrl-C at the file-name prompt), or
-       SIGHUP, SIGINT or SIGTERM from outside
+       SIGHUP, SIGINT, SIGTERM or another signal that would end it
   2    a usage error: an unknown option, or a +OFFSET that is no offset
   255  after a low-level fault (a crash inside the program)
 

@@ -74,13 +74,13 @@ std::int32_t offset_after(std::int32_t position, ssize_t count) {
 
 // The channel of a positioned transfer, checked as read_at and write_at check it; nothing when
 // the buffer is empty, as then nothing moves.
-DataChannel* transfer_channel(int number, std::int32_t position, const std::string& buffer,
+DataChannel* transfer_channel(int number, std::int32_t position, std::size_t length,
                               const std::source_location& site) {
     if (position < 1) {
         raise_failure(ERR_BAD_RECORD_NUMBER, site);
     }
     DataChannel& channel = open_channel(number, site);
-    return buffer.empty() ? nullptr : &channel;
+    return length == 0 ? nullptr : &channel;
 }
 
 // The length of a file from its status; a block device (a disk, a loop device) has its own,
@@ -210,15 +210,23 @@ std::int32_t file_length(int number, std::source_location site) {
         std::min<std::int64_t>(host_length(channel, status, site), LARGEST_LENGTH));
 }
 
-// One positioned read; what the file does not have becomes zero bytes.
 void read_at(int number, std::int32_t position, std::string& buffer, std::source_location site) {
-    DataChannel* const found = transfer_channel(number, position, buffer, site);
+    read_block_at(number, position, buffer, site);
+}
+
+// One positioned read; what the file does not have becomes zero bytes.
+void read_block_at(int number, std::int32_t position, std::span<char> buffer,
+                   std::source_location site) {
+    DataChannel* const found = transfer_channel(number, position, buffer.size(), site);
     if (found == nullptr) {
         return;
     }
     DataChannel& channel = *found;
     ssize_t count = -1;
     do {
+        // A device's read can wait for ever (a terminal's keys): a termination signal, which
+        // interrupts it, ends the program instead of another wait.
+        end_if_signalled();
         count = channel.is_device
                     ? read(channel.handle, buffer.data(), buffer.size())
                     : pread(channel.handle, buffer.data(), buffer.size(), off_t{position} - 1);
@@ -233,7 +241,7 @@ void read_at(int number, std::int32_t position, std::string& buffer, std::source
 // One positioned write; a full medium releases the channel before the failure.
 void write_at(int number, std::int32_t position, const std::string& buffer,
               std::source_location site) {
-    DataChannel* const found = transfer_channel(number, position, buffer, site);
+    DataChannel* const found = transfer_channel(number, position, buffer.size(), site);
     if (found == nullptr) {
         return;
     }
@@ -243,6 +251,7 @@ void write_at(int number, std::int32_t position, const std::string& buffer,
     }
     ssize_t count = -1;
     do {
+        end_if_signalled();
         count = channel.is_device
                     ? write(channel.handle, buffer.data(), buffer.size())
                     : pwrite(channel.handle, buffer.data(), buffer.size(), off_t{position} - 1);

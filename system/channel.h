@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,10 @@ std::int32_t file_length(int number, std::source_location site = std::source_loc
 // Fills the whole buffer from position on; bytes past the end of the file become 0.
 void read_at(int number, std::int32_t position, std::string& buffer,
              std::source_location site = std::source_location::current());
+
+// The same into memory of the caller's (a large block, placed where the copy is fastest).
+void read_block_at(int number, std::int32_t position, std::span<char> buffer,
+                   std::source_location site = std::source_location::current());
 
 // Writes the whole buffer at position; a short write closes the channel and fails with
 // "Disk full".

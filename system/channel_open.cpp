@@ -77,6 +77,7 @@ struct OpenAttempt {
 int retrying_open(const std::string& path, int flags, mode_t mode = 0) {
     int handle = -1;
     do {
+        end_if_signalled();
         handle = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     } while (handle < 0 && errno == EINTR);
     return handle;

@@ -4,14 +4,17 @@
 // through the interpreter (COMSPEC= or the bundled quorvel-command) started with posix_spawn
 // as {path, "/C", text}: no shell ever sees the text. The interpreter reads nothing (its
 // standard input is /dev/null); what it writes to standard output and standard error is
-// gathered from one pipe and, once it has ended, written where the console writes reports.
-// The wait watches the pipe, the interpreter's end and the signal wake-up in one poll.
+// gathered from one pipe, only its end kept, and once it has ended written where the console
+// writes reports. The wait watches the pipe, the interpreter's end and the signal wake-up in
+// one poll. The interpreter runs in a process group of its own, which a termination signal
+// during the wait ends whole.
 #include "command.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "failure.h"
@@ -35,6 +39,13 @@ constexpr std::string_view BUNDLED_INTERPRETER = "quorvel-command";
 // How long an interpreter has to end after SIGTERM before it is killed.
 constexpr int INTERPRETER_GRACE_MS = 1000;
 constexpr int GRACE_STEP_MS = 10;
+// How often the wait looks whether the interpreter has ended, where the kernel gives no
+// descriptor for its end.
+constexpr int NO_DESCRIPTOR_STEP_MS = 20;
+// How much of the interpreter's output is kept: more than the screen's 25 rows of 80
+// characters and their line ends.
+constexpr std::size_t OUTPUT_KEPT = 4096;
+constexpr std::uint64_t SCREEN_WIDTH = 80;
 // The exit status of an interpreter whose end was seen but whose status was lost.
 constexpr int LOST_STATUS = 255;
 constexpr std::size_t OUTPUT_CHUNK = 4096;
@@ -101,17 +112,20 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-// Standard input from /dev/null, standard output and error into the pipe, and every signal
-// unblocked with its default action, so that the interpreter starts in the normal state.
+// Standard input from /dev/null, standard output and error into the pipe, every signal
+// unblocked with its default action, so that the interpreter starts in the normal state, and a
+// process group of its own, which can be ended whole with what it started.
 int prepare_spawn(SpawnSetup& setup, int pipe_input) {
     sigset_t none;
     sigemptyset(&none);
     sigset_t all;
     sigfillset(&all);
-    const std::array<int, 6> results = {
+    const std::array<int, 7> results = {
         posix_spawnattr_setsigmask(&setup.attributes, &none),
         posix_spawnattr_setsigdefault(&setup.attributes, &all),
-        posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
+        posix_spawnattr_setpgroup(&setup.attributes, 0),
+        posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                        POSIX_SPAWN_SETPGROUP),
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0),
         posix_spawn_file_actions_adddup2(&setup.actions, pipe_input, STDOUT_FILENO),
         posix_spawn_file_actions_adddup2(&setup.actions, pipe_input, STDERR_FILENO),
@@ -126,29 +140,127 @@ int prepare_spawn(SpawnSetup& setup, int pipe_input) {
 
 // One run of the interpreter while the program waits for it.
 struct InterpreterRun {
-    pid_t child = 0;
+    pid_t child = 0; // also the number of its process group
     int output = -1; // the read end of its output pipe; -1 once at its end
     int ended = -1;  // a descriptor that becomes readable when it has ended; -1 without one
     bool exited = false;
     int wait_status = 0;
-    std::string text; // what it printed
+    std::string text;          // the end of what it printed, 2 x OUTPUT_KEPT bytes at most
+    std::uint64_t dropped = 0; // how many bytes of it were read and dropped before text
+    // Where the line that text begins in began, counted from the output's first byte.
+    std::uint64_t first_line_start = 0;
 };
 
-// After a termination signal: the interpreter gets SIGTERM, and SIGKILL when it has not
-// ended within the grace time; once it is reaped the program ends as the signal asks.
-[[noreturn]] void end_with_interpreter(InterpreterRun& run, int signal_number) {
-    if (!run.exited) {
-        kill(run.child, SIGTERM);
-        int waited = 0;
-        while (waitpid(run.child, &run.wait_status, WNOHANG) == 0) {
-            if (waited >= INTERPRETER_GRACE_MS) {
-                kill(run.child, SIGKILL);
-                while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
-                }
+// Whether the interpreter has ended, leaving it unreaped: while it is a zombie its number
+// (and so its process group's) cannot be taken by another process. One that cannot be waited
+// for any more (the kernel reaped it) has ended too.
+bool has_ended(const InterpreterRun& run) {
+    if (run.exited) {
+        return true;
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(run.child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno != EINTR;
+    }
+    return info.si_pid == run.child;
+}
+
+// Waits until output comes or the interpreter may have ended, at most timeout_ms (-1: without
+// limit); also wakes for a noted signal when `wakeup` is set. Without a descriptor for its end
+// the wait is cut into short steps, so that its end is seen even while a process it left
+// behind keeps the pipe open.
+void wait_for_news(const InterpreterRun& run, int timeout_ms, bool wakeup) {
+    if (run.ended < 0 && (timeout_ms < 0 || timeout_ms > NO_DESCRIPTOR_STEP_MS)) {
+        timeout_ms = NO_DESCRIPTOR_STEP_MS;
+    }
+    std::array<pollfd, 3> watched = {{
+        {run.output, POLLIN, 0},
+        {run.ended, POLLIN, 0},
+        {wakeup ? signal_wakeup_fd() : -1, POLLIN, 0},
+    }};
+    poll(watched.data(), watched.size(), timeout_ms);
+}
+
+// Keeps the end of the output only: what fits on the screen (the screen's rows at full width
+// with their line ends) and a little more, the rest read and dropped. The kept text begins at
+// the start of a line, or where a row of its line begins, so that it is written on the
+// screen's rows as the whole output would be.
+void keep_output_end(InterpreterRun& run) {
+    if (run.text.size() <= 2 * OUTPUT_KEPT) {
+        return;
+    }
+    std::size_t cut = run.text.size() - OUTPUT_KEPT;
+    const std::size_t line_break = run.text.find('\n', cut);
+    if (line_break != std::string::npos && line_break < cut + OUTPUT_KEPT / 2) {
+        cut = line_break + 1;
+        run.first_line_start = run.dropped + cut;
+    } else {
+        const std::size_t before = run.text.rfind('\n', cut - 1);
+        if (before != std::string::npos) {
+            run.first_line_start = run.dropped + before + 1;
+        }
+        const std::uint64_t into_line = run.dropped + cut - run.first_line_start;
+        cut += static_cast<std::size_t>((SCREEN_WIDTH - into_line % SCREEN_WIDTH) % SCREEN_WIDTH);
+    }
+    run.text.erase(0, cut);
+    run.dropped += cut;
+}
+
+// Reads what the pipe holds (at most `limit` bytes); at its end (every writer has closed it)
+// the pipe is closed.
+void read_output(InterpreterRun& run, std::size_t limit = OUTPUT_CHUNK) {
+    std::array<char, OUTPUT_CHUNK> chunk{};
+    const ssize_t count = read(run.output, chunk.data(), std::min(limit, chunk.size()));
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    if (count <= 0) {
+        close(run.output);
+        run.output = -1;
+        return;
+    }
+    run.text.append(chunk.data(), static_cast<std::size_t>(count));
+    keep_output_end(run);
+}
+
+// Once the interpreter has ended all it wrote is in the pipe: that much is read, and a process
+// it left behind, still holding the pipe open and perhaps still writing, is not waited for.
+void read_rest(InterpreterRun& run) {
+    int queued = 0;
+    if (run.output >= 0 && ioctl(run.output, FIONREAD, &queued) == 0) {
+        for (auto left = static_cast<std::size_t>(std::max(queued, 0));
+             left > 0 && run.output >= 0;) {
+            const std::size_t before = run.dropped + run.text.size();
+            read_output(run, left);
+            const std::size_t got = run.dropped + run.text.size() - before;
+            if (got == 0) {
                 break;
             }
-            usleep(GRACE_STEP_MS * 1000);
-            waited += GRACE_STEP_MS;
+            left -= std::min(left, got);
+        }
+    }
+    if (run.output >= 0) {
+        close(run.output);
+        run.output = -1;
+    }
+}
+
+// After a termination signal: the interpreter's process group (it and what it started) gets
+// SIGTERM, and what is still running when the interpreter has ended, or when the grace time
+// is up, gets SIGKILL. Its output is read and dropped meanwhile, so that a full pipe cannot
+// hold it up. Once it is reaped the program ends as the signal asks.
+[[noreturn]] void end_with_interpreter(InterpreterRun& run, int signal_number) {
+    if (!run.exited) {
+        kill(-run.child, SIGTERM);
+        for (int waited = 0; !has_ended(run) && waited < INTERPRETER_GRACE_MS;
+             waited += GRACE_STEP_MS) {
+            wait_for_news(run, GRACE_STEP_MS, false);
+            if (run.output >= 0) {
+                read_output(run);
+            }
+        }
+        kill(-run.child, SIGKILL);
+        while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
         }
     }
     for (const int handle : {run.output, run.ended}) {
@@ -165,24 +277,9 @@ void act_on_signal(InterpreterRun& run) {
     }
 }
 
-// Reads what the pipe holds; at its end (every writer has closed it) the pipe is closed.
-void read_output(InterpreterRun& run) {
-    std::array<char, OUTPUT_CHUNK> chunk{};
-    const ssize_t count = read(run.output, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) {
-        return;
-    }
-    if (count <= 0) {
-        close(run.output);
-        run.output = -1;
-        return;
-    }
-    run.text.append(chunk.data(), static_cast<std::size_t>(count));
-}
-
-// Reaps the interpreter (at once when its end was seen). When its status cannot be had (the
-// kernel reaped it already), the run counts as failed: a copy that may not have worked must
-// not pass for one that did.
+// Reaps the interpreter once its end was seen. When its status cannot be had (the kernel
+// reaped it already), the run counts as failed: a copy that may not have worked must not pass
+// for one that did.
 void reap(InterpreterRun& run) {
     while (waitpid(run.child, &run.wait_status, 0) < 0) {
         if (errno != EINTR) {
@@ -194,45 +291,19 @@ void reap(InterpreterRun& run) {
     run.exited = true;
 }
 
-// Once the interpreter has ended all it wrote is in the pipe: that is read, and a process it
-// left behind holding the pipe open is not waited for.
-void read_rest(InterpreterRun& run) {
-    while (run.output >= 0) {
-        pollfd ready = {run.output, POLLIN, 0};
-        if (poll(&ready, 1, 0) <= 0) {
-            close(run.output);
-            run.output = -1;
-            return;
-        }
-        read_output(run);
-    }
-}
-
-// Gathers the output until the interpreter has ended. Without a descriptor for its end (an
-// old kernel) the wait blocks in waitpid once the pipe is at its end.
+// Gathers the output until the interpreter itself has ended, then what it left in the pipe.
 void wait_for_interpreter(InterpreterRun& run) {
-    const int wakeup = signal_wakeup_fd();
-    while (!run.exited) {
+    for (;;) {
         act_on_signal(run);
-        if (run.output < 0 && run.ended < 0) {
+        if (has_ended(run)) {
             reap(run);
             break;
         }
-        std::array<pollfd, 3> watched = {{
-            {run.output, POLLIN, 0},
-            {run.ended, POLLIN, 0},
-            {wakeup, POLLIN, 0},
-        }};
-        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
-            reap(run);
-            break;
-        }
+        wait_for_news(run, -1, true);
         act_on_signal(run);
-        if (watched[0].revents != 0) {
+        pollfd ready = {run.output, POLLIN, 0};
+        if (run.output >= 0 && poll(&ready, 1, 0) > 0) {
             read_output(run);
-        }
-        if (watched[1].revents != 0) {
-            reap(run);
         }
     }
     read_rest(run);

@@ -33,14 +33,16 @@ std::string interpreter_path(char** environment);
 // How the interpreter ended and what it printed.
 struct ShellOutcome {
     int status = 0;     // its exit status; 128 + N when signal N ended it
-    std::string output; // all it wrote to standard output and standard error
+    std::string output; // the end of what it wrote to standard output and standard error: at
+                        // least as much as the screen shows
 };
 
-// Runs one command text through the interpreter, waits for it, writes what it printed at the
-// text cursor and returns its outcome (an empty text runs nothing: status 0). A text over 124
-// characters, or an interpreter that cannot be started, ends the program ("Illegal function
-// call"; "Out of memory" when memory is short). SIGTERM, SIGHUP or SIGINT during the wait end
-// the interpreter and then the program, as in every other wait.
+// Runs one command text through the interpreter (in a process group of its own), waits for it
+// to end, writes the end of what it printed at the text cursor and returns its outcome (an empty
+// text runs nothing: status 0). A text over 124 characters, or an interpreter that cannot be
+// started, ends the program ("Illegal function call"; "Out of memory" when memory is short).
+// SIGTERM, SIGHUP or SIGINT during the wait end the interpreter's process group (SIGTERM, SIGKILL
+// after a second) and then the program, as in every other wait.
 ShellOutcome run_shell_command(std::string_view text,
                                std::source_location site = std::source_location::current());
 

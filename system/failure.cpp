@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 void (*emergency_terminal_restore)() = nullptr;
 
@@ -214,6 +215,8 @@ void fault_signal(int signal_number, siginfo_t* info, void*) {
     } else if (signal_number == SIGFPE) {
         fault = FAULT_DIVIDE_BY_ZERO;
     }
+    // Ending for good: no wait from here on acts on a termination signal.
+    termination().ending = true;
     if (termination().close_all != nullptr) {
         termination().close_all();
     }
@@ -225,8 +228,14 @@ void fault_signal(int signal_number, siginfo_t* info, void*) {
     std::_Exit(EXIT_AFTER_FAULT);
 }
 
-constexpr std::array NOTED_SIGNALS = {SIGHUP, SIGTERM, SIGINT};
-constexpr std::array FAULT_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+// SIGHUP, SIGTERM and SIGINT, and every other signal whose default would end the process
+// without a word (the real-time signals too, below): each ends the program as SIGTERM does, so
+// that the terminal is given back and the channels are closed. A fault's core dump, the
+// default of SIGQUIT, is of no use to the user of an editor.
+constexpr std::array NOTED_SIGNALS = {SIGHUP,  SIGTERM, SIGINT,   SIGQUIT,   SIGUSR1,
+                                      SIGUSR2, SIGALRM, SIGXCPU,  SIGVTALRM, SIGPROF,
+                                      SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr std::array FAULT_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS};
 constexpr std::array IGNORED_SIGNALS = {SIGPIPE, SIGXFSZ};
 // An ignored SIGCHLD survives exec; the kernel would then reap the interpreter itself, and its
 // exit status (a failed backup copy) would be lost.
@@ -336,6 +345,15 @@ void report_break() {
     terminate_program(CODE_BREAK);
 }
 
+void report_out_of_memory(std::source_location site) {
+    static bool reporting = false;
+    if (reporting) {
+        std::abort();
+    }
+    reporting = true;
+    raise_failure(ERR_OUT_OF_MEMORY, site);
+}
+
 void end_program() {
     terminate_program(0);
 }
@@ -363,7 +381,25 @@ void report_fault(FailureCode fault) {
     finish(0, true, EXIT_AFTER_FAULT);
 }
 
+void open_closed_standard_streams() {
+    for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
+        if (fcntl(handle, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number is this one: the lower ones are open by now.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != handle) {
+            // Without /dev/null the first file opened would become this stream: no run is safe.
+            std::_Exit(EXIT_AFTER_FAILURE);
+        }
+    }
+}
+
 void install_signal_handlers() {
+    // A mask inherited from the parent would hold back the signals the program acts on.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (wakeup_pipe[0] < 0 && ::pipe2(wakeup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         wakeup_pipe[0] = wakeup_pipe[1] = -1;
     }
@@ -371,6 +407,9 @@ void install_signal_handlers() {
     noted.sa_handler = note_signal;
     sigemptyset(&noted.sa_mask);
     for (int number : NOTED_SIGNALS) {
+        sigaction(number, &noted, nullptr);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
         sigaction(number, &noted, nullptr);
     }
     // The fault handler runs on its own stack so that a stack overflow can still report.
@@ -398,6 +437,12 @@ void install_signal_handlers() {
 
 int pending_signal() {
     return noted_signal;
+}
+
+void end_if_signalled() {
+    if (noted_signal != 0 && !termination().ending) {
+        terminate_by_signal(noted_signal);
+    }
 }
 
 int signal_wakeup_fd() {

@@ -129,26 +129,41 @@ void write_console_text(std::string_view text);
 // Discards typed-ahead keys, writes "*Break*" and ends the program with code 800Dh.
 [[noreturn]] void report_break();
 
+// A memory request that the system refused: the failure report "Out of memory" (error 7).
+// Should the report itself find no memory, the program aborts (the low-level fault report).
+[[noreturn]] void report_out_of_memory(std::source_location site = std::source_location::current());
+
 // The orderly end: no report, no key wait, exit status 0.
 [[noreturn]] void end_program();
 
 // Runs the end-step lists for a termination code and exits with the status it calls for.
 [[noreturn]] void terminate_program(FailureCode code);
 
-// A signal from outside (SIGHUP, SIGTERM, SIGINT): channels closed, display given back, exit 1.
+// A signal from outside (SIGHUP, SIGTERM, SIGINT and the other ending signals): channels
+// closed, display given back, exit 1.
 [[noreturn]] void terminate_by_signal(int signal_number);
 
 // A low-level fault (class 9Ah): "run-time error " and the fault's text, then the end steps
 // without a key wait, exit status 255.
 [[noreturn]] void report_fault(FailureCode fault);
 
-// Installs the handlers for SIGHUP, SIGTERM, SIGINT (which only note the signal; the
-// keyboard wait acts on it), for SIGSEGV, SIGBUS, SIGFPE, SIGABRT (emergency end, exit 255),
-// and ignores SIGPIPE and SIGXFSZ so that a full medium shows as a failed write.
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, so that no
+// file the program opens later becomes its standard input or output. Called first of all.
+void open_closed_standard_streams();
+
+// Sets the signal mask to empty (an inherited one could hold back SIGTERM) and installs the
+// handlers: SIGHUP, SIGTERM, SIGINT and every other signal whose default ends the process only
+// note the signal (the waits act on it: exit 1); SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL,
+// SIGTRAP and SIGSYS are faults (emergency end, exit 255); SIGPIPE and SIGXFSZ are ignored so
+// that a full medium shows as a failed write.
 void install_signal_handlers();
 
 // The signal noted by a handler and not yet acted on, 0 when none.
 int pending_signal();
+
+// Ends the program when a termination signal was noted, unless it is ending already. Every
+// wait and every blocking call that returns EINTR calls it before it goes on.
+void end_if_signalled();
 
 // A descriptor that becomes readable when a signal has been noted, so that a wait for keys
 // can include it in its poll; -1 before install_signal_handlers.

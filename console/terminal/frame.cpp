@@ -261,6 +261,12 @@ void set_terminal_size(TerminalSize size) {
     frame_writer.at_row = -1;
 }
 
+void forget_terminal_state() {
+    frame_writer.style = UNKNOWN_STYLE;
+    frame_writer.cursor_mode = -1;
+    frame_writer.cursor_shape = -1;
+}
+
 TerminalSize terminal_size() {
     return frame_writer.size;
 }

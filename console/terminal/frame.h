@@ -37,6 +37,10 @@ void set_terminal_size(TerminalSize size);
 
 TerminalSize terminal_size();
 
+// Forgets the terminal's style and its cursor's look: others have set them (the terminal was
+// given back while the program was stopped).
+void forget_terminal_state();
+
 // Starts a new frame from where the last one left the terminal.
 void begin_frame();
 
@@ -48,6 +52,12 @@ void clear_terminal();
 // Sends one cell at terminal line row, column col (inside the drawn area) unless the terminal
 // shows it already. The terminal's last cell is never written so that the terminal scrolls.
 void put_cell(int row, int col, std::uint8_t code, int style_index);
+
+// Sends one cell of the host's text (a file name) at (row, col) like put_cell: a character of
+// the locale one column wide, its bytes as the locale encodes them. The last two cells of a
+// line whose last cell would scroll the terminal get "?" instead, which that cell's drawing
+// can repeat.
+void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index);
 
 // Sends the cells of line row from column 0 on that the terminal does not show yet; the styles
 // are the cells' attributes.

@@ -89,12 +89,11 @@ bool scroll_lines(int top, int bottom, int lines) {
     if (lines == 0 || top < 0 || bottom >= DRAWN_ROWS || count > bottom - top) {
         return false;
     }
-    // A region of the whole screen keeps what scrolls out in the scrollback of some terminals
-    // (tmux), which may only hold what was there before the program where it has no alternate
-    // screen; deleting lines keeps nothing.
-    const bool whole_screen = top == 0 && bottom == w.size.rows - 1;
-    const bool by_region = !s.csr.empty() && (s.alternate_screen || !whole_screen) &&
-                           !(lines > 0 ? s.ind : s.ri).empty();
+    // Some terminals (tmux) keep what scrolls out of any region in their scrollback, which may
+    // only hold what was there before the program where it has no alternate screen; deleting
+    // lines keeps nothing.
+    const bool by_region =
+        !s.csr.empty() && s.alternate_screen && !(lines > 0 ? s.ind : s.ri).empty();
     const bool by_lines = (!s.dl1.empty() || !s.dl.empty()) && (!s.il1.empty() || !s.il.empty());
     if (!by_region && !by_lines) {
         return false;

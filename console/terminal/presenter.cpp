@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 #include <string_view>
 
@@ -72,18 +74,50 @@ void put_window(const ConsoleState& state) {
     }
 }
 
-// Sends the information line, fitted to the width and padded with blanks.
+// The length of the next character of the host's text in the locale's encoding, and the
+// character: "?" for one the locale cannot show in one column (a control, a wide or a combining
+// one), and for each byte that begins no character.
+std::size_t next_host_character(std::string_view text, wchar_t& character) {
+    std::mbstate_t decoding = {};
+    const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &decoding);
+    if (length == 0 || length > text.size()) {
+        character = L'?';
+        return 1;
+    }
+    if (std::iswprint(static_cast<wint_t>(character)) == 0 || wcwidth(character) != 1) {
+        character = L'?';
+    }
+    return length;
+}
+
+// Sends the information line, fitted to the width and padded with blanks: code page 437, but
+// for the file name, which is the host's text and goes in the locale's encoding, a character a
+// column.
 void put_information_line(const ConsoleState& state) {
     const int line_row = current_layout(state).line_row;
     if (line_row < 0) {
         return;
     }
-    const std::string text = fitted_information_line(state, view_cols()).text;
+    const FittedLine line = fitted_information_line(state, view_cols());
+    const std::string_view text = line.text;
     const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
+    std::size_t at = 0;
     for (int col = 0; col < view_cols(); ++col) {
-        const auto index = static_cast<std::size_t>(col);
-        put_cell(line_row, col, static_cast<std::uint8_t>(index < text.size() ? text[index] : ' '),
+        if (at >= line.name_begin && at < text.size()) {
+            wchar_t character = 0;
+            const std::size_t length = next_host_character(text.substr(at), character);
+            if (character < 0x80) {
+                put_cell(line_row, col, static_cast<std::uint8_t>(character), style_index);
+            } else {
+                put_host_cell(line_row, col, text.substr(at, length),
+                              static_cast<char32_t>(character), style_index);
+            }
+            at += length;
+            continue;
+        }
+        put_cell(line_row, col, static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '),
                  style_index);
+        at += at < text.size() ? 1 : 0;
     }
 }
 
@@ -178,6 +212,11 @@ void present_after_resize() {
         measure_terminal();
         host_present(console());
     }
+}
+
+void present_after_continue() {
+    forget_terminal_state();
+    present_after_resize();
 }
 
 bool presenter_shows_notice() {

@@ -25,12 +25,6 @@ namespace {
 
 constexpr std::size_t READ_BYTES = 4096;
 
-void act_on_signal() {
-    if (const int signal_number = pending_signal(); signal_number != 0) {
-        terminate_by_signal(signal_number);
-    }
-}
-
 // Milliseconds of the monotonic clock, which no change of the system's time moves.
 std::int64_t monotonic_ms() {
     timespec now{};
@@ -112,14 +106,14 @@ void drain(int fd) {
 // Waits up to timeout_ms (-1: without limit) for input, a resize or a signal, and handles
 // what came: input is read and decoded, a resize shows the screen again.
 void wait_for_input(TerminalState& state, int timeout_ms) {
-    act_on_signal();
+    end_if_signalled();
     struct pollfd watched[3] = {
         {state.input_ended ? -1 : state.input_fd, POLLIN, 0},
         {state.resize_fd, POLLIN, 0},
         {signal_wakeup_fd(), POLLIN, 0},
     };
     const int ready = poll(watched, 3, timeout_ms);
-    act_on_signal();
+    end_if_signalled();
     if (ready <= 0) {
         return;
     }
@@ -131,7 +125,11 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     }
     if (watched[1].revents != 0) {
         drain(state.resize_fd);
-        present_after_resize();
+        if (take_continued()) {
+            present_after_continue();
+        } else {
+            present_after_resize();
+        }
     }
 }
 
@@ -205,5 +203,6 @@ void host_write_output(std::string_view bytes) {
 void host_pause_ms(int milliseconds) {
     struct timespec remaining = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+        end_if_signalled();
     }
 }

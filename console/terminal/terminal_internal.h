@@ -75,3 +75,11 @@ void give_terminal_back();
 // Measures the terminal after a change of size and shows everything again: the screen, or the
 // notice when the terminal is now too small.
 void present_after_resize();
+
+// Shows everything again after the program was stopped and continued: as after a resize, and
+// the cursor's mode and shape sent again, as the stop gave the terminal's own back.
+void present_after_continue();
+
+// Whether the terminal was taken again after a stop since the last call (the SIGCONT handler
+// notes it and wakes the wait for keys through the resize pipe).
+bool take_continued();

@@ -11,6 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_internal.h"
 
@@ -86,6 +89,13 @@ std::string load_terminal_entry(const std::string& terminal_name, int fd) {
     }
     int error = 0;
     if (setupterm(terminal_name.c_str(), fd, &error) != OK) {
+        // An entry that could not be read for want of a descriptor is no unknown type.
+        const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (probe < 0) {
+            return "cannot read the terminfo entry of \"" + terminal_name +
+                   "\": " + std::strerror(errno);
+        }
+        close(probe);
         return "unknown terminal type \"" + terminal_name + "\" (no terminfo entry)";
     }
     if (capability_string("cup").empty()) {

@@ -33,6 +33,9 @@ PaneLaunch editor_launch(const TmuxSession& session, const SessionOptions& optio
     }
     launch.keep_pane = true;
     launch.record_output = options.redirect_output;
+    launch.open_files_limit = options.open_files_limit;
+    launch.new_session = options.new_session;
+    launch.job = options.job;
     return launch;
 }
 
@@ -111,11 +114,27 @@ std::string session_report(const TmuxSession& session) {
     return report.str();
 }
 
+std::string terminfo_string(const std::string& term, const std::string& capability) {
+    CommandResult result =
+        run_command({"tput", "-T", term, capability}, environment_with({}, {}), true);
+    return result.status == 0 ? result.output : std::string();
+}
+
+bool terminfo_flag(const std::string& term, const std::string& capability) {
+    return run_command({"tput", "-T", term, capability}, environment_with({}, {}), true).status ==
+           0;
+}
+
+Reading pane_reading(const TmuxSession& session, bool colours) {
+    return {colours, terminfo_flag(pane_term(session), "bce")};
+}
+
 ::testing::AssertionResult screen_shows(const TmuxSession& session, const ExpectedScreen& expected,
                                         bool colours) {
     std::string differences;
+    const Reading reading = pane_reading(session, colours);
     bool matched = wait_until([&] {
-        differences = screen_differences(capture_pane(session), expected, colours);
+        differences = screen_differences(capture_pane(session), expected, reading);
         return differences.empty();
     });
     if (matched) {

@@ -37,6 +37,9 @@ struct SessionOptions {
     std::string lang = "C.UTF-8";
     std::vector<std::string> environment; // further "NAME=value" entries, e.g. COMSPEC
     bool redirect_output = false;         // standard output into a file instead of the pane
+    std::int64_t open_files_limit = -1;   // RLIMIT_NOFILE, -1 for none
+    bool new_session = false;             // no controlling terminal: the pane only its streams
+    bool job = false;                     // a foreground process group of its own, as a job
 };
 
 // Starts the tmux server and the editor in its pane; fails the test when tmux does not start.
@@ -64,6 +67,16 @@ inline const std::string ALT_N = "\033n";
 inline const std::string TITLE_LINE_1 = " *** QUORVEL";
 inline const std::string TITLE_LINE_2 = " VERSION 1.2";
 inline const std::string HIT_ANY_KEY = "Hit any key to return to system";
+
+// The string a terminal type has for a capability (without padding), empty when it has none.
+std::string terminfo_string(const std::string& term, const std::string& capability);
+
+// Whether a terminal type has a flag capability (such as "bce" or "xenl").
+bool terminfo_flag(const std::string& term, const std::string& capability);
+
+// How the pane's capture is read: with colours or not, a cleared cell's default background as
+// black where the pane's terminal type says clearing fills with the background (bce).
+Reading pane_reading(const TmuxSession& session, bool colours);
 
 // Whether the screen comes to show the expected cells (glyphs, and attributes when `colours`).
 ::testing::AssertionResult screen_shows(const TmuxSession& session, const ExpectedScreen& expected,

@@ -4,21 +4,17 @@
 #include "expectations.h"
 
 ::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text,
-                                             int row) {
-    std::string shown;
+                                             int row, bool colours) {
+    std::string differences;
+    const Reading reading = pane_reading(session, colours);
     const bool matched = wait_until([&] {
-        const PaneScreen screen = capture_pane(session);
-        if (screen.height < row) {
-            return false;
-        }
-        shown = row_text(screen, row);
-        return shown == text && cell_at(screen, row, 1).style.reverse &&
-               cell_at(screen, row, screen.width).style.reverse;
+        differences = information_differences(capture_pane(session), row, text, reading);
+        return differences.empty();
     });
     if (matched) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "information line on row " << row << " \"" << shown
-                                         << "\", expected \"" << text << "\"\n"
-                                         << session_report(session);
+    return ::testing::AssertionFailure()
+           << "information line on row " << row << ", expected \"" << text << "\":\n"
+           << differences << session_report(session);
 }

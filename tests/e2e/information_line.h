@@ -9,6 +9,7 @@
 #include "tests/support/tmux_session.h"
 
 // Whether the pane's row `row` (1-based) comes to read exactly `text` (trailing blanks aside),
-// in reverse video from its first to its last column.
+// every cell of the row in the information line's style (page_oracle.h), or, for an empty
+// text, in the page's normal style: no bar. Without colours only reverse video tells.
 ::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text,
-                                             int row = 26);
+                                             int row = 26, bool colours = true);

@@ -36,23 +36,21 @@ void visit_page(long page, long known_length, Visit visit) {
 // The ANSI colour numbers 0 to 7 as PC colour numbers.
 constexpr int PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// A terminal colour as a PC colour 0 to 15, or -1.
-int pc_colour(int colour, int default_colour) {
-    if (colour == DEFAULT_COLOUR) {
-        return default_colour;
-    }
+// A terminal colour as a PC colour 0 to 15, or -1 (the terminal's default colour among them).
+int pc_colour(int colour) {
     if (colour < 0 || colour > 15) {
         return -1;
     }
     return PC_OF_ANSI[colour % 8] + (colour >= 8 ? 8 : 0);
 }
 
-// Whether a captured screen has the editor's size, so that its cells line up with a page.
+// Whether a captured screen has the editor's width and at least its rows, so that its first
+// cells line up with a page (rows under it show the information line).
 bool is_page_sized(const PaneScreen& screen) {
-    return screen.width == COLS && screen.height == ROWS;
+    return screen.width == COLS && screen.height >= ROWS;
 }
 
-// The difference of a screen that is not 80 x 25.
+// The difference of a screen that is smaller than 80 x 25 or of another width.
 std::string page_size_difference(const PaneScreen& screen) {
     return "the pane is " + std::to_string(screen.width) + " x " + std::to_string(screen.height) +
            "\n";
@@ -108,8 +106,8 @@ long page_position(long page, int row, int col) {
 }
 
 int pc_attribute(const CellStyle& style) {
-    int foreground = pc_colour(style.foreground, 7);
-    int background = pc_colour(style.background, 0);
+    int foreground = pc_colour(style.foreground);
+    int background = pc_colour(style.background);
     if (foreground < 0 || background < 0 || background > 7) {
         return -1;
     }
@@ -125,12 +123,32 @@ int pc_attribute(const CellStyle& style) {
     return foreground + 16 * background;
 }
 
+int shown_background(const CellStyle& style) {
+    const int colour = pc_colour(style.reverse ? style.foreground : style.background);
+    return colour > 7 ? -1 : colour;
+}
+
+bool cell_matches(const PaneCell& got, const ExpectedCell& want, Reading reading) {
+    if (got.glyph != want.glyph) {
+        return false;
+    }
+    if (!reading.colours) {
+        return true;
+    }
+    if (want.glyph == " ") {
+        const bool cleared =
+            reading.cleared_black && !got.style.reverse && got.style.background == DEFAULT_COLOUR;
+        return (cleared ? 0 : shown_background(got.style)) == (want.attribute >> 4 & 7);
+    }
+    return pc_attribute(got.style) == want.attribute;
+}
+
 MonoStyle mono_style(const CellStyle& style) {
     return {style.bold, style.dim, style.underline, style.blink, style.reverse};
 }
 
 std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& expected,
-                               bool colours, int limit) {
+                               Reading reading, int limit) {
     if (!is_page_sized(screen)) {
         return page_size_difference(screen);
     }
@@ -139,11 +157,10 @@ std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& e
     for (int index = 0; index < PAGE_CELLS; ++index) {
         const PaneCell& got = screen.cells[static_cast<std::size_t>(index)];
         const ExpectedCell& want = expected.cells[static_cast<std::size_t>(index)];
-        int attribute = pc_attribute(got.style);
-        bool same = got.glyph == want.glyph && (!colours || attribute == want.attribute);
-        if (same) {
+        if (cell_matches(got, want, reading)) {
             continue;
         }
+        int attribute = pc_attribute(got.style);
         if (++count <= limit) {
             text << "row " << index / COLS + 1 << " col " << index % COLS + 1 << ": shows \""
                  << got.glyph << "\" attribute " << attribute << " (" << describe_style(got.style)
@@ -154,6 +171,41 @@ std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& e
         text << "... " << count - limit << " more cells differ\n";
     }
     return text.str();
+}
+
+std::string information_differences(const PaneScreen& screen, int row, const std::string& text,
+                                    Reading reading) {
+    if (screen.height < row) {
+        return "the pane is " + std::to_string(screen.width) + " x " +
+               std::to_string(screen.height) + ", with no row " + std::to_string(row) + "\n";
+    }
+    const int attribute = text.empty() ? GREY : INFORMATION_ATTRIBUTE;
+    const MonoStyle plain = {};
+    std::ostringstream differences;
+    std::size_t at = 0;
+    for (int col = 1; col <= screen.width; ++col) {
+        const std::size_t length =
+            at < text.size() ? utf8_length(static_cast<unsigned char>(text[at])) : 0;
+        const ExpectedCell want{length > 0 ? text.substr(at, length) : " ", attribute};
+        at += length;
+        const PaneCell& got = cell_at(screen, row, col);
+        MonoStyle mono = mono_style(got.style);
+        const bool reverse = mono.reverse;
+        mono.reverse = false;
+        const bool same =
+            reading.colours ? cell_matches(got, want, reading)
+                            : got.glyph == want.glyph && mono == plain && reverse == !text.empty();
+        if (!same) {
+            differences << "|" << row_text(screen, row) << "\ninformation line col " << col
+                        << ": shows \"" << got.glyph << "\" (" << describe_style(got.style)
+                        << "), expected \"" << want.glyph << "\" attribute " << attribute << "\n";
+            break;
+        }
+    }
+    if (at < text.size()) {
+        differences << "expected a line longer than the terminal's row: " << text << "\n";
+    }
+    return differences.str();
 }
 
 std::string style_differences(const PaneScreen& screen, const ExpectedScreen& expected) {

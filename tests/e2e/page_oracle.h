@@ -61,10 +61,27 @@ Position cursor_after_page(const std::string& file, long page, long known_length
 long page_position(long page, int row, int col);
 
 // The PC attribute (foreground + 16 x background) that a cell's colours stand for, -1 when they
-// stand for none (a colour outside the 16 PC colours, or an RGB colour). The terminal's default
-// colours count as light grey on black; bold raises one of the eight dark foregrounds to its
-// bright form, and reverse video swaps the two.
+// stand for none (a colour outside the 16 PC colours, an RGB colour, or the terminal's default
+// colour, which may be anything: dark or light, depending on the user's theme). Bold raises one
+// of the eight dark foregrounds to its bright form, and reverse video swaps the two.
 int pc_attribute(const CellStyle& style);
+
+// The PC colour that shows around a glyph (the background, or the foreground in reverse
+// video), -1 when it is none of the eight dark PC colours, the terminal's default included. A
+// blank shows nothing else.
+int shown_background(const CellStyle& style);
+
+// How a capture is read against the expected cells.
+struct Reading {
+    bool colours = true; // attributes are compared (else only the glyphs)
+    // The terminal's clears fill with the background set (bce), which tmux's capture leaves
+    // out: there a blank on the terminal's default background counts as one on black.
+    bool cleared_black = false;
+};
+
+// Whether a captured cell shows what an expected cell does: the glyph, and with colours the
+// attribute (for a blank only the colour around it).
+bool cell_matches(const PaneCell& got, const ExpectedCell& want, Reading reading);
 
 // The styles that tell cells apart on a terminal without colours.
 struct MonoStyle {
@@ -78,12 +95,24 @@ struct MonoStyle {
 MonoStyle mono_style(const CellStyle& style);
 
 // The differences between a captured screen and the expected one, at most `limit` of them
-// listed; empty when the screen matches (it must be 80 x 25). Attributes are compared when
-// `colours` is set.
+// listed; empty when the screen matches (it must be 80 wide and at least 25 rows; rows under
+// the page are not compared).
 std::string screen_differences(const PaneScreen& screen, const ExpectedScreen& expected,
-                               bool colours, int limit = 12);
+                               Reading reading, int limit = 12);
 
-// On a terminal without colours: whether the cells of each expected attribute share one style
-// and the styles of the attributes differ from one another, so that blue, green and grey cells
-// stay apart. Empty when they do, else what is wrong.
+// The attribute of the information line's text: light grey on black in reverse video, which no
+// page cell uses.
+constexpr int INFORMATION_ATTRIBUTE = 0x70;
+
+// The differences between the information line on row `row` (1-based) of a captured screen and
+// `text` (empty when there is none): the text padded with blanks to the row's width, all of it
+// in INFORMATION_ATTRIBUTE, or blanks in attribute 7 (never a bar) when there is no text.
+// Without colours, the line is in reverse video and nothing else of it differs from the page's
+// style. Empty when the line matches.
+std::string information_differences(const PaneScreen& screen, int row, const std::string& text,
+                                    Reading reading);
+
+// On a terminal without colours (80 x 25 or more, as above): whether the cells of each expected
+// attribute share one style and the styles of the attributes differ from one another, so that blue,
+// green and grey cells stay apart. Empty when they do, else what is wrong.
 std::string style_differences(const PaneScreen& screen, const ExpectedScreen& expected);

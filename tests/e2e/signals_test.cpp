@@ -1,11 +1,16 @@
 // Signals from outside: the editor closes the file (every byte typed is already in it), gives
-// the terminal back and exits with status 1 after SIGTERM, SIGHUP and SIGINT, and with 255
-// after a fault signal, for which it writes the low-level fault report ("run-time error "
-// and the fault's number) where it stays readable on the terminal it gave back. A signal
-// while the editor waits for the command interpreter ends the interpreter first.
+// the terminal back and exits with status 1 after SIGTERM, SIGHUP, SIGINT and every other
+// signal whose default would end it, and with 255 after a fault signal, for which it writes
+// the low-level fault report ("run-time error " and the fault's number) where it stays
+// readable on the terminal it gave back. A signal while the editor waits for the command
+// interpreter ends the interpreter first. Stopped, it gives the terminal back; continued, it
+// takes it again and shows the whole screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -21,9 +26,17 @@ struct SignalCase {
     bool fault_report;
 };
 
+// Every other signal whose default would end the editor ends it as SIGTERM does; SIGILL,
+// SIGTRAP and SIGSYS are faults as SIGSEGV is.
 const SignalCase SIGNAL_CASES[] = {
-    {"SIGTERM", SIGTERM, 1, false},  {"SIGHUP", SIGHUP, 1, false},    {"SIGINT", SIGINT, 1, false},
-    {"SIGSEGV", SIGSEGV, 255, true}, {"SIGABRT", SIGABRT, 255, true}, {"SIGFPE", SIGFPE, 255, true},
+    {"SIGTERM", SIGTERM, 1, false},     {"SIGHUP", SIGHUP, 1, false},
+    {"SIGINT", SIGINT, 1, false},       {"SIGQUIT", SIGQUIT, 1, false},
+    {"SIGUSR1", SIGUSR1, 1, false},     {"SIGUSR2", SIGUSR2, 1, false},
+    {"SIGALRM", SIGALRM, 1, false},     {"SIGXCPU", SIGXCPU, 1, false},
+    {"SIGVTALRM", SIGVTALRM, 1, false}, {"SIGPROF", SIGPROF, 1, false},
+    {"SIGSEGV", SIGSEGV, 255, true},    {"SIGABRT", SIGABRT, 255, true},
+    {"SIGFPE", SIGFPE, 255, true},      {"SIGILL", SIGILL, 255, true},
+    {"SIGTRAP", SIGTRAP, 255, true},    {"SIGSYS", SIGSYS, 255, true},
 };
 
 class Signals : public ::testing::TestWithParam<SignalCase> {};
@@ -88,5 +101,66 @@ TEST(Signals, DuringTheBackupCopyEndTheInterpreterAndThenTheEditor) {
         EXPECT_TRUE(kill(interpreter_pid, 0) != 0 && errno == ESRCH);
         EXPECT_TRUE(file_holds(session.work / "DATA.TXT", "data"));
         kill(interpreter_pid, SIGKILL); // left running only when the editor failed to end it
+    }
+}
+
+namespace {
+
+// The state letter of a process in /proc/PID/stat ('T' when stopped); 0 when unreadable.
+char process_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '\0' : stat[end + 2];
+}
+
+// Writes bytes onto the editor's terminal from outside, as a shell's prompt and job report
+// land on it while the editor is stopped.
+void write_to_terminal(pid_t pid, const std::string& bytes) {
+    const std::string terminal = "/proc/" + std::to_string(pid) + "/fd/0";
+    const int handle = open(terminal.c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(write(handle, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(handle);
+}
+
+} // namespace
+
+// SIGTSTP gives the terminal back before the editor stops; SIGCONT, also after a SIGSTOP that
+// left it no chance, takes it again (raw modes, alternate screen, keypad) and shows the whole
+// screen anew over what was written meanwhile. Ctrl-Z and Enter typed then are 26 and 13.
+TEST(Signals, StoppedAndContinuedTheEditorTakesTheTerminalAgain) {
+    for (const int stop : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(stop == SIGTSTP ? "SIGTSTP" : "SIGSTOP");
+        std::string file = plain_pattern(3000);
+        TmuxSession session;
+        SessionOptions options;
+        options.job = true;
+        ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "STOP.TXT", file, options));
+        send_text(session, "AB");
+        file.replace(0, 2, "AB");
+        ASSERT_TRUE(file_holds(session.work / "STOP.TXT", file));
+        const pid_t pid = editor_pid(session);
+        ASSERT_NE(pid, 0);
+
+        ASSERT_EQ(kill(pid, stop), 0);
+        ASSERT_TRUE(wait_until([&] { return process_state(pid) == 'T'; }));
+        if (stop == SIGTSTP) {
+            EXPECT_TRUE(terminal_given_back(session));
+        }
+        ASSERT_NO_FATAL_FAILURE(write_to_terminal(pid, "\r\n[1]+  Stopped    quorvel\r\n$ "));
+
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        EXPECT_TRUE(wait_until([&] {
+            const PaneModes modes = pane_modes(session);
+            return modes.alternate_screen && modes.keypad_cursor;
+        })) << session_report(session);
+        EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+        send_bytes(session, "\x1a");
+        send_keys(session, {"Enter"});
+        file.replace(2, 2, "\x1a\r");
+        EXPECT_TRUE(file_holds(session.work / "STOP.TXT", file));
+        kill(pid, SIGTERM);
+        EXPECT_TRUE(ends_with_status(session, 1));
+        EXPECT_TRUE(terminal_given_back(session));
     }
 }

@@ -61,15 +61,9 @@ void PrintTo(const TerminalCase& c, std::ostream* out) {
 const std::string SAMPLE = {'\0', '\x01', '0',    '\xff', 'A',    '\xc9', '\x7f',
                             '\r', ' ',    '\x03', '\xb0', '\xe0', 'z'};
 
-// The string a terminal type sends for a key capability, empty when it has none.
-std::string terminfo_string(const std::string& term, const std::string& capability) {
-    CommandResult result =
-        run_command({"tput", "-T", term, capability}, environment_with({}, {}), true);
-    return result.status == 0 ? result.output : std::string();
-}
-
 // Checks that the cells of the bytes 0, 48 and 255 differ in style on a terminal without
-// colours.
+// colours: on one with underline and bold (both mono cases here) the 0 underlined and the 255
+// bold, the digit plain.
 void expect_markers_distinguishable(const PaneScreen& screen) {
     MonoStyle zero = mono_style(cell_at(screen, 1, 1).style);
     MonoStyle digit = mono_style(cell_at(screen, 1, 3).style);
@@ -77,6 +71,11 @@ void expect_markers_distinguishable(const PaneScreen& screen) {
     EXPECT_FALSE(zero == digit) << describe_style(cell_at(screen, 1, 1).style);
     EXPECT_FALSE(full == digit) << describe_style(cell_at(screen, 1, 4).style);
     EXPECT_FALSE(zero == full) << describe_style(cell_at(screen, 1, 1).style);
+    EXPECT_EQ(zero, (MonoStyle{false, false, true, false, false}))
+        << describe_style(cell_at(screen, 1, 1).style);
+    EXPECT_EQ(full, (MonoStyle{true, false, false, false, false}))
+        << describe_style(cell_at(screen, 1, 4).style);
+    EXPECT_EQ(digit, MonoStyle{}) << describe_style(cell_at(screen, 1, 3).style);
 }
 
 } // namespace
@@ -154,17 +153,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, Terminals, ::testing::ValuesIn(TERMINAL_CASES), 
 
 namespace {
 
-// Terminal settings with which the terminal is present but cannot be used.
+// Terminal settings with which the terminal is present but cannot be used, and the cause that
+// standard error gives. Out of descriptors, the terminal cannot be opened (five: the three
+// standard ones and the signal wake-up's two) or its terminfo entry cannot be read (six).
 struct UnusableTerminal {
     const char* what;
     const char* term;
     TermSetting setting;
+    const char* cause;
+    std::int64_t open_files_limit = -1;
 };
 
 const UnusableTerminal UNUSABLE_TERMINALS[] = {
-    {"TERM unset", "", TermSetting::UNSET},
-    {"TERM unknown", "no-such-terminal", TermSetting::NAMED},
-    {"TERM dumb", "dumb", TermSetting::NAMED},
+    {"TERM unset", "", TermSetting::UNSET, "TERM is not set"},
+    {"TERM unknown", "no-such-terminal", TermSetting::NAMED, "unknown terminal type"},
+    {"TERM dumb", "dumb", TermSetting::NAMED, "cannot move the cursor"},
+    {"no descriptor for the terminal", "tmux-256color", TermSetting::NAMED, "Too many open files",
+     5},
+    {"no descriptor for the terminfo entry", "tmux-256color", TermSetting::NAMED,
+     "Too many open files", 6},
 };
 
 class UnusableTerminals : public ::testing::TestWithParam<UnusableTerminal> {};
@@ -182,16 +189,35 @@ TEST_P(UnusableTerminals, EndTheStartWithTheInitializationReport) {
     SessionOptions options = with_arguments({"NEW.BIN"});
     options.term = c.term;
     options.term_setting = c.setting;
+    options.open_files_limit = c.open_files_limit;
     ASSERT_NO_FATAL_FAILURE(start_session(session, options));
     EXPECT_TRUE(ends_with_status(session, 1));
     EXPECT_TRUE(text_appears(session, "Error during run-time initialization"));
     EXPECT_TRUE(terminal_given_back(session));
-    EXPECT_FALSE(editor_errors(session).empty()) << "no cause on standard error";
+    EXPECT_NE(editor_errors(session).find(c.cause), std::string::npos)
+        << "standard error: " << editor_errors(session);
     EXPECT_TRUE(std::filesystem::is_empty(session.work)) << "a file was created";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableTerminals, ::testing::ValuesIn(UNUSABLE_TERMINALS),
                          CaseName());
+
+// Without a controlling terminal (/dev/tty cannot be opened) but with standard input on one,
+// the editor runs on that terminal: the screen is shown, the keys are raw (Enter is 13), and the
+// terminal is given back at the end.
+TEST(Terminals, WithoutAControllingTerminalStandardInputsTerminalIsUsed) {
+    TmuxSession session;
+    SessionOptions options;
+    options.new_session = true;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "NOCTTY.TXT", "abc", options));
+    EXPECT_TRUE(screen_shows(session, expected_page("abc", 1, 3)));
+    EXPECT_TRUE(pane_modes(session).alternate_screen);
+    send_keys(session, {"Enter"});
+    EXPECT_TRUE(file_holds(session.work / "NOCTTY.TXT", "\rbc"));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+    EXPECT_TRUE(terminal_given_back(session));
+}
 
 TEST(TerminalSize, TooSmallShowsANoticeAndTheScreenComesBack) {
     std::string file = plain_pattern(1500);

@@ -162,6 +162,28 @@ TEST(InformationLine, At80x24TakesTheLastRowUnderTwentyThreeRowsOfThePage) {
     EXPECT_TRUE(ends_with_status(session, 0));
 }
 
+TEST(InformationLine, AtTheSmallestSizeTwoRowsOfThePageAndTheOffset) {
+    std::string file = plain_pattern(2100);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "TINY.TXT", file));
+    resize_window(session, 20, 3);
+    EXPECT_TRUE(information_reads(session, "offset 0x0 = 0", 3));
+    send_repeated(session, "Down", 5);
+    send_repeated(session, "Right", 30);
+    EXPECT_TRUE(information_reads(session, "offset 0x1AE = 430", 3));
+    // The window's two rows hold the cursor's cell: row 6, column 31 on the pane's last column.
+    EXPECT_TRUE(wait_until([&] {
+        const PaneScreen screen = capture_pane(session);
+        return row_text(screen, 2) == file.substr(5 * 80 + 11, 20);
+    })) << session_report(session);
+    send_text(session, "Z");
+    file[430] = 'Z';
+    EXPECT_TRUE(file_holds(session.work / "TINY.TXT", file));
+    EXPECT_TRUE(information_reads(session, "offset 0x1AF = 431", 3));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
 TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     TmuxSession session;
     // A directory in the way of the backup name: the copy says what is in its way.
@@ -175,6 +197,65 @@ TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
     send_keys(session, {"Right"});
     EXPECT_TRUE(information_reads(
         session, "offset 0x1 = 1  page 1 row 1 col 2  byte 72 = 0x48 'H'  length 100  DATA.TXT"));
+}
+
+// Where there is no information to give (the title screen), the row under the page stays a
+// row of blanks like the page's, with no bar; the line comes with the file, on a terminal
+// without colours in reverse video.
+TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
+    const struct {
+        const char* term;
+        bool colours;
+    } terminals[] = {{"tmux-256color", true}, {"xterm-mono", false}};
+    for (const auto& terminal : terminals) {
+        SCOPED_TRACE(terminal.term);
+        TmuxSession session;
+        write_file(session.work / "BAR.TXT", "xyz");
+        SessionOptions options = with_arguments({"BAR.TXT"});
+        options.term = terminal.term;
+        ASSERT_NO_FATAL_FAILURE(start_session(session, options));
+        resize_window(session, 80, 30);
+        ASSERT_TRUE(text_appears(session, TITLE_LINE_1));
+        EXPECT_TRUE(information_reads(session, "", 26, terminal.colours));
+        send_keys(session, {"x"});
+        EXPECT_TRUE(information_reads(
+            session, "offset 0x0 = 0  page 1 row 1 col 1  byte 120 = 0x78 'x'  length 3  BAR.TXT",
+            26, terminal.colours));
+        // The page above it keeps its own colours, after the line's reverse video too.
+        const ExpectedScreen page = expected_page("xyz", 1, 3);
+        EXPECT_TRUE(screen_shows(session, page, terminal.colours));
+        if (!terminal.colours) {
+            const std::string styles = style_differences(capture_pane(session), page);
+            EXPECT_TRUE(styles.empty()) << styles;
+        }
+    }
+}
+
+// The file name is the host's text: shown in the locale's encoding, a character it cannot show
+// in one column and a byte that is no character as "?", while the byte's glyph stays that of code
+// page 437.
+TEST(InformationLine, ShowsTheNameInTheLocalesEncoding) {
+    const struct {
+        const char* lang;
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"C.UTF-8", "caf\u00e9.bin",
+         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '\u00e9'  length 1  CAF\u00e9.BIN"},
+        {"C.UTF-8", "\u65e5\u672c.bin",
+         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '\u00e9'  length 1  ??.BIN"},
+        {"C", "caf\u00e9.bin",
+         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '.'  length 1  CAF??.BIN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.name);
+        TmuxSession session;
+        SessionOptions options;
+        options.lang = c.lang;
+        ASSERT_NO_FATAL_FAILURE(open_in_editor(session, c.name, "\x82", options));
+        resize_window(session, 80, 26);
+        EXPECT_TRUE(information_reads(session, c.line));
+    }
 }
 
 TEST(TerminalResizes, AtAnyMomentTheScreenAsItIsAndNothingLeftAfterTheEnd) {

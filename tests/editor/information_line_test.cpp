@@ -170,4 +170,16 @@ TEST_F(InformationLine, DropsPartsFromTheRightAndKeepsTheOffsetLongest) {
     }
 }
 
+// After a failed backup the name beside the copy's outcome is the part that loses its
+// beginning, as on the page's line, rather than going whole.
+TEST_F(InformationLine, CutsTheNameBesideAFailedBackup) {
+    const std::string name = "SOME/RATHER/LONG/DIRECTORY/NAMES/FILE.DAT";
+    start_on_file("FILE.DAT", "z");
+    edit_state().file_name = name;
+    edit_state().backup_failure = "Unable to create destination";
+    const std::string outcome = "backup copy failed: Unable to create destination  ";
+    EXPECT_EQ(information_line(edit_state()),
+              outcome + "..." + name.substr(name.size() - (80 - outcome.size() - 3)));
+}
+
 } // namespace

@@ -149,6 +149,52 @@ TEST_F(Find, MatchesAnywhereAlsoAcrossEveryReadBoundary) {
     EXPECT_EQ(steps, 6) << "the file is read block by block";
 }
 
+TEST_F(Find, APatternOfCommonBytesIsStillFound) {
+    // Every other position is a candidate for the pattern's rarest byte: the scan gives up
+    // comparing at each and lets memmem finish the block, without passing the match.
+    std::string file;
+    for (int pair = 0; pair < 2500; ++pair) {
+        file += "ab";
+    }
+    file += "aab";
+    for (int pair = 0; pair < 50; ++pair) {
+        file += "ab";
+    }
+    open_edit_file("F.BIN", file);
+    for (std::size_t block : {3u, 7u, 100u, 4096u, 1u << 20}) {
+        EXPECT_EQ(find_in("aab", 1, block), 5001) << block;
+        EXPECT_EQ(find_in("aab", 5002, block), 0) << block;
+        EXPECT_EQ(find_in("baab", 1, block), 5000) << block;
+    }
+}
+
+TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
+    // More than one block of the search, with the only match at the end.
+    std::string file = letters(600000) + "NEEDLE";
+    const struct {
+        const char* what;
+        const char* keys;
+        std::int64_t position;
+        const char* message;
+    } cases[] = {
+        {"Esc stops after the first block", "<A-f>NEEDLE<ret><esc>", 1,
+         "find stopped at offset 0x40001"},
+        {"another key is dropped and the find goes on", "<A-f>NEEDLE<ret>x", 600001, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        open_edit_file("F.BIN", file);
+        restart_page();
+        type_keys(c.keys);
+        run_until_exit([] { editing_loop(); });
+        const EditState& state = edit_state();
+        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(state.line_message, c.message);
+        EXPECT_EQ(read_file(dir / "F.BIN"), file);
+    }
+}
+
 TEST_F(Find, AnEmptyPatternFindsNothing) {
     open_edit_file("F.BIN", "abc");
     EXPECT_EQ(find_in("", 1, 4), 0);

@@ -28,6 +28,9 @@ constexpr uid_t NOBODY = 65534;
 struct LaunchRequest {
     std::string directory;
     long long file_size_limit = -1;
+    long long open_files_limit = -1;
+    bool new_session = false;
+    bool job = false;
     bool as_nobody = false;
     bool pass_hangup = true;
     bool stay = false;
@@ -88,6 +91,21 @@ void redirect_to_record(const LaunchRequest& request, const char* name, int targ
     redirect_to_record(request, "stderr", STDERR_FILENO);
     if (request.record_output) {
         redirect_to_record(request, "stdout", STDOUT_FILENO);
+    }
+    if (request.new_session) {
+        setsid(); // the pane stays its standard streams, but is no controlling terminal of it
+    }
+    if (request.job) {
+        // A job of a shell with job control: a process group of its own, in the foreground.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+    }
+    if (request.open_files_limit >= 0) {
+        rlimit limit = {static_cast<rlim_t>(request.open_files_limit),
+                        static_cast<rlim_t>(request.open_files_limit)};
+        setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (request.as_nobody &&
         (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
@@ -158,7 +176,11 @@ int launch(LaunchRequest request) {
     return 0;
 }
 
-// Reads the launcher's arguments: --fsize BYTES (a file-size limit), --nobody (run as the user
+// Reads the launcher's arguments: --fsize BYTES (a file-size limit), --nofile COUNT (a limit of
+// open descriptors, set just before the program starts), --setsid (the program in a session
+// of its own, without a controlling terminal), --job (the program in a process group of its
+// own in the terminal's foreground, as a shell's job: only there does SIGTSTP stop it),
+// --nobody (run as the user
 // nobody), --no-hangup (keep a hangup to itself, like a plain shell script), --stay, --stdout,
 // --env NAME=VALUE, and --from-pane NAME (that entry of the launcher's own environment).
 LaunchRequest parse_request(int argc, char** argv) {
@@ -170,6 +192,8 @@ LaunchRequest parse_request(int argc, char** argv) {
         bool has_value = index + 1 < argc;
         if (option == "--fsize" && has_value) {
             request.file_size_limit = std::atoll(argv[++index]);
+        } else if (option == "--nofile" && has_value) {
+            request.open_files_limit = std::atoll(argv[++index]);
         } else if (option == "--env" && has_value) {
             request.environment.emplace_back(argv[++index]);
         } else if (option == "--from-pane" && has_value) {
@@ -182,6 +206,8 @@ LaunchRequest parse_request(int argc, char** argv) {
             request.pass_hangup = request.pass_hangup && option != "--no-hangup";
             request.stay = request.stay || option == "--stay";
             request.record_output = request.record_output || option == "--stdout";
+            request.new_session = request.new_session || option == "--setsid";
+            request.job = request.job || option == "--job";
         }
     }
     for (++index; index < argc; ++index) {

@@ -48,10 +48,13 @@ std::vector<std::string> launcher_command(const TmuxSession& session, const Pane
     if (launch.file_size_limit >= 0) {
         command.insert(command.end(), {"--fsize", std::to_string(launch.file_size_limit)});
     }
-    const std::pair<bool, const char*> flags[] = {{launch.as_nobody, "--nobody"},
-                                                  {!launch.pass_hangup, "--no-hangup"},
-                                                  {launch.keep_pane, "--stay"},
-                                                  {launch.record_output, "--stdout"}};
+    if (launch.open_files_limit >= 0) {
+        command.insert(command.end(), {"--nofile", std::to_string(launch.open_files_limit)});
+    }
+    const std::pair<bool, const char*> flags[] = {
+        {launch.as_nobody, "--nobody"},   {!launch.pass_hangup, "--no-hangup"},
+        {launch.keep_pane, "--stay"},     {launch.record_output, "--stdout"},
+        {launch.new_session, "--setsid"}, {launch.job, "--job"}};
     for (const auto& [set, flag] : flags) {
         if (set) {
             command.emplace_back(flag);

@@ -35,11 +35,15 @@ struct PaneLaunch {
     std::vector<std::string> settings;    // further tmux settings, one "set -g ..." a line
     std::filesystem::path directory;      // the working directory; empty for work
     std::int64_t file_size_limit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
-    bool as_nobody = false;               // run the program as the user nobody
-    bool pass_hangup = true;              // pass a hangup of the terminal on to the program
-    bool keep_pane = false;               // the launcher stays after the end (else tmux keeps
-                                          // the dead pane with remain-on-exit)
-    bool record_output = false;           // standard output into a record instead of the pane
+    std::int64_t open_files_limit = -1;   // RLIMIT_NOFILE, -1 for none
+    bool new_session = false;             // the program in a session of its own: the pane is
+                                          // its standard streams but no controlling terminal
+    bool job = false; // the program in a foreground process group of its own, as a shell's job
+    bool as_nobody = false;     // run the program as the user nobody
+    bool pass_hangup = true;    // pass a hangup of the terminal on to the program
+    bool keep_pane = false;     // the launcher stays after the end (else tmux keeps
+                                // the dead pane with remain-on-exit)
+    bool record_output = false; // standard output into a record instead of the pane
 };
 
 struct TmuxSession {

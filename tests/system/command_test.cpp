@@ -155,6 +155,48 @@ TEST_F(ShellCommand, AnInheritedIgnoredChildSignalHidesNoFailure) {
     }
 }
 
+// Only the end of what the interpreter prints is kept, at least what the screen shows: it
+// begins at the start of a line, or at the start of a row of a line too long for the screen,
+// so that it comes out on the screen's rows as the whole output would.
+TEST_F(ShellCommand, KeepsTheEndOfTheOutputThatTheScreenShows) {
+    std::string short_lines;
+    for (int i = 0; i < 100000; ++i) {
+        short_lines += "line " + std::to_string(1000000 + i) + "\r\n";
+    }
+    // Lines of 75 rows, each row of one letter: the rows a kept start must not cut across.
+    std::string long_lines;
+    for (int line = 0; line < 300; ++line) {
+        for (int i = 0; i < 6000; ++i) {
+            long_lines += static_cast<char>('A' + i / 80 % 26);
+        }
+        long_lines += "\r\n";
+    }
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"short lines", short_lines},
+        {"long lines", long_lines},
+        {"one long line", "first\r\n" + long_lines.substr(0, 6000) + long_lines + "end\r\n"},
+    };
+    setenv("COMSPEC", "/bin/cat", 1);
+    for (const auto& [what, output] : cases) {
+        SCOPED_TRACE(what);
+        console_output().clear();
+        write_file("output.txt", output);
+        // cat's complaint about "/C" comes first and is dropped with the rest of the start.
+        const ShellOutcome outcome = run_shell_command("output.txt");
+        EXPECT_GE(outcome.output.size(), 25u * 82u);
+        EXPECT_LE(outcome.output.size(), 8192u);
+        ASSERT_TRUE(output.ends_with(outcome.output));
+        const std::size_t kept_from = output.size() - outcome.output.size();
+        ASSERT_GT(kept_from, 0u);
+        const std::size_t line_begin = output.rfind('\n', kept_from - 1) + 1;
+        EXPECT_EQ((kept_from - line_begin) % 80, 0u) << kept_from << " is inside a row";
+        EXPECT_EQ(console_output(), outcome.output);
+        // The outcome line, as far as it is kept (all of it, for a line that fits the screen).
+        const std::string last = last_output_line(outcome.output);
+        EXPECT_TRUE(!last.empty() && last_output_line(output).ends_with(last));
+    }
+}
+
 TEST(LastOutputLine, SkipsEmptyAndBlankLines) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},

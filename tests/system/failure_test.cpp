@@ -154,6 +154,16 @@ TEST_F(TerminationTest, FailureRunsBothListsInOrderAndExitsOne) {
     EXPECT_EQ(termination().report, teletype);
 }
 
+// A memory request refused by the system (the programs' operator new) is the numbered error
+// "Out of memory", with the key wait and exit status 1 of every failure report.
+TEST_F(TerminationTest, RefusedMemoryIsTheOutOfMemoryReport) {
+    ProgramExit end = run_until_exit([] { report_out_of_memory(); });
+    EXPECT_EQ(end.status, EXIT_AFTER_FAILURE);
+    EXPECT_EQ(end.code, ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(steps, (std::vector<std::string>{"close", "console 7", "handlers"}));
+    EXPECT_EQ(teletype.rfind("\r\nOut of memory in module QUORVEL  at address ", 0), 0u);
+}
+
 TEST_F(TerminationTest, StartUpFailureSkipsTheRestoringList) {
     ProgramExit end = run_until_exit([] { raise_failure(STARTUP_INITIALIZATION); });
     EXPECT_EQ(end.status, EXIT_AFTER_FAILURE);

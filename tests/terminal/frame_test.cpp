@@ -239,9 +239,11 @@ TEST_P(FrameOnEntry, ScrollsAWindowMovedByOneRow) {
                 << terminal.name << " " << when;
             EXPECT_LE(scroll.size(), 40u) << terminal.name << " " << when;
         }
-        const bool can_scroll = !terminfo_string("dl1").empty() ||
-                                (!terminfo_string("csr").empty() &&
-                                 (!terminfo_string("smcup").empty() || window_rows < ROWS));
+        // A region scrolls only on the alternate screen: tmux keeps what leaves any region of
+        // the normal screen in its scrollback.
+        const bool can_scroll =
+            !terminfo_string("dl1").empty() ||
+            (!terminfo_string("csr").empty() && !terminfo_string("smcup").empty());
         EXPECT_EQ(scrolled, can_scroll) << terminal.name << " " << when;
     }
 }
