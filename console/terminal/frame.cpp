@@ -229,8 +229,10 @@ bool can_insert() {
         add(s.smam);
     } else if (col > 0 && can_insert()) {
         const std::uint32_t left = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col - 1)];
-        const std::uint32_t left_cell =
-            left == UNKNOWN_CELL ? ' ' | std::uint32_t{NORMAL_ATTRIBUTE} << 8 : left;
+        // A cell not known, or the host's text (never beside that cell), is put back as a blank.
+        const std::uint32_t left_cell = left == UNKNOWN_CELL || (left & HOST_CELL) != 0
+                                            ? ' ' | std::uint32_t{NORMAL_ATTRIBUTE} << 8
+                                            : left;
         put_glyph_at(row, col - 1, code, key);
         move_cursor(row, col - 1, false);
         const bool one_at_a_time = !s.ich1.empty() || !s.ich.empty();
@@ -363,6 +365,26 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
         shown = put_corner_cell(row, col, code, key) ? wanted : UNKNOWN_CELL;
     } else {
         put_glyph_at(row, col, code, key);
+    }
+}
+
+void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index) {
+    FrameWriter& w = frame_writer;
+    if (has_scrolling_corner(row) && col >= w.size.cols - 2) {
+        put_cell(row, col, '?', style_index);
+        return;
+    }
+    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col)];
+    const std::uint32_t wanted = HOST_CELL | static_cast<std::uint32_t>(character);
+    if (shown == wanted) {
+        return;
+    }
+    shown = wanted;
+    move_cursor(row, col, true);
+    change_style(w.styles[static_cast<std::size_t>(style_index)]);
+    add(bytes);
+    if (++w.at_col == w.size.cols) {
+        after_last_column();
     }
 }
 

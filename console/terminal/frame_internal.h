@@ -22,6 +22,8 @@ constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
 constexpr std::size_t LINE_ROOM = 4 * DRAWN_COLS;
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
+// Marks a shown cell of the host's text, beside its character; no code and style has it.
+constexpr std::uint32_t HOST_CELL = 1u << 30;
 // A terminal without ed is cleared line by line at the end, at most this many.
 constexpr int LARGEST_CLEARED_LINES = 40;
 constexpr int CURSOR_UNDERLINE = 3; // DECSCUSR: blinking underline, as the PC's cursor
