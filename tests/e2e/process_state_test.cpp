@@ -273,6 +273,28 @@ TEST(ProcessState, ATerminationDuringTheBackupEndsWhatTheInterpreterStarted) {
     kill(left, SIGKILL); // left running only when the editor failed to end it
 }
 
+// An interpreter stopped for the terminal (as one that reads /dev/tty from its background
+// process group is) would never be continued: the editor ends it, takes the copy as failed and
+// goes on to the page, where the next key is written.
+TEST(ProcessState, AnInterpreterStoppedForTheTerminalIsEndedAndTheEditorGoesOn) {
+    for (const char* stop : {"TTIN", "TTOU", "TSTP"}) {
+        SCOPED_TRACE(stop);
+        TempDir dir;
+        const std::filesystem::path work = work_in(dir);
+        write_file(work / "F", "hello\n");
+        StartedEditor editor;
+        ProcessStart start;
+        start.arguments = {"F"};
+        start.environment = {interpreter_script(dir, std::string("kill -") + stop + " $$\n")};
+        start.input = "kJ";
+        ASSERT_NO_FATAL_FAILURE(start_editor(editor, start, work));
+        EXPECT_TRUE(poll_until([&] { return read_file(work / "F") == "Jello\n"; }, END_LIMIT))
+            << read_file(editor.errors);
+        ASSERT_EQ(kill(editor.pid, SIGTERM), 0);
+        EXPECT_EQ(wait_for_exit(editor), 1) << read_file(editor.errors);
+    }
+}
+
 // A termination signal while the backup copy is under way ends the interpreter with SIGTERM,
 // which it answers by removing its unfinished target: no half backup is left to be taken for a
 // whole one.
