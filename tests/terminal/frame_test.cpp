@@ -241,9 +241,9 @@ TEST_P(FrameOnEntry, ScrollsAWindowMovedByOneRow) {
         }
         // A region scrolls only on the alternate screen: tmux keeps what leaves any region of
         // the normal screen in its scrollback.
-        const bool can_scroll = !terminfo_string("dl1").empty() ||
-                                (!terminfo_string("csr").empty() &&
-                                 !terminfo_string("smcup").empty());
+        const bool can_scroll =
+            !terminfo_string("dl1").empty() ||
+            (!terminfo_string("csr").empty() && !terminfo_string("smcup").empty());
         EXPECT_EQ(scrolled, can_scroll) << terminal.name << " " << when;
     }
 }
