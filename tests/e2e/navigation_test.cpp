@@ -199,3 +199,24 @@ TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionAndItsAnswerTakeTheLastRowAnd
     send_keys(session, {"End"});
     EXPECT_TRUE(ends_with_status(session, 0));
 }
+
+TEST(Navigation, AGoToOntoRow25At80x24MovesTheWindowToTheByte) {
+    std::string file = plain_pattern(5000);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "LOW.BIN", file));
+    resize_window(session, 80, 24);
+    send_bytes(session, ALT_G);
+    send_text(session, "3990");
+    send_keys(session, {"Enter"});
+    // Page 2, row 25, column 71: the 23 rows of the window are rows 3 to 25.
+    EXPECT_TRUE(information_reads(session, line_at(file, 3990), 24));
+    EXPECT_TRUE(cursor_shown_at(session, 23, 71));
+    EXPECT_TRUE(wait_until([&] {
+        return row_text(capture_pane(session), 23) == file.substr(3920, 80);
+    })) << session_report(session);
+    send_text(session, "W");
+    file[3990] = 'W';
+    EXPECT_TRUE(file_holds(session.work / "LOW.BIN", file));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
