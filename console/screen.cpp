@@ -282,7 +282,12 @@ void set_information_parts(std::span<const std::string> parts, int name_part) {
     state.information_parts = count;
     state.information_name_part = name_part < count ? name_part : -1;
     state.information_asking = false;
+    state.information_answers = false;
     state.information_cursor = 0;
+}
+
+void mark_information_answer() {
+    console().information_answers = true;
 }
 
 void set_information_question(std::string_view text, int cursor) {
