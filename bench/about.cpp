@@ -61,6 +61,9 @@ std::string cpu_model() {
 }
 
 std::string program_version(const Program& program) {
+    if (program.page_only) {
+        return program.name + " (bench/floor)";
+    }
     if (program.layout == Layout::EDITOR) {
         std::string version = first_output_line({program.path, "--version"});
         return version.empty() ? program.name + " (not built)" : version;
@@ -85,7 +88,11 @@ std::vector<std::string> describe_run(std::time_t started, const std::vector<Pro
     uname(&system);
     std::string versions;
     std::string window;
+    std::string floor;
     for (const Program& program : programs) {
+        if (program.page_only) {
+            floor = ", the floor program for measurement 1 only";
+        }
         if (program.rows != MODEL_ROWS) {
             window = ", and quorvel once more in one of 80 x " + std::to_string(program.rows) +
                      " for measurements 1 to 3";
@@ -103,7 +110,7 @@ std::vector<std::string> describe_run(std::time_t started, const std::vector<Pro
             std::string(BENCH_TERM) +
             ", LANG=C.UTF-8, COMSPEC=/bin/true for measurements 1 to "
             "4 and 6)" +
-            window + ", in " + std::to_string(runs) +
+            window + floor + ", in " + std::to_string(runs) +
             " runs, the programs taking turns within "
             "each run. Per-key figures are medians over " +
             std::to_string(presses) + " PgDn and " + std::to_string(typed) +

@@ -198,8 +198,14 @@ void run_trace_measures(const std::vector<Program>& programs, const BenchContext
 }
 
 // The find and go-to measurements of the editor, as a section of their own.
-std::string run_navigation_measures(const Program& editor, const BenchContext& context,
-                                    const Options& options) {
+std::string run_navigation_measures(const std::vector<Program>& programs,
+                                    const BenchContext& context, const Options& options) {
+    Program hexedit;
+    for (const Program& program : programs) {
+        if (program.layout == Layout::HEXEDIT && access(program.path.c_str(), X_OK) == 0) {
+            hexedit = program;
+        }
+    }
     NavigationFigures figures;
     if (free_bytes(context.folder) < 2 * GIB || !make_find_file(context)) {
         return "\nFind and go-to left out: not enough free disk space in " + options.folder + "\n";
@@ -207,7 +213,7 @@ std::string run_navigation_measures(const Program& editor, const BenchContext& c
     for (int run = 0; run < options.runs; ++run) {
         progress("find and go-to run " + std::to_string(run + 1) + "/" +
                  std::to_string(options.runs));
-        measure_navigation_run(editor, context, options.presses, figures);
+        measure_navigation_run(programs[0], hexedit, context, options.presses, figures);
     }
     return navigation_markdown(figures);
 }
@@ -269,7 +275,7 @@ int main(int argc, char** argv) {
         programs.push_back(windowed_editor(programs[0], options.window_rows));
     }
     if (options.only_navigation) {
-        const std::string report = run_navigation_measures(programs[0], context, options);
+        const std::string report = run_navigation_measures(programs, context, options);
         std::cout << report;
         if (!options.out.empty()) {
             std::ofstream(options.out) << report;
@@ -296,7 +302,7 @@ int main(int argc, char** argv) {
                                  options.trace_runs, options.trace_keys);
     std::string report = report_markdown(results);
     if (options.navigation) {
-        report += run_navigation_measures(programs[0], context, options);
+        report += run_navigation_measures(programs, context, options);
     }
     std::cout << report;
     if (!options.out.empty()) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "figures.h"
 #include "report.h"
@@ -100,6 +101,45 @@ void read_into_cache(const std::string& path) {
     while (read(handle, block.data(), block.size()) > 0) {
     }
     close(handle);
+}
+
+// hexedit's search: "/", the pattern in hex, then Enter timed until its status line gives the
+// match's offset ("---  NAME       --0x...": the offset at column 14 plus the name's length).
+void measure_hexedit_find(const Program& hexedit, const BenchContext& context,
+                          const std::vector<std::uint8_t>& start, NavigationFigures& figures) {
+    Session session = start_on_file(hexedit, context, FIND_FILE, {});
+    if (reach_first_page(session, hexedit, start, NATIVE_PACE).first_page.complete) {
+        send_keys(session, "/");
+        settle(session);
+        std::string hex;
+        for (unsigned char c : std::string(PATTERN)) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", c);
+            hex += pair;
+        }
+        send_keys(session, hex);
+        settle(session);
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "0x%llX", FIND_FILE_SIZE - PATTERN_FROM_END);
+        WaitRule rule;
+        const int column = 14 + static_cast<int>(std::string_view(FIND_FILE).size());
+        rule.expect = {{MODEL_ROWS - 1, column, wide(offset)}};
+        rule.idle_ms = NATIVE_PACE.idle_ms;
+        rule.timeout_ms = FIND_TIMEOUT_MS;
+        const Clock::time_point pressed = Clock::now();
+        send_keys(session, "\r");
+        const Burst burst = read_burst(session, pressed, rule);
+        if (burst.complete) {
+            figures.hexedit_seconds.push_back(burst.seconds);
+        } else {
+            ++figures.incomplete;
+            figures.notes.push_back("hexedit's search did not complete; its status line: " +
+                                    row_text(session.screen, MODEL_ROWS - 1, 0, MODEL_COLS));
+        }
+    } else {
+        ++figures.incomplete;
+    }
+    end_session(session, hexedit.quit_keys, 2000);
 }
 
 // The editor's find: Alt-F, the pattern, then Enter timed to the match's page.
@@ -222,8 +262,8 @@ bool make_find_file(const BenchContext& context) {
     return written;
 }
 
-void measure_navigation_run(const Program& editor, const BenchContext& context, int presses,
-                            NavigationFigures& figures) {
+void measure_navigation_run(const Program& editor, const Program& hexedit,
+                            const BenchContext& context, int presses, NavigationFigures& figures) {
     const std::vector<std::uint8_t> start = text_block();
     const double grep = time_grep(context.folder);
     if (std::isnan(grep)) {
@@ -232,6 +272,9 @@ void measure_navigation_run(const Program& editor, const BenchContext& context, 
         figures.grep_seconds.push_back(grep);
     }
     measure_find(editor, context, start, figures);
+    if (!hexedit.path.empty()) {
+        measure_hexedit_find(hexedit, context, start, figures);
+    }
     measure_go_to(editor, context, presses, figures);
 }
 
@@ -245,6 +288,11 @@ std::string navigation_markdown(const NavigationFigures& figures) {
     text += "| Alt-F: a pattern 1000 bytes before the end of a cached 1 GiB file | " +
             milliseconds(find) + " | " + ratio(find, grep) + " grep (target at most 1.2 x) |\n";
     text += "| grep -c -F -a on the same file | " + milliseconds(grep) + " | |\n";
+    if (!figures.hexedit_seconds.empty()) {
+        const double hexedit = median(figures.hexedit_seconds);
+        text += "| hexedit's search (/, the pattern in hex, Enter) on the same file | " +
+                milliseconds(hexedit) + " | " + ratio(hexedit, grep) + " grep |\n";
+    }
     char memory[48];
     std::snprintf(memory, sizeof memory, "%.1f MiB", median(figures.find_peak_kib) / 1024);
     text += std::string("| the editor's largest resident set in that run | ") + memory + " | |\n";

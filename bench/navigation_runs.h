@@ -1,6 +1,6 @@
 // Measurements of finding one's way: the editor's find (Alt-F) of a pattern at the end of a
-// cached 1 GiB file against `grep -c -F -a` on the same file, and the go-to (Alt-G) on the
-// 3 GiB sparse file against PgDn there.
+// cached 1 GiB file against `grep -c -F -a` on the same file (and hexedit's search, where
+// hexedit is there), and the go-to (Alt-G) on the 3 GiB sparse file against PgDn there.
 //
 // The find is timed from the Enter that starts it to the last byte of the match's page; grep
 // from its start to its exit. The go-to to the next page ("+2000") draws the same pages as
@@ -17,6 +17,7 @@
 struct NavigationFigures {
     std::vector<double> find_seconds;
     std::vector<double> grep_seconds;
+    std::vector<double> hexedit_seconds;
     std::vector<double> find_peak_kib;
     std::vector<double> go_to_seconds;
     std::vector<double> page_down_seconds;
@@ -29,9 +30,10 @@ struct NavigationFigures {
 // when it cannot be written.
 bool make_find_file(const BenchContext& context);
 
-// One run of the find and go-to measurements for the editor, adding to `figures`.
-void measure_navigation_run(const Program& editor, const BenchContext& context, int presses,
-                            NavigationFigures& figures);
+// One run of the find and go-to measurements for the editor (and of the search for hexedit,
+// when `hexedit` has a path), adding to `figures`.
+void measure_navigation_run(const Program& editor, const Program& hexedit,
+                            const BenchContext& context, int presses, NavigationFigures& figures);
 
 // The figures as a section of the report: medians and the ratio to grep and to PgDn.
 std::string navigation_markdown(const NavigationFigures& figures);

@@ -171,8 +171,9 @@ Program floor_program(const std::string& path, const TerminalKeys& keys) {
 Program windowed_editor(const Program& editor, int rows) {
     Program windowed = editor;
     windowed.name = editor.name + " 80 x " + std::to_string(rows);
-    windowed.rows = std::clamp(rows, 1, MODEL_ROWS);
-    windowed.page_bytes = static_cast<long>(windowed.rows) * MODEL_COLS;
+    windowed.rows = std::clamp(rows, 2, MODEL_ROWS);
+    windowed.page_rows = windowed.rows < MODEL_ROWS ? windowed.rows - 1 : MODEL_ROWS;
+    windowed.page_bytes = static_cast<long>(windowed.page_rows) * MODEL_COLS;
     return windowed;
 }
 
@@ -206,7 +207,7 @@ std::vector<ExpectedText> page_expectation(const Program& program,
     std::vector<ExpectedText> expect;
     if (program.layout == Layout::EDITOR) {
         long start = page * EDITOR_PAGE_BYTES;
-        for (int row = 0; row < std::min(program.rows, MODEL_ROWS); ++row) {
+        for (int row = 0; row < std::min(program.page_rows, MODEL_ROWS); ++row) {
             ExpectedText line{row, 0, {}};
             for (int col = 0; col < MODEL_COLS; ++col) {
                 auto index = static_cast<std::size_t>(start + row * MODEL_COLS + col);

@@ -4,7 +4,8 @@
 // keys that put it into typing mode, and where its page stands on the 80 x 25 screen, so that
 // a measurement can wait until page k (0-based: the page after k PgDn) is really shown.
 // Keys are taken from the terminfo entry of the terminal the benchmark plays. quorvel also runs
-// once more in a terminal of 80 x 24, where it shows rows 1 to 24 of its page.
+// once more in a terminal of 80 x 24, where it shows rows 1 to 23 of its page above its
+// information line.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,10 @@ struct Program {
     std::string path;
     Layout layout = Layout::EDITOR;
     bool has_title_screen = false;
-    // The terminal's rows: 25, or fewer for the editor's windowed run.
+    // The terminal's rows: 25, or fewer for the editor's windowed run, and the rows of the page
+    // it shows (below 25 rows the editor's information line takes the last one).
     int rows = MODEL_ROWS;
+    int page_rows = MODEL_ROWS;
     // bvi reads the whole file when it opens it; its memory and first screen are shown, but no
     // target is measured against them.
     bool reads_whole_file = false;
@@ -55,7 +58,7 @@ std::vector<Program> bench_programs(const std::string& editor, const TerminalKey
 // The floor program at `path` (bench/floor): pages of 2000 bytes written as bare glyphs.
 Program floor_program(const std::string& path, const TerminalKeys& keys);
 
-// The editor in a terminal of 80 x `rows`.
+// The editor in a terminal of 80 x `rows` (below 25), its page on all rows but the last.
 Program windowed_editor(const Program& editor, int rows);
 
 // The environment every program runs with (the same for all): the terminal, a UTF-8 locale,

@@ -30,7 +30,7 @@ void add_floor_samples(const Program& program, const BenchContext& context,
         return;
     }
     // A windowed terminal shows the page's first rows only.
-    auto shown = static_cast<std::size_t>(std::min(program.rows, MODEL_ROWS) * MODEL_COLS);
+    auto shown = static_cast<std::size_t>(std::min(program.page_rows, MODEL_ROWS) * MODEL_COLS);
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         auto start = static_cast<std::size_t>(EDITOR_PAGE) * (i + 1);
         if (!bursts[i].complete || start + EDITOR_PAGE > context.page_data.size()) {

@@ -8,27 +8,35 @@
 # quorvel_VERSION-1_ARCH.deb for the prefix /usr (tools/package does both steps; its
 # tools/check-install runs lintian on it).
 
-set(QUORVEL_MAN_SOURCE ${PROJECT_SOURCE_DIR}/docs/quorvel.1)
 find_program(QUORVEL_GZIP gzip)
-if(QUORVEL_GZIP)
-    # -n keeps the name and time stamp out of the archive, so the same page gives the same
-    # bytes in every build.
-    set(QUORVEL_MAN_PAGE ${PROJECT_BINARY_DIR}/man/quorvel.1.gz)
-    add_custom_command(OUTPUT ${QUORVEL_MAN_PAGE}
-        COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_MAN_SOURCE} ${PROJECT_BINARY_DIR}/man/quorvel.1
-        COMMAND ${QUORVEL_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/man/quorvel.1
-        DEPENDS ${QUORVEL_MAN_SOURCE}
-        COMMENT "Compressing the manual page"
-        VERBATIM)
-else()
-    set(QUORVEL_MAN_PAGE ${PROJECT_BINARY_DIR}/man/quorvel.1)
-    add_custom_command(OUTPUT ${QUORVEL_MAN_PAGE}
-        COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_MAN_SOURCE} ${QUORVEL_MAN_PAGE}
-        DEPENDS ${QUORVEL_MAN_SOURCE}
-        VERBATIM)
-endif()
-add_custom_target(quorvel_man_page ALL DEPENDS ${QUORVEL_MAN_PAGE})
-install(FILES ${QUORVEL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Installs SOURCE as NAME (NAME.gz where gzip exists) into DESTINATION, through a target of
+# its own that is part of every build.
+function(quorvel_install_document target source name destination)
+    set(copy ${PROJECT_BINARY_DIR}/${destination}/${name})
+    if(QUORVEL_GZIP)
+        # -n keeps the name and time stamp out of the archive, so the same text gives the same
+        # bytes in every build.
+        set(output ${copy}.gz)
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+            COMMAND ${QUORVEL_GZIP} -9 -n -f ${copy}
+            DEPENDS ${source}
+            COMMENT "Compressing ${name}"
+            VERBATIM)
+    else()
+        set(output ${copy})
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+            DEPENDS ${source}
+            VERBATIM)
+    endif()
+    add_custom_target(${target} ALL DEPENDS ${output})
+    install(FILES ${output} DESTINATION ${destination})
+endfunction()
+
+quorvel_install_document(quorvel_man_page ${PROJECT_SOURCE_DIR}/docs/quorvel.1 quorvel.1
+                         ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(QUORVEL_MAINTAINER
     "quorvel developers <maintainers@users.noreply.c-seed-a6a8e4ae.example>")
@@ -58,23 +66,8 @@ if(NOT QUORVEL_CHANGELOG_TOP MATCHES "^quorvel \\(${QUORVEL_PACKAGE_VERSION}\\) 
                         "its top: add one for this version")
 endif()
 # A package with a Debian revision (the -1) keeps it as changelog.Debian.gz.
-if(QUORVEL_GZIP)
-    set(QUORVEL_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
-    add_custom_command(OUTPUT ${QUORVEL_CHANGELOG_FILE}
-        COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_CHANGELOG} ${PROJECT_BINARY_DIR}/doc/changelog.Debian
-        COMMAND ${QUORVEL_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/doc/changelog.Debian
-        DEPENDS ${QUORVEL_CHANGELOG}
-        COMMENT "Compressing the changelog"
-        VERBATIM)
-else()
-    set(QUORVEL_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/doc/changelog.Debian)
-    add_custom_command(OUTPUT ${QUORVEL_CHANGELOG_FILE}
-        COMMAND ${CMAKE_COMMAND} -E copy ${QUORVEL_CHANGELOG} ${QUORVEL_CHANGELOG_FILE}
-        DEPENDS ${QUORVEL_CHANGELOG}
-        VERBATIM)
-endif()
-add_custom_target(quorvel_changelog ALL DEPENDS ${QUORVEL_CHANGELOG_FILE})
-install(FILES ${QUORVEL_CHANGELOG_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+quorvel_install_document(quorvel_changelog ${QUORVEL_CHANGELOG} changelog.Debian
+                         ${CMAKE_INSTALL_DOCDIR})
 
 # What lintian reports and the package keeps on purpose, each with its reason.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides

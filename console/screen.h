@@ -63,6 +63,9 @@ struct ConsoleState {
     // information_cursor (a column of the joined parts, from 0).
     bool information_asking = false;
     int information_cursor = 0;
+    // A message that answers a question (an error, "not found"): shown at every size like the
+    // question, until the line is set again.
+    bool information_answers = false;
 };
 
 // The one console state of the run.
@@ -81,6 +84,10 @@ void select_screen_memory();
 
 // Writes code and attribute into a cell; no cursor moves, a pending wrap stays pending.
 void store_cell(int row, int col, int code, int attribute);
+
+// store_cell for each code, in one attribute, into consecutive cells of a row from col on (the
+// codes end at or before column 80).
+void store_cells(int row, int col, std::string_view codes, int attribute);
 
 // Every cell becomes a blank in the current attribute; text cursor to (1, 1).
 void clear_screen();
@@ -125,6 +132,9 @@ void set_information_line(std::string_view text);
 // as much text as INFORMATION_TEXT holds); name_part is the index of the part that loses its
 // beginning before it goes, -1 for none.
 void set_information_parts(std::span<const std::string> parts, int name_part);
+
+// Marks the line just set as the answer to a question, shown where the question was.
+void mark_information_answer();
 
 // Asks a question on the information line: the text shown whole (its end when it does not
 // fit) with the visible cursor at column `cursor` of it, until the next set_information_line

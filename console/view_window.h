@@ -36,7 +36,7 @@ struct TerminalLayout {
 bool is_too_small_for_view(int rows, int cols);
 
 // The layout of a terminal of `rows` rows, with or without an information line to show, and
-// with a question on it (which shows at exactly 25 rows too, over the last row).
+// with a question (or its answer) on it, which shows at exactly 25 rows too, over the last row.
 TerminalLayout terminal_layout(int rows, bool has_line, bool asking);
 
 // The window after `previous` on a terminal of rows x cols that must show the focus cell

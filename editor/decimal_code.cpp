@@ -16,6 +16,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "system/failure.h"
+#include "system/names.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ struct DecimalForm {
 
 // Takes one character into the form; false when it does not continue the form.
 bool continue_form(DecimalForm& form, char c) {
-    char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    const char upper = upper_case_letter(c);
     bool is_digit = upper >= '0' && upper <= '9';
     bool is_sign = upper == '+' || upper == '-';
     if (form.in_exponent) {

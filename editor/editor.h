@@ -52,7 +52,8 @@ struct InformationParts {
 // The information line's parts for the editor's cursor.
 InformationParts information_parts(const EditState& state);
 
-// Hands the information line for the editor's cursor to the console.
+// Hands the information line for the editor's cursor to the console; with a message of a
+// go-to or a find it shows where the question was, also at exactly 25 rows.
 void show_information_line(const EditState& state);
 
 // The information line for the editor's cursor as a terminal `width` columns wide shows it

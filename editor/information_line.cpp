@@ -74,6 +74,9 @@ InformationParts information_parts(const EditState& state) {
 void show_information_line(const EditState& state) {
     const InformationParts line = information_parts(state);
     set_information_parts(line.parts, line.name_part);
+    if (!state.line_message.empty()) {
+        mark_information_answer();
+    }
 }
 
 // The line as the console fits it, from the parts just handed to it.

@@ -63,7 +63,7 @@ enum class FindProgress { GOING, FOUND, NOT_FOUND };
 
 // A find in progress over positions [next, last] of a data channel, read in blocks of at most
 // block_size bytes into one buffer; the end of the block before is kept, so that a match
-// across two blocks is found.
+// across two blocks is found. `block` views `storage`, so a scan is not copied once stepped.
 struct FindScan {
     int channel = 0;
     std::string pattern;

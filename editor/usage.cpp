@@ -118,7 +118,7 @@ Environment:
 Exit status:
   0    after End, -h or -V
   1    after a failure report, a break (Ctrl-C at the file-name prompt), or
-       SIGHUP, SIGINT or SIGTERM from outside
+       SIGHUP, SIGINT, SIGTERM or another signal that would end it
   2    a usage error: an unknown option, or a +OFFSET that is no offset
   255  after a low-level fault (a crash inside the program)
 
@@ -179,10 +179,14 @@ std::string usage_text() {
     return std::string(USAGE_LINES) + USAGE_BODY;
 }
 
-std::string offset_error_text(std::string_view word) {
-    std::string text = "quorvel: bad offset '";
-    text += word;
-    text += "': decimal, or hex after 0x, from 0 to 2147483646\n";
+namespace {
+
+// A refused first word's message: what is wrong with it, the usage lines, and how to reach a
+// file of that name.
+std::string refused_word_text(std::string_view what, std::string_view word) {
+    std::string text = "quorvel: ";
+    text += what;
+    text += "\n";
     text += USAGE_LINES;
     text += "To edit a file of that name: quorvel -- ";
     text += word;
@@ -190,13 +194,14 @@ std::string offset_error_text(std::string_view word) {
     return text;
 }
 
+} // namespace
+
+std::string offset_error_text(std::string_view word) {
+    return refused_word_text("bad offset '" + std::string(word) +
+                                 "': decimal, or hex after 0x, from 0 to 2147483646",
+                             word);
+}
+
 std::string usage_error_text(std::string_view word) {
-    std::string text = "quorvel: unknown option '";
-    text += word;
-    text += "'\n";
-    text += USAGE_LINES;
-    text += "To edit a file of that name: quorvel -- ";
-    text += word;
-    text += "\nTry 'quorvel --help' for more information.\n";
-    return text;
+    return refused_word_text("unknown option '" + std::string(word) + "'", word);
 }

@@ -42,6 +42,8 @@ constexpr int GRACE_STEP_MS = 10;
 // How often the wait looks whether the interpreter has ended, where the kernel gives no
 // descriptor for its end.
 constexpr int NO_DESCRIPTOR_STEP_MS = 20;
+// How often it looks whether the interpreter was stopped, which no descriptor tells.
+constexpr int STOP_CHECK_MS = 200;
 // How much of the interpreter's output is kept: more than the screen's 25 rows of 80
 // characters and their line ends.
 constexpr std::size_t OUTPUT_KEPT = 4096;
@@ -165,13 +167,28 @@ bool has_ended(const InterpreterRun& run) {
     return info.si_pid == run.child;
 }
 
+// Whether the interpreter was stopped for the terminal (it read or wrote the terminal from its
+// background process group, or stopped itself as if Ctrl-Z had been typed): nothing would ever
+// continue it while the editor waits, so such a run is ended as a failed one. A stop by
+// SIGSTOP is someone's deliberate act and is waited out.
+bool is_stopped_for_terminal(const InterpreterRun& run) {
+    siginfo_t info{};
+    if (run.exited ||
+        waitid(P_PID, static_cast<id_t>(run.child), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0) {
+        return false;
+    }
+    return info.si_pid == run.child && info.si_code == CLD_STOPPED &&
+           (info.si_status == SIGTTIN || info.si_status == SIGTTOU || info.si_status == SIGTSTP);
+}
+
 // Waits until output comes or the interpreter may have ended, at most timeout_ms (-1: without
 // limit); also wakes for a noted signal when `wakeup` is set. Without a descriptor for its end
 // the wait is cut into short steps, so that its end is seen even while a process it left
-// behind keeps the pipe open.
+// behind keeps the pipe open; with one into longer steps, so that a stop is seen too.
 void wait_for_news(const InterpreterRun& run, int timeout_ms, bool wakeup) {
-    if (run.ended < 0 && (timeout_ms < 0 || timeout_ms > NO_DESCRIPTOR_STEP_MS)) {
-        timeout_ms = NO_DESCRIPTOR_STEP_MS;
+    const int step = run.ended < 0 ? NO_DESCRIPTOR_STEP_MS : STOP_CHECK_MS;
+    if (timeout_ms < 0 || timeout_ms > step) {
+        timeout_ms = step;
     }
     std::array<pollfd, 3> watched = {{
         {run.output, POLLIN, 0},
@@ -298,6 +315,9 @@ void wait_for_interpreter(InterpreterRun& run) {
         if (has_ended(run)) {
             reap(run);
             break;
+        }
+        if (is_stopped_for_terminal(run)) {
+            kill(-run.child, SIGKILL);
         }
         wait_for_news(run, -1, true);
         act_on_signal(run);

@@ -162,14 +162,15 @@ TEST(Programs, PageExpectations) {
     data[2000] = 0;
     data[2000 + 24 * 80 - 1] = 'y';
 
-    // The editor's page 1 at 80 x 25 and, windowed, its first 24 rows.
+    // The editor's page 1 at 80 x 25 and, windowed at 80 x 24, its first 23 rows above the
+    // information line.
     std::vector<ExpectedText> full = page_expectation(programs[0], data, 1);
     ASSERT_EQ(full.size(), 25u);
     EXPECT_EQ(full[0].text.substr(0, 2), U"0x");
     EXPECT_EQ(full[23].text.back(), U'y');
     Program windowed = windowed_editor(programs[0], 24);
-    EXPECT_EQ(windowed.page_bytes, 1920);
-    EXPECT_EQ(page_expectation(windowed, data, 1).size(), 24u);
+    EXPECT_EQ(windowed.page_bytes, 1840);
+    EXPECT_EQ(page_expectation(windowed, data, 1).size(), 23u);
 
     // The peers: the offsets of the first and the last row of the page after k PgDn.
     struct Case {

@@ -41,7 +41,7 @@ Presenter presenter;
 // The terminal's rows as the window and the information line share them now.
 TerminalLayout current_layout(const ConsoleState& state) {
     return terminal_layout(terminal_size().rows, state.information_parts > 0,
-                           state.information_asking);
+                           state.information_asking || state.information_answers);
 }
 
 int view_rows(const ConsoleState& state) {

@@ -174,7 +174,7 @@ TEST_P(Navigation, ReadOnlyRefusesEveryWriteAndMakesNoBackup) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Navigation, ::testing::ValuesIn(LINE_SIZES), CaseName());
 
-TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionTakesTheLastRowAndGivesItBack) {
+TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionAndItsAnswerTakeTheLastRowAndGiveItBack) {
     const std::string file = plain_pattern(3000);
     TmuxSession session;
     ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "EXACT.BIN", file));
@@ -187,6 +187,36 @@ TEST(Navigation, AtExactlyTwentyFiveRowsTheQuestionTakesTheLastRowAndGivesItBack
     send_keys(session, {"Enter"});
     EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
     EXPECT_TRUE(cursor_shown_at(session, 25, 80));
+    // An answer that names no offset is told where the question was, until the next key.
+    send_bytes(session, ALT_G);
+    send_text(session, "x");
+    send_keys(session, {"Enter"});
+    EXPECT_TRUE(information_reads(
+        session, "not an offset: decimal, 0x hex, +N or -N  offset 0x7CF = 1999", 25));
+    send_keys(session, {"Left"});
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+    EXPECT_TRUE(cursor_shown_at(session, 25, 79));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
+TEST(Navigation, AGoToOntoRow25At80x24MovesTheWindowToTheByte) {
+    std::string file = plain_pattern(5000);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "LOW.BIN", file));
+    resize_window(session, 80, 24);
+    send_bytes(session, ALT_G);
+    send_text(session, "3990");
+    send_keys(session, {"Enter"});
+    // Page 2, row 25, column 71: the 23 rows of the window are rows 3 to 25.
+    EXPECT_TRUE(information_reads(session, line_at(file, 3990), 24));
+    EXPECT_TRUE(cursor_shown_at(session, 23, 71));
+    EXPECT_TRUE(wait_until([&] {
+        return row_text(capture_pane(session), 23) == file.substr(3920, 80);
+    })) << session_report(session);
+    send_text(session, "W");
+    file[3990] = 'W';
+    EXPECT_TRUE(file_holds(session.work / "LOW.BIN", file));
     send_keys(session, {"End"});
     EXPECT_TRUE(ends_with_status(session, 0));
 }

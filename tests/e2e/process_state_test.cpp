@@ -1,7 +1,7 @@
 // The editor started in the odd process states a host can hand it: standard descriptors
 // closed, termination signals blocked, a device whose read never returns, standard output a
-// full pipe that nobody reads, an interpreter that prints without end or leaves processes
-// behind, a small address space.
+// full pipe that nobody reads, an interpreter that leaves processes behind, is ended in the
+// middle of the backup copy or prints without end, a small address space.
 //
 // Each run is a child in a session of its own (no terminal: /dev/tty cannot be opened) with
 // standard input a pipe that this test holds open, so that the editor waits for keys until it
@@ -271,6 +271,28 @@ TEST(ProcessState, ATerminationDuringTheBackupEndsWhatTheInterpreterStarted) {
     EXPECT_TRUE(poll_until([&] { return process_gone(left); }, std::chrono::milliseconds(3000)))
         << "the interpreter's own child still runs";
     kill(left, SIGKILL); // left running only when the editor failed to end it
+}
+
+// An interpreter stopped for the terminal (as one that reads /dev/tty from its background
+// process group is) would never be continued: the editor ends it, takes the copy as failed and
+// goes on to the page, where the next key is written.
+TEST(ProcessState, AnInterpreterStoppedForTheTerminalIsEndedAndTheEditorGoesOn) {
+    for (const char* stop : {"TTIN", "TTOU", "TSTP"}) {
+        SCOPED_TRACE(stop);
+        TempDir dir;
+        const std::filesystem::path work = work_in(dir);
+        write_file(work / "F", "hello\n");
+        StartedEditor editor;
+        ProcessStart start;
+        start.arguments = {"F"};
+        start.environment = {interpreter_script(dir, std::string("kill -") + stop + " $$\n")};
+        start.input = "kJ";
+        ASSERT_NO_FATAL_FAILURE(start_editor(editor, start, work));
+        EXPECT_TRUE(poll_until([&] { return read_file(work / "F") == "Jello\n"; }, END_LIMIT))
+            << read_file(editor.errors);
+        ASSERT_EQ(kill(editor.pid, SIGTERM), 0);
+        EXPECT_EQ(wait_for_exit(editor), 1) << read_file(editor.errors);
+    }
 }
 
 // A termination signal while the backup copy is under way ends the interpreter with SIGTERM,

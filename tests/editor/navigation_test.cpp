@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "editor/navigation.h"
 #include "editor_fixture.h"
 #include "system/channel.h"
+#include "system/failure.h"
 
 namespace {
 
@@ -345,6 +347,16 @@ TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
         }
         EXPECT_NE(information_line(state).find("  read-only  "), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReadOnly, AMissingFileIsNotCreated) {
+    const ProgramExit exit = run_until_exit([] { open_for_reading("NEW.BIN", EDIT_CHANNEL); });
+    EXPECT_EQ(exit.code, ERR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.BIN"));
 }
 
 } // namespace

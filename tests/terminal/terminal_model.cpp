@@ -35,9 +35,10 @@ void erase(TerminalModel& model, int row, int first, int last) {
 }
 
 // Moves lines first to last up by one (down when `up` is false); the line that comes in is
-// blank. A line scrolled off a region of the whole screen goes into the scrollback.
+// blank. A line scrolled off any region of the normal screen goes into the scrollback, as
+// tmux keeps it.
 void scroll(TerminalModel& model, int first, int last, bool up) {
-    if (up && first == 0 && last == model.rows - 1 && !model.alternate_screen) {
+    if (up && !model.alternate_screen) {
         ++model.scrollback_lines;
     }
     auto line = [&model](int row) { return model.cells.begin() + row * model.cols; };

@@ -5,8 +5,8 @@
 // and deleting, the scroll region, SGR, insert mode, the automatic margin) as the entries of the
 // tests send them, with the entry's own margin behaviour: am, xenl (a deferred wrap) and bce
 // (erasing in the background set). Rows and columns are from 0. It counts what a terminal with
-// scrollback would keep there: lines scrolled off a region of the whole screen, and screens
-// erased from the top left corner (as tmux does), while not on the alternate screen.
+// scrollback would keep there: lines scrolled off any region, and screens erased from the
+// top left corner (as tmux does), while not on the alternate screen.
 #pragma once
 
 #include <string>

@@ -1,0 +1,120 @@
+// Scrolling lines of the terminal, so that a window moved by a few rows sends only the rows
+// that come in.
+//
+// With a scroll region (csr, then ind or indn up, ri or rin down) where the terminal has an
+// alternate screen or the region is not the whole screen, else by deleting and inserting lines
+// (dl, il), which keeps nothing in a scrollback. The writer's copy of the shown cells moves
+// with the lines; the lines that come in are blank.
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/terminal/frame.h"
+#include "console/terminal/frame_internal.h"
+#include "console/terminal/terminal_internal.h"
+
+std::uint32_t cleared_cell() {
+    return frame_writer.back_colour_erase || !frame_writer.colours
+               ? ' ' | std::uint32_t{NORMAL_ATTRIBUTE} << 8
+               : UNKNOWN_CELL;
+}
+
+namespace {
+
+// The shown cells of lines first to last (inside the drawn area) become `cell`.
+void mark_lines(int first, int last, std::uint32_t cell) {
+    first = std::max(first, 0);
+    last = std::min(last, DRAWN_ROWS - 1);
+    if (first <= last) {
+        std::fill(frame_writer.shown.begin() + first * DRAWN_COLS,
+                  frame_writer.shown.begin() + (last + 1) * DRAWN_COLS, cell);
+    }
+}
+
+// Scrolls the region top to bottom with csr, `lines` at a time up (down when negative).
+void scroll_in_region(int top, int bottom, int lines) {
+    const TerminalStrings& s = frame_writer.strings;
+    const int count = std::abs(lines);
+    add(terminfo_parameterised(s.csr, top, bottom));
+    frame_writer.at_row = -1;
+    move_cursor(lines > 0 ? bottom : top, 0, false);
+    const std::string& many = lines > 0 ? s.indn : s.rin;
+    if (count > 1 && !many.empty()) {
+        add(parameterised(many, count));
+    } else {
+        for (int line = 0; line < count; ++line) {
+            add(lines > 0 ? s.ind : s.ri);
+        }
+    }
+    add(terminfo_parameterised(s.csr, 0, frame_writer.size.rows - 1));
+    frame_writer.at_row = -1;
+}
+
+// Deletes (count > 0) or inserts lines at line row, moving the lines below it.
+void change_lines(int row, int count, bool remove) {
+    const TerminalStrings& s = frame_writer.strings;
+    move_cursor(row, 0, false);
+    const std::string& one = remove ? s.dl1 : s.il1;
+    const std::string& many = remove ? s.dl : s.il;
+    if (count > 1 && !many.empty()) {
+        add(parameterised(many, count));
+    } else {
+        for (int line = 0; line < count; ++line) {
+            add(one);
+        }
+    }
+}
+
+// The shown cells of lines top to bottom move up by `lines` (down when negative); the lines
+// that come in are blank.
+void move_shown_lines(int top, int bottom, int lines) {
+    auto& shown = frame_writer.shown;
+    const int count = std::abs(lines);
+    const auto line = [&shown](int row) { return shown.begin() + row * DRAWN_COLS; };
+    if (lines > 0) {
+        std::copy(line(top + count), line(bottom + 1), line(top));
+        mark_lines(bottom - count + 1, bottom, cleared_cell());
+    } else {
+        std::copy_backward(line(top), line(bottom - count + 1), line(bottom + 1));
+        mark_lines(top, top + count - 1, cleared_cell());
+    }
+}
+
+} // namespace
+
+bool scroll_lines(int top, int bottom, int lines) {
+    FrameWriter& w = frame_writer;
+    const TerminalStrings& s = w.strings;
+    const int count = std::abs(lines);
+    bottom = std::min(bottom, w.size.rows - 1);
+    if (lines == 0 || top < 0 || bottom >= DRAWN_ROWS || count > bottom - top) {
+        return false;
+    }
+    // Some terminals (tmux) keep what scrolls out of any region in their scrollback, which may
+    // only hold what was there before the program where it has no alternate screen; deleting
+    // lines keeps nothing.
+    const bool by_region =
+        !s.csr.empty() && s.alternate_screen && !(lines > 0 ? s.ind : s.ri).empty();
+    const bool by_lines = (!s.dl1.empty() || !s.dl.empty()) && (!s.il1.empty() || !s.il.empty());
+    if (!by_region && !by_lines) {
+        return false;
+    }
+    // What comes in is blank in the style set (bce), so the normal one.
+    change_style(w.styles[NORMAL_ATTRIBUTE]);
+    const bool below = bottom < w.size.rows - 1;
+    if (by_region) {
+        scroll_in_region(top, bottom, lines);
+    } else if (lines > 0) {
+        change_lines(top, count, true);
+        if (below) {
+            change_lines(bottom - count + 1, count, false); // the lines below come back down
+        }
+    } else {
+        if (below) {
+            change_lines(bottom - count + 1, count, true);
+        }
+        change_lines(top, count, false);
+    }
+    move_shown_lines(top, bottom, lines);
+    w.start_row = -1;
+    return true;
+}
