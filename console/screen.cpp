@@ -134,6 +134,19 @@ void store_cell(int row, int col, int code, int attribute) {
     cell.attribute = static_cast<std::uint8_t>(attribute);
 }
 
+void store_cells(int row, int col, std::string_view codes, int attribute) {
+    begin_operation();
+    assert(console().memory_selected);
+    assert(col >= 1 && col - 1 + static_cast<int>(codes.size()) <= SCREEN_COLS);
+    if (!console().memory_selected || codes.empty()) {
+        return;
+    }
+    ScreenCell* cell = &cell_at(row, col);
+    for (const char code : codes) {
+        *cell++ = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(attribute)};
+    }
+}
+
 void clear_screen() {
     begin_operation();
     blank_rows(1, SCREEN_ROWS);

@@ -85,6 +85,10 @@ void select_screen_memory();
 // Writes code and attribute into a cell; no cursor moves, a pending wrap stays pending.
 void store_cell(int row, int col, int code, int attribute);
 
+// store_cell for each code, in one attribute, into consecutive cells of a row from col on (the
+// codes end at or before column 80).
+void store_cells(int row, int col, std::string_view codes, int attribute);
+
 // Every cell becomes a blank in the current attribute; text cursor to (1, 1).
 void clear_screen();
 

@@ -39,13 +39,26 @@ std::int64_t cells_readable(std::int64_t first, std::int64_t shown) {
     return std::min(shown, LARGEST_POSITION - first + 1);
 }
 
-// Draws the first count cells from bytes, in reading order, row by row (a division per cell
-// would cost a page view a tenth of its instructions).
+// Draws the first count cells from bytes, in reading order, row by row: the bytes between
+// markers go into their cells with one store each run, as a call per cell would cost a page
+// view a third of its instructions.
 void draw_cells(const std::string& bytes, std::int64_t count) {
-    const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (int row = 1; count > 0; ++row) {
-        for (int col = 1; col <= SCREEN_COLS && count > 0; ++col, --count) {
-            draw_byte(row, col, *next++);
+    const std::string_view all(bytes.data(), static_cast<std::size_t>(count));
+    for (std::size_t start = 0; start < all.size(); start += SCREEN_COLS) {
+        const std::string_view line = all.substr(start, SCREEN_COLS);
+        const int row = static_cast<int>(start / SCREEN_COLS) + 1;
+        std::size_t run = 0;
+        for (std::size_t index = 0; index <= line.size(); ++index) {
+            const bool marker =
+                index < line.size() && (line[index] == '\0' || line[index] == '\xff');
+            if (index == line.size() || marker) {
+                store_cells(row, static_cast<int>(run) + 1, line.substr(run, index - run), GREY);
+                run = index + 1;
+            }
+            if (marker) {
+                draw_byte(row, static_cast<int>(index) + 1,
+                          static_cast<unsigned char>(line[index]));
+            }
         }
     }
 }

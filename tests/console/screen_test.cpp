@@ -90,6 +90,28 @@ TEST_F(ConsoleTest, StoreCellWritesCodeAndAttributeAndMovesNoCursor) {
     EXPECT_TRUE(console().cursor_visible);
 }
 
+// A run of stores writes its cells, up to the last column, leaving the cells around it, the
+// cursors, a pending wrap and the current attribute as they were.
+TEST_F(ConsoleTest, StoreCellsWritesARunOfCellsAndMovesNoCursor) {
+    place_cursor(25, 80, 1);
+    print_text("0");
+    store_cell(3, 10, 'a', 7);
+    store_cell(3, 80, 'b', 7);
+    store_cells(3, 11, std::string_view("xy\0\xFFz", 5), 1);
+    store_cells(3, 78, "pq", 2);
+    EXPECT_EQ(row_text(3, 10, 6), std::string("axy\0\xFFz", 6));
+    EXPECT_EQ(row_text(3, 78, 3), "pqb");
+    for (int col = 11; col <= 15; ++col) {
+        EXPECT_EQ(cell_attribute(3, col), 1) << col;
+    }
+    EXPECT_EQ(cell_attribute(3, 10), 7);
+    EXPECT_EQ(cell_attribute(3, 79), 2);
+    EXPECT_EQ(cell_attribute(3, 80), 7);
+    EXPECT_EQ(console().cursor_row, 25);
+    EXPECT_EQ(console().cursor_col, 81);
+    EXPECT_EQ(console().attribute, 7);
+}
+
 TEST_F(ConsoleTest, PrintingUsesTheCurrentAttribute) {
     place_cursor(3, 1, 1);
     set_colour(1, 0);

@@ -135,6 +135,22 @@ int scrolled_off(Terminal& terminal) {
                      tmux_command(terminal.tmux, {"display", "-p", "#{history_size}"}).output);
 }
 
+// The bytes the editor has written to the terminal (pyte counts them; 0 in tmux).
+long received(Terminal& terminal) {
+    return terminal.emulator == Emulator::PYTE ? pyte_state(terminal.pyte).received : 0;
+}
+
+// Whether the entry can scroll rows above the information line alone: by deleting and
+// inserting lines, or by a region on the alternate screen (on the normal screen a terminal may
+// keep what leaves a region in its scrollback).
+bool can_scroll_window(const std::string& term) {
+    const bool lines =
+        (!terminfo_string(term, "dl1").empty() || !terminfo_string(term, "dl").empty()) &&
+        (!terminfo_string(term, "il1").empty() || !terminfo_string(term, "il").empty());
+    return lines ||
+           (!terminfo_string(term, "csr").empty() && !terminfo_string(term, "smcup").empty());
+}
+
 // The editor's exit status once it has ended.
 std::optional<int> ended(Terminal& terminal) {
     if (terminal.emulator == Emulator::TMUX) {
@@ -256,7 +272,13 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
         return row_of(capture(terminal), "offset 0x1 = 1  page 1 row 1 col 2") == 24;
     })) << report(terminal);
     int kept = scrolled_off(terminal);
-    send(terminal, repeated(terminfo_string(run.entry.term, "kcud1"), 23));
+    const std::string down = terminfo_string(run.entry.term, "kcud1");
+    send(terminal, repeated(down, 22));
+    EXPECT_TRUE(wait_until([&] {
+        return row_of(capture(terminal), "offset 0x6E1 = 1761  page 1 row 23 col 2") == 24;
+    })) << report(terminal);
+    const long sent_before = received(terminal);
+    send(terminal, down);
     std::string window;
     EXPECT_TRUE(wait_until([&] {
         const PaneScreen screen = capture(terminal);
@@ -276,6 +298,11 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
         << "\n"
         << report(terminal);
     EXPECT_EQ(scrolled_off(terminal), kept) << "rows of the page went into the scrollback";
+    // Where the entry can scroll those rows alone, the move costs about one row's bytes, not
+    // the window's (pyte counts them).
+    if (run.emulator == Emulator::PYTE && can_scroll_window(run.entry.term)) {
+        EXPECT_LE(received(terminal) - sent_before, 400);
+    }
 
     // Back on 25 rows the whole page; then the page filled with 255.
     resize(terminal, 80, 25);

@@ -199,8 +199,8 @@ TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
         session, "offset 0x1 = 1  page 1 row 1 col 2  byte 72 = 0x48 'H'  length 100  DATA.TXT"));
 }
 
-// Where there is no information to give (the title screen), the row under the page stays a
-// row of blanks like the page's, with no bar; the line comes with the file, on a terminal
+// Where there is no information to give (the title screen), the row under the page (from 26
+// rows on) is drawn as a row of blanks like the page's, with no bar; the line comes with the file, on a terminal
 // without colours in reverse video.
 TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
     const struct {
@@ -214,7 +214,7 @@ TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
         SessionOptions options = with_arguments({"BAR.TXT"});
         options.term = terminal.term;
         ASSERT_NO_FATAL_FAILURE(start_session(session, options));
-        resize_window(session, 80, 30);
+        resize_window(session, 80, 26);
         ASSERT_TRUE(text_appears(session, TITLE_LINE_1));
         EXPECT_TRUE(information_reads(session, "", 26, terminal.colours));
         send_keys(session, {"x"});

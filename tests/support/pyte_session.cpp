@@ -165,7 +165,7 @@ PyteState pyte_state(PyteSession& session) {
     PyteState state;
     int plain = 0;
     std::getline(answer, end);
-    answer >> state.scrolled_off >> plain;
+    answer >> state.scrolled_off >> plain >> state.received;
     if (end != "running" && !end.empty()) {
         state.end = end;
     }

@@ -58,6 +58,7 @@ struct PyteState {
     std::optional<std::string> end; // how the editor ended ("exit N", "signal N")
     int scrolled_off = 0;           // lines that went off the top, into a scrollback
     bool plain_style = false;       // the terminal's current style is the default one
+    long received = 0;              // bytes the editor has written to the terminal
 };
 PyteState pyte_state(PyteSession& session);
 

@@ -26,7 +26,8 @@ Commands, one per line on standard input; each answer ends with a line "end":
   capture         the screen as "tmux capture-pane -p -e -N" prints it, then a line
                   "COLS ROWS X Y VISIBLE" (cursor from 0), as tmux's display-message would
   state           "running", or how the program ended ("exit N", "signal N"); then the lines
-                  scrolled off the top and whether the current style is the plain one
+                  scrolled off the top, whether the current style is the plain one, and the
+                  bytes the program has written to the terminal
   quit
 """
 import fcntl
@@ -209,7 +210,7 @@ def main():
         stream.basic = dict(stream.basic, **{"\x0c": "clear_page"})
     stream.attach(screen)
     pid, master = start(options, command)
-    status, commands = None, b""
+    status, commands, received = None, b"", 0
 
     def answer(text):
         sys.stdout.write(text + "\nend\n")
@@ -219,7 +220,9 @@ def main():
         readable, _, _ = select.select([0] + ([master] if master >= 0 else []), [], [])
         if master in readable:
             try:
-                stream.feed(os.read(master, 65536))
+                output = os.read(master, 65536)
+                received += len(output)
+                stream.feed(output)
             except OSError:  # the program and its terminal are gone
                 os.close(master)
                 master = -1
@@ -252,7 +255,7 @@ def main():
                 answer(capture(screen))
             elif words[0] == "state":
                 plain = screen.cursor.attrs == screen.default_char._replace(data=" ")
-                answer(f"{status or 'running'}\n{screen.scrolled_off}\n{int(plain)}")
+                answer(f"{status or 'running'}\n{screen.scrolled_off}\n{int(plain)}\n{received}")
             elif words[0] == "quit":
                 answer("")
                 break

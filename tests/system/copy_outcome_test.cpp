@@ -1,7 +1,9 @@
 // The interpreter's COPY where the host says no in ways that look alike: a write past a
 // file-size limit (EFBIG) is a full medium, whether the kernel copies the bytes or, across file
-// systems, the interpreter does with plain reads and writes; a name below a plain file
-// (ENOTDIR) is a file that is not there.
+// systems, the interpreter does with plain reads and writes, and so is a small file system
+// filled across file systems; a read that fails is no end of the source; a name below a plain
+// file (ENOTDIR) is a file that is not there. And the permission bits the target takes.
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,4 +81,45 @@ TEST_F(CopyOutcome, ANameBelowAPlainFileIsNoFile) {
     }
     EXPECT_EQ(read_file("a.dat"), "kept");
     EXPECT_FALSE(std::filesystem::exists("x.dat"));
+}
+
+// A small tmpfs as the target's file system, the source on the test's own: the kernel refuses
+// the copy across them and the plain writes fill the medium.
+TEST_F(CopyOutcome, ASmallFileSystemFilledAcrossFileSystemsIsAFullMedium) {
+    write_file("big.dat", std::string(1 << 20, 'b'));
+    std::filesystem::create_directory("SMALL");
+    if (mount("quorvel-test", "SMALL", "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+    }
+    const ProgramRun run =
+        run_program({QUORVEL_COMMAND_BINARY, "/C", "COPY big.dat SMALL/FULL.BAK"});
+    const bool left = std::filesystem::exists("SMALL/FULL.BAK");
+    umount2("SMALL", MNT_DETACH);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "Insufficient disk space\r\n");
+    EXPECT_FALSE(left) << "a part copy was left";
+}
+
+// A source whose reads fail (the interpreter's own memory from address 0, a file of /proc
+// read to its end) is not copied as far as it could be read.
+TEST_F(CopyOutcome, AFailedReadIsNoEndOfTheSource) {
+    const ProgramRun run =
+        run_program({QUORVEL_COMMAND_BINARY, "/C", "COPY /proc/self/mem MEM.BAK"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "Unable to read source - /proc/self/mem\r\n");
+    EXPECT_FALSE(std::filesystem::exists("MEM.BAK"));
+}
+
+// A new target takes the source's permission bits for the owner, the group and the others,
+// less the umask.
+TEST_F(CopyOutcome, ANewTargetTakesEveryonesPermissionBits) {
+    write_file("open.dat", "for all");
+    std::filesystem::permissions("open.dat", std::filesystem::perms(0757));
+    const mode_t previous_mask = umask(022);
+    const ProgramRun run = run_program({QUORVEL_COMMAND_BINARY, "/C", "COPY open.dat OPEN.BAK"});
+    umask(previous_mask);
+    EXPECT_EQ(run.status, 0) << run.output;
+    struct stat status {};
+    ASSERT_EQ(stat("OPEN.BAK", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755U);
 }

@@ -189,6 +189,33 @@ TEST_P(FrameOnEntry, ShowsEveryCellWithoutScrolling) {
     EXPECT_EQ(terminal.model.scrollback_lines, 0) << terminal.name;
 }
 
+// With automatic margins a glyph written in the last column carries the cursor on to the next
+// line (at once, or with the next glyph where the wrap is deferred), so that a page of changed
+// cells (none of them a blank, which the clear may have drawn already) needs no cursor address
+// per row: those of the last cell's own drawing and of the final cursor at most.
+TEST_P(FrameOnEntry, APageIsOneRunOfGlyphsWhereTheMarginsWrap) {
+    Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+    if (!terminfo_flag("am") || terminfo_string("cup") != "\x1b[%i%p1%d;%p2%dH") {
+        GTEST_SKIP() << terminal.name << " has no automatic margins or no ANSI cursor address";
+    }
+    std::vector<ScreenCell> cells = test_screen(1);
+    for (ScreenCell& cell : cells) {
+        cell.code = cell.code == ' ' ? 'x' : cell.code;
+    }
+    const std::string bytes = present(terminal, cells, 0, SCREEN_ROWS, true);
+    int addresses = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == ';')) {
+            ++end;
+        }
+        addresses += end < bytes.size() && bytes[end] == 'H' && end > at + 2 ? 1 : 0;
+    }
+    EXPECT_LE(addresses, 4) << terminal.name;
+}
+
 // The bytes that one row of cells costs at most: its glyphs, a colour change per cell that
 // differs from the one before, and a cursor address.
 std::size_t row_bound(const ScreenCell* cells) {
