@@ -341,17 +341,28 @@ Step decode_in_locale(std::string_view bytes, bool expiring) {
     return code ? complete(length, character(*code)) : dropped(length);
 }
 
+// How many bytes two strings begin with in common. Compared here, as the strings are a few
+// bytes long and a key is held against every one of the entry's.
+std::size_t common_length(std::string_view one, std::string_view other) {
+    const std::size_t most = std::min(one.size(), other.size());
+    std::size_t length = 0;
+    while (length < most && one[length] == other[length]) {
+        ++length;
+    }
+    return length;
+}
+
 // The longest terminfo string at the front; incomplete while the front could still grow into
 // a longer one; nothing when none applies.
 std::optional<Step> match_terminfo(const KeyDecoder& decoder, std::string_view bytes,
                                    bool expiring) {
     const KeySequence* best = nullptr;
     for (const KeySequence& sequence : decoder.sequences) {
-        if (!expiring && sequence.bytes.size() > bytes.size() &&
-            sequence.bytes.starts_with(bytes)) {
+        const std::size_t common = common_length(sequence.bytes, bytes);
+        if (!expiring && sequence.bytes.size() > bytes.size() && common == bytes.size()) {
             return INCOMPLETE;
         }
-        if (bytes.starts_with(sequence.bytes) &&
+        if (common == sequence.bytes.size() &&
             (best == nullptr || sequence.bytes.size() > best->bytes.size())) {
             best = &sequence;
         }

@@ -9,7 +9,9 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 #include "host.h"
@@ -142,8 +144,25 @@ void store_cells(int row, int col, std::string_view codes, int attribute) {
         return;
     }
     ScreenCell* cell = &cell_at(row, col);
-    for (const char code : codes) {
-        *cell++ = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(attribute)};
+    std::size_t index = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four cells with one store: the codes spread to every other byte, the attribute in
+        // the bytes between them.
+        const std::uint64_t attributes =
+            0x0100010001000100ULL * static_cast<std::uint8_t>(attribute);
+        for (; index + 4 <= codes.size(); index += 4) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, codes.data() + index, sizeof four);
+            std::uint64_t spread = four;
+            spread = (spread | spread << 16) & 0x0000ffff0000ffffULL;
+            spread = (spread | spread << 8) & 0x00ff00ff00ff00ffULL;
+            spread |= attributes;
+            std::memcpy(static_cast<void*>(cell + index), &spread, sizeof spread);
+        }
+    }
+    for (; index < codes.size(); ++index) {
+        cell[index] = {static_cast<std::uint8_t>(codes[index]),
+                       static_cast<std::uint8_t>(attribute)};
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct ScreenCell {
     std::uint8_t attribute = NORMAL_ATTRIBUTE;
     bool operator==(const ScreenCell&) const = default;
 };
+// Cells are stored several at a time as their bytes: code, then attribute.
+static_assert(sizeof(ScreenCell) == 2 && std::is_trivially_copyable_v<ScreenCell>);
 
 enum class CursorShape { UNDERLINE, HALF_BLOCK };
 

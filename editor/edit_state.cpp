@@ -36,8 +36,9 @@ std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
 }
 
 void note_file_on_disk(EditState& state) {
-    state.disk_length = file_length(EDIT_CHANNEL);
-    const std::string_view standing = name_standing(EDIT_CHANNEL);
+    const FileOnDisk on_disk = file_on_disk(EDIT_CHANNEL);
+    state.disk_length = on_disk.length;
+    const std::string_view standing = on_disk.standing;
     if (!standing.empty() && state.name_standing.empty()) {
         sound_bell();
     }

@@ -10,8 +10,8 @@
 // goes). A message of
 // a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
 // outcome line and the name instead.
-#include <cinttypes>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,24 @@
 #include "editor/editor.h"
 
 namespace {
+
+// Appends a whole number in decimal.
+void append_decimal(std::string& text, std::int64_t number) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// Appends a whole number in upper-case hexadecimal, with leading zeros to at least `width`
+// digits.
+void append_hex(std::string& text, std::uint64_t number, std::size_t width) {
+    char digits[24];
+    const std::size_t length = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, number, 16).ptr - digits);
+    text.append(width > length ? width - length : 0, '0');
+    for (std::size_t index = 0; index < length; ++index) {
+        text += static_cast<char>(std::toupper(static_cast<unsigned char>(digits[index])));
+    }
+}
 
 // What is said about the byte under the cursor at a file position.
 std::string byte_text(const EditState& state, std::int64_t position) {
@@ -32,18 +50,21 @@ std::string byte_text(const EditState& state, std::int64_t position) {
     if (index >= 0) {
         byte = static_cast<std::uint8_t>(state.page_bytes[static_cast<std::size_t>(index)]);
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "byte %u = 0x%02X '", byte, byte);
-    std::string result = text;
-    result += static_cast<char>(byte);
-    result += '\'';
-    return result;
+    std::string text = "byte ";
+    append_decimal(text, byte);
+    text += " = 0x";
+    append_hex(text, byte, 2);
+    text += " '";
+    text += static_cast<char>(byte);
+    text += '\'';
+    return text;
 }
 
 } // namespace
 
 InformationParts information_parts(const EditState& state) {
     InformationParts line;
+    line.parts.reserve(INFORMATION_PARTS);
     if (!state.backup_failure.empty()) {
         line.parts = {"backup copy failed: " + state.backup_failure, state.file_name};
         line.name_part = 1;
@@ -53,19 +74,25 @@ InformationParts information_parts(const EditState& state) {
         line.parts.push_back(state.line_message);
     }
     const std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
-    char text[96];
-    std::snprintf(text, sizeof text, "offset 0x%" PRIX64 " = %" PRId64,
-                  static_cast<std::uint64_t>(position - 1), position - 1);
-    line.parts.emplace_back(text);
-    std::snprintf(text, sizeof text, "page %" PRId64 " row %d col %d", state.page, state.cursor_row,
-                  state.cursor_col);
-    line.parts.emplace_back(text);
+    std::string& offset = line.parts.emplace_back("offset 0x");
+    append_hex(offset, static_cast<std::uint64_t>(position - 1), 1);
+    offset += " = ";
+    append_decimal(offset, position - 1);
+    std::string& place = line.parts.emplace_back("page ");
+    append_decimal(place, state.page);
+    place += " row ";
+    append_decimal(place, state.cursor_row);
+    place += " col ";
+    append_decimal(place, state.cursor_col);
     if (state.read_only) {
         line.parts.emplace_back("read-only");
     }
     line.parts.push_back(byte_text(state, position));
-    std::snprintf(text, sizeof text, "length %" PRId64, state.disk_length);
-    line.parts.emplace_back(state.name_standing.empty() ? text : "file " + state.name_standing);
+    if (state.name_standing.empty()) {
+        append_decimal(line.parts.emplace_back("length "), state.disk_length);
+    } else {
+        line.parts.emplace_back("file " + state.name_standing);
+    }
     line.name_part = static_cast<int>(line.parts.size());
     line.parts.push_back(state.file_name);
     return line;

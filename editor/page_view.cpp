@@ -8,6 +8,7 @@
 // on the screen, the visible cursor and key_buffer is that of reading cell by cell.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -39,27 +40,51 @@ std::int64_t cells_readable(std::int64_t first, std::int64_t shown) {
     return std::min(shown, LARGEST_POSITION - first + 1);
 }
 
+// Whether any of the eight bytes of a word is a marker byte, 0 or 255: a zero byte in the word
+// or in its complement. Most words of a page hold none, and their bytes need no look of their
+// own.
+bool holds_marker_byte(std::uint64_t word) {
+    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+    const auto has_zero_byte = [](std::uint64_t bytes) {
+        return ((bytes - LOW_BITS) & ~bytes & HIGH_BITS) != 0;
+    };
+    return has_zero_byte(word) || has_zero_byte(~word);
+}
+
+bool is_marker_byte(char byte) {
+    return byte == '\0' || byte == '\xff';
+}
+
 // Draws the first count cells from bytes, in reading order, row by row: the bytes between
 // markers go into their cells with one store each run, as a call per cell would cost a page
-// view a third of its instructions.
+// view a third of its instructions, and the row is searched for markers eight bytes at a time.
 void draw_cells(const std::string& bytes, std::int64_t count) {
     const std::string_view all(bytes.data(), static_cast<std::size_t>(count));
     for (std::size_t start = 0; start < all.size(); start += SCREEN_COLS) {
         const std::string_view line = all.substr(start, SCREEN_COLS);
         const int row = static_cast<int>(start / SCREEN_COLS) + 1;
         std::size_t run = 0;
-        for (std::size_t index = 0; index <= line.size(); ++index) {
-            const bool marker =
-                index < line.size() && (line[index] == '\0' || line[index] == '\xff');
-            if (index == line.size() || marker) {
-                store_cells(row, static_cast<int>(run) + 1, line.substr(run, index - run), GREY);
-                run = index + 1;
+        for (std::size_t word = 0; word < line.size(); word += sizeof(std::uint64_t)) {
+            if (word + sizeof(std::uint64_t) <= line.size()) {
+                std::uint64_t bytes_of_word = 0;
+                std::memcpy(&bytes_of_word, line.data() + word, sizeof bytes_of_word);
+                if (!holds_marker_byte(bytes_of_word)) {
+                    continue;
+                }
             }
-            if (marker) {
-                draw_byte(row, static_cast<int>(index) + 1,
-                          static_cast<unsigned char>(line[index]));
+            const std::size_t end = std::min(word + sizeof(std::uint64_t), line.size());
+            for (std::size_t index = word; index < end; ++index) {
+                if (is_marker_byte(line[index])) {
+                    store_cells(row, static_cast<int>(run) + 1, line.substr(run, index - run),
+                                GREY);
+                    draw_byte(row, static_cast<int>(index) + 1,
+                              static_cast<unsigned char>(line[index]));
+                    run = index + 1;
+                }
             }
         }
+        store_cells(row, static_cast<int>(run) + 1, line.substr(run), GREY);
     }
 }
 

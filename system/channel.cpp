@@ -196,18 +196,42 @@ void open_for_reading(std::string_view name, int number, std::source_location si
     open_checked(name, number, true, site);
 }
 
-std::int32_t file_length(int number, std::source_location site) {
-    const DataChannel& channel = open_channel(number, site);
+namespace {
+
+// The length of an open channel whose handle's status is given (nullptr for a device, whose
+// length is its bytes written).
+std::int32_t channel_length(const DataChannel& channel, const struct stat* status,
+                            const std::source_location& site) {
     if (channel.is_device) {
         return static_cast<std::int32_t>(
             std::min<std::uint32_t>(channel.device_bytes_written, LARGEST_LENGTH));
+    }
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(host_length(channel, *status, site), LARGEST_LENGTH));
+}
+
+// What became of the name, against the open handle's status. A name that cannot be looked up
+// for another reason (a folder made unreadable) is taken to lead to the file still.
+std::string_view standing_of(const DataChannel& channel, const struct stat& opened) {
+    struct stat named {};
+    if (stat(channel.path.c_str(), &named) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? "deleted" : "";
+    }
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? "" : "replaced";
+}
+
+} // namespace
+
+std::int32_t file_length(int number, std::source_location site) {
+    const DataChannel& channel = open_channel(number, site);
+    if (channel.is_device) {
+        return channel_length(channel, nullptr, site);
     }
     struct stat status {};
     if (fstat(channel.handle, &status) != 0) {
         raise_failure(transfer_failure(errno, false), site);
     }
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(host_length(channel, status, site), LARGEST_LENGTH));
+    return channel_length(channel, &status, site);
 }
 
 void read_at(int number, std::int32_t position, std::string& buffer, std::source_location site) {
@@ -289,19 +313,18 @@ void close_all_channels() {
     }
 }
 
-// The name is looked up afresh; a name that cannot be looked up for another reason (a folder
-// made unreadable) is taken to lead to the file still.
-std::string_view name_standing(int number, std::source_location site) {
+// A failing status of a file's handle fails as file_length does; a device's fails nothing, as
+// its length needs none.
+FileOnDisk file_on_disk(int number, std::source_location site) {
     const DataChannel& channel = open_channel(number, site);
     struct stat opened {};
-    struct stat named {};
     if (fstat(channel.handle, &opened) != 0) {
-        return {};
+        if (!channel.is_device) {
+            raise_failure(transfer_failure(errno, false), site);
+        }
+        return {channel_length(channel, nullptr, site), {}};
     }
-    if (stat(channel.path.c_str(), &named) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? "deleted" : "";
-    }
-    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? "" : "replaced";
+    return {channel_length(channel, &opened, site), standing_of(channel, opened)};
 }
 
 FailureCode transfer_failure(int error_number, bool is_device) {

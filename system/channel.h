@@ -80,11 +80,16 @@ void close_channel(int number, std::source_location site = std::source_location:
 // Closes every open channel.
 void close_all_channels();
 
-// What became of the name a channel's file was opened by, told by one stat of the name against
-// the open handle: empty while the name leads to the open file, else "deleted" or "replaced"
-// (another program renamed a file over it). The open file is still written either way.
-std::string_view name_standing(int number,
-                               std::source_location site = std::source_location::current());
+// The file's length (as file_length) and what became of the name it was opened by, with one
+// status of the open handle for both, as the editor looks them up before each key. The name is
+// looked up afresh: `standing` is empty while it leads to the open file, else "deleted" or
+// "replaced" (another program renamed a file over it). The open file is still written either
+// way.
+struct FileOnDisk {
+    std::int32_t length = 0;
+    std::string_view standing;
+};
+FileOnDisk file_on_disk(int number, std::source_location site = std::source_location::current());
 
 // The failure number for an errno of a transfer or close on a file or a device channel.
 FailureCode transfer_failure(int error_number, bool is_device);

@@ -18,11 +18,16 @@ FrameWriter frame_writer;
 
 namespace {
 
-// Makes room for `count` more bytes and a line's glyphs after them.
-void make_room(std::size_t count) {
-    if (frame_writer.length + count + LINE_ROOM > frame_writer.frame.size()) {
-        frame_writer.frame.resize(
-            std::max(2 * frame_writer.frame.size(), frame_writer.length + count + LINE_ROOM));
+[[gnu::cold]] [[gnu::noinline]] void grow_frame(std::size_t count) {
+    frame_writer.frame.resize(
+        std::max(2 * frame_writer.frame.size(), frame_writer.length + count + LINE_ROOM));
+}
+
+// Makes room for `count` more bytes and a line's glyphs after them. The frame grows only in
+// the first frames, and the test stays in the caller.
+inline void make_room(std::size_t count) {
+    if (frame_writer.length + count + LINE_ROOM > frame_writer.frame.size()) [[unlikely]] {
+        grow_frame(count);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/keyboard.h"
@@ -34,6 +35,44 @@ TEST_F(PageView, ZeroFortyEightAndTwoFiftyFiveDifferOnlyInColour) {
     EXPECT_EQ(screen_row(1).substr(0, 4), "000A");
     EXPECT_EQ(visible_cursor(), "1,4");
     EXPECT_EQ(console().attribute, 7);
+}
+
+// Markers in every column of a row, alone and side by side, at the ends of rows and of the
+// words the view searches eight bytes at a time, and a last row that stops in a word's
+// middle: each cell holds what its byte alone would give.
+TEST_F(PageView, EachCellShowsItsOwnByteWhereverTheMarkersFall) {
+    std::string bytes;
+    unsigned seed = 12345;
+    for (int index = 0; index < PAGE_BYTES; ++index) {
+        seed = seed * 1103515245 + 12345;
+        const unsigned pick = (seed >> 16) % 8;
+        bytes += pick == 0 ? '\0' : pick == 1 ? '\xff' : static_cast<char>(1 + (seed >> 20) % 254);
+    }
+    open_edit_file("f", bytes);
+    edit_state().known_length = 1995; // row 25 stops at column 75
+    show_page();
+    int last_marker = -1;
+    for (int index = 0; index < PAGE_BYTES; ++index) {
+        const int row = index / SCREEN_COLS + 1;
+        const int col = index % SCREEN_COLS + 1;
+        const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(index)]);
+        SCOPED_TRACE(testing::Message() << "row " << row << " col " << col);
+        const char shown = screen_row(row)[static_cast<std::size_t>(col - 1)];
+        if (index >= 1995) {
+            EXPECT_EQ(shown, ' ');
+            continue;
+        }
+        if (byte == 0 || byte == 255) {
+            last_marker = index;
+        }
+        EXPECT_EQ(static_cast<unsigned char>(shown), byte == 0 || byte == 255 ? '0' : byte);
+        EXPECT_EQ(cell_attribute(row, col), byte == 0 ? 1 : byte == 255 ? 2 : 7);
+    }
+    ASSERT_GE(last_marker, 0);
+    // The cursor stands right of the last marker (shown on column 80 after one there).
+    EXPECT_EQ(visible_cursor(),
+              std::to_string(last_marker / SCREEN_COLS + 1) + "," +
+                  std::to_string(std::min(last_marker % SCREEN_COLS + 2, SCREEN_COLS)));
 }
 
 TEST_F(PageView, ControlCodesShowAsGlyphsWithoutMovingAnything) {

@@ -387,25 +387,26 @@ TEST_F(Channel, ABlockDeviceHasTheDevicesLength) {
 }
 
 // Another program deleting the file, or renaming a new one over it, is seen by its name no
-// longer leading to the open file.
+// longer leading to the open file, whose length is still the open file's.
 TEST_F(Channel, TellsWhatBecameOfTheFilesName) {
     struct Case {
         const char* what;
         std::function<void()> change;
         std::string_view standing;
+        std::int32_t length;
     };
     const std::filesystem::path file = folder / "edited.dat";
     const std::vector<Case> cases = {
-        {"left alone", [] {}, ""},
-        {"written by another", [&] { write_file(file, "more"); }, ""},
-        {"deleted", [&] { std::filesystem::remove(file); }, "deleted"},
+        {"left alone", [] {}, "", 3},
+        {"written by another", [&] { write_file(file, "more"); }, "", 4},
+        {"deleted", [&] { std::filesystem::remove(file); }, "deleted", 3},
         {"renamed over",
          [&] {
              write_file(folder / "new.dat", "new");
              std::filesystem::rename(folder / "new.dat", file);
          },
-         "replaced"},
-        {"moved away", [&] { std::filesystem::rename(file, folder / "moved.dat"); }, "deleted"},
+         "replaced", 3},
+        {"moved away", [&] { std::filesystem::rename(file, folder / "moved.dat"); }, "deleted", 3},
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.what);
@@ -413,7 +414,9 @@ TEST_F(Channel, TellsWhatBecameOfTheFilesName) {
         write_file(file, "old");
         open_binary("EDITED.DAT", 1);
         example.change();
-        EXPECT_EQ(name_standing(1), example.standing);
+        const FileOnDisk on_disk = file_on_disk(1);
+        EXPECT_EQ(on_disk.standing, example.standing);
+        EXPECT_EQ(on_disk.length, example.length);
         write_at(1, 1, "w"); // the open file is still written
         close_channel(1);
     }
