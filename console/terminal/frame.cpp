@@ -28,7 +28,7 @@ void make_room(std::size_t count) {
 
 } // namespace
 
-void add(std::string_view bytes) {
+void add_bytes(std::string_view bytes) {
     make_room(bytes.size());
     std::memcpy(frame_writer.frame.data() + frame_writer.length, bytes.data(), bytes.size());
     frame_writer.length += bytes.size();
@@ -45,7 +45,7 @@ void add_number(int value) {
         value /= 10;
     } while (value > 0);
     std::reverse(digits, digits + count);
-    add(std::string_view(digits, static_cast<std::size_t>(count)));
+    add_bytes(std::string_view(digits, static_cast<std::size_t>(count)));
 }
 
 } // namespace
@@ -64,19 +64,19 @@ void switch_modes_off() {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     if (!s.sgr0.empty()) {
-        add(s.sgr0);
+        add_bytes(s.sgr0);
         w.style = PLAIN_STYLE;
         return;
     }
     const unsigned on = w.style == UNKNOWN_STYLE ? ~0u : modes_of(w.style);
     for (int mode = 0; mode < MODES; ++mode) {
         if ((on & mode_bit(mode)) != 0 && is_usable(s, static_cast<Mode>(mode))) {
-            add(s.mode_off[mode]);
+            add_bytes(s.mode_off[mode]);
         }
     }
     unsigned colour = w.colours ? UNKNOWN_COLOUR : DEFAULT_COLOUR;
     if (w.colours && !s.op.empty()) {
-        add(s.op);
+        add_bytes(s.op);
         colour = DEFAULT_COLOUR;
     }
     w.style = style_key(colour, colour, 0);
@@ -94,16 +94,16 @@ void change_style(StyleKey wanted) {
     const unsigned new_modes = modes_of(wanted) & ~modes_of(w.style);
     for (int mode = 0; new_modes != 0 && mode < MODES; ++mode) {
         if ((new_modes & mode_bit(mode)) != 0) {
-            add(s.mode_on[mode]);
+            add_bytes(s.mode_on[mode]);
         }
     }
     const unsigned foreground = foreground_of(wanted);
     if (foreground != foreground_of(w.style) && foreground != DEFAULT_COLOUR) {
-        add(s.foregrounds[foreground - 1]);
+        add_bytes(s.foregrounds[foreground - 1]);
     }
     const unsigned background = background_of(wanted);
     if (background != background_of(w.style) && background != DEFAULT_COLOUR) {
-        add(s.backgrounds[background - 1]);
+        add_bytes(s.backgrounds[background - 1]);
     }
     w.style = wanted;
 }
@@ -114,13 +114,13 @@ namespace {
 void add_cup(int row, int col) {
     const TerminalStrings& s = frame_writer.strings;
     if (s.ansi_cup) {
-        add("\x1b[");
+        add_bytes("\x1b[");
         add_number(row + 1);
-        add(";");
+        add_bytes(";");
         add_number(col + 1);
-        add("H");
+        add_bytes("H");
     } else {
-        add(terminfo_parameterised(s.cup, row, col));
+        add_bytes(terminfo_parameterised(s.cup, row, col));
     }
 }
 
@@ -129,16 +129,16 @@ bool add_move_along_row(int steps) {
     const TerminalStrings& s = frame_writer.strings;
     if (steps < 0 && -steps <= LARGEST_STEPS_LEFT && !s.cub1.empty()) {
         for (int step = 0; step < -steps; ++step) {
-            add(s.cub1);
+            add_bytes(s.cub1);
         }
         return true;
     }
     if (!(steps < 0 ? s.ansi_cub : s.ansi_cuf)) {
         return false;
     }
-    add("\x1b[");
+    add_bytes("\x1b[");
     add_number(std::abs(steps));
-    add(steps < 0 ? "D" : "C");
+    add_bytes(steps < 0 ? "D" : "C");
     return true;
 }
 
@@ -224,9 +224,9 @@ bool can_insert() {
     const TerminalStrings& s = w.strings;
     if (!s.rmam.empty() && !s.smam.empty()) {
         move_cursor(row, col, false);
-        add(s.rmam);
+        add_bytes(s.rmam);
         put_glyph_at(row, col, code, key);
-        add(s.smam);
+        add_bytes(s.smam);
     } else if (col > 0 && can_insert()) {
         const std::uint32_t left = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col - 1)];
         // A cell not known, or the host's text (never beside that cell), is put back as a blank.
@@ -236,11 +236,11 @@ bool can_insert() {
         put_glyph_at(row, col - 1, code, key);
         move_cursor(row, col - 1, false);
         const bool one_at_a_time = !s.ich1.empty() || !s.ich.empty();
-        add(one_at_a_time ? (s.ich1.empty() ? parameterised(s.ich, 1) : s.ich1) : s.smir);
+        add_bytes(one_at_a_time ? (s.ich1.empty() ? parameterised(s.ich, 1) : s.ich1) : s.smir);
         put_glyph_at(row, col - 1, static_cast<std::uint8_t>(left_cell & 0xff),
                      w.styles[left_cell >> 8]);
         if (!one_at_a_time) {
-            add(s.rmir);
+            add_bytes(s.rmir);
         }
     } else {
         return false;
@@ -286,7 +286,7 @@ void clear_terminal() {
     const TerminalStrings& s = w.strings;
     change_style(w.styles[NORMAL_ATTRIBUTE]);
     if (s.alternate_screen || !w.cleared_once || s.el.empty()) {
-        add(s.clear);
+        add_bytes(s.clear);
         w.at_row = 0;
         w.at_col = 0;
     } else {
@@ -295,7 +295,7 @@ void clear_terminal() {
         const bool below_first = !s.ed.empty() && w.size.rows > 1;
         for (int row = below_first ? 1 : w.size.rows - 1; row >= 0; --row) {
             move_cursor(row, 0, false);
-            add(below_first && row == 1 ? s.ed : s.el);
+            add_bytes(below_first && row == 1 ? s.ed : s.el);
         }
     }
     w.cleared_once = true;
@@ -382,7 +382,7 @@ void put_host_cell(int row, int col, std::string_view bytes, char32_t character,
     shown = wanted;
     move_cursor(row, col, true);
     change_style(w.styles[static_cast<std::size_t>(style_index)]);
-    add(bytes);
+    add_bytes(bytes);
     if (++w.at_col == w.size.cols) {
         after_last_column();
     }
@@ -391,7 +391,7 @@ void put_host_cell(int row, int col, std::string_view bytes, char32_t character,
 void put_text(int row, int col, std::string_view text) {
     move_cursor(row, col, false);
     change_style(frame_writer.styles[NORMAL_ATTRIBUTE]);
-    add(text);
+    add_bytes(text);
     frame_writer.at_row = -1;
 }
 
@@ -405,7 +405,7 @@ void put_cursor(int row, int col, CursorLook look) {
     if (!hidden && !s.shape.empty()) {
         const int shape = look == CursorLook::BLOCK ? CURSOR_BLOCK : CURSOR_UNDERLINE;
         if (shape != w.cursor_shape) {
-            add(parameterised(s.shape, shape));
+            add_bytes(parameterised(s.shape, shape));
             w.cursor_shape = shape;
         }
     }
@@ -414,7 +414,7 @@ void put_cursor(int row, int col, CursorLook look) {
         mode = look == CursorLook::BLOCK && s.shape.empty() && !s.cvvis.empty() ? 2 : 1;
     }
     if (mode != w.cursor_mode) {
-        add(mode == 0 ? s.civis : mode == 1 ? s.cnorm : s.cvvis);
+        add_bytes(mode == 0 ? s.civis : mode == 1 ? s.cnorm : s.cvvis);
         w.cursor_mode = mode;
     }
     // A cursor that cannot be hidden is parked where the caller says it misleads least.
@@ -429,7 +429,7 @@ void put_cursor(int row, int col, CursorLook look) {
         std::memmove(w.frame.data() + s.save_cursor.size(), w.frame.data(), w.length);
         std::memcpy(w.frame.data(), s.save_cursor.data(), s.save_cursor.size());
         w.length += s.save_cursor.size();
-        add(s.restore_cursor);
+        add_bytes(s.restore_cursor);
         w.at_row = row;
         w.at_col = col;
         w.style = w.start_style;
@@ -439,7 +439,7 @@ void put_cursor(int row, int col, CursorLook look) {
 }
 
 void ring_bell() {
-    add(frame_writer.strings.bel);
+    add_bytes(frame_writer.strings.bel);
 }
 
 std::string_view frame_bytes() {

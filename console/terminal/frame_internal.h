@@ -149,7 +149,7 @@ inline unsigned mode_bit(int mode) {
 }
 
 // Appends bytes to the frame.
-void add(std::string_view bytes);
+void add_bytes(std::string_view bytes);
 
 // A string with one parameter filled in; empty for an empty one.
 std::string parameterised(const std::string& text, int value);

@@ -34,18 +34,18 @@ void mark_lines(int first, int last, std::uint32_t cell) {
 void scroll_in_region(int top, int bottom, int lines) {
     const TerminalStrings& s = frame_writer.strings;
     const int count = std::abs(lines);
-    add(terminfo_parameterised(s.csr, top, bottom));
+    add_bytes(terminfo_parameterised(s.csr, top, bottom));
     frame_writer.at_row = -1;
     move_cursor(lines > 0 ? bottom : top, 0, false);
     const std::string& many = lines > 0 ? s.indn : s.rin;
     if (count > 1 && !many.empty()) {
-        add(parameterised(many, count));
+        add_bytes(parameterised(many, count));
     } else {
         for (int line = 0; line < count; ++line) {
-            add(lines > 0 ? s.ind : s.ri);
+            add_bytes(lines > 0 ? s.ind : s.ri);
         }
     }
-    add(terminfo_parameterised(s.csr, 0, frame_writer.size.rows - 1));
+    add_bytes(terminfo_parameterised(s.csr, 0, frame_writer.size.rows - 1));
     frame_writer.at_row = -1;
 }
 
@@ -56,10 +56,10 @@ void change_lines(int row, int count, bool remove) {
     const std::string& one = remove ? s.dl1 : s.il1;
     const std::string& many = remove ? s.dl : s.il;
     if (count > 1 && !many.empty()) {
-        add(parameterised(many, count));
+        add_bytes(parameterised(many, count));
     } else {
         for (int line = 0; line < count; ++line) {
-            add(one);
+            add_bytes(one);
         }
     }
 }
