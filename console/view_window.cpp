@@ -50,6 +50,38 @@ std::string front_cut(std::string_view name, std::size_t room) {
     return std::string(CUT_MARK) + std::string(name.substr(name.size() - (room - CUT_MARK.size())));
 }
 
+// Whether a word says something on its own: the "=" before a number does not.
+bool has_letter_or_digit(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+// A part cut to `room` columns before a blank, so that no word or number shows in part (a
+// decimal offset cut to its first digits would name another one), and without a last word
+// that says nothing alone; a first word longer than the room is cut where the room ends.
+std::string word_cut(std::string_view text, std::size_t room) {
+    if (text.size() <= room) {
+        return std::string(text);
+    }
+    std::size_t end = room;
+    while (end > 0 && text[end] != ' ') {
+        --end;
+    }
+    if (end == 0) {
+        return std::string(text.substr(0, room));
+    }
+    std::string_view kept = text.substr(0, end);
+    for (std::size_t blank = kept.rfind(' '); blank != std::string_view::npos;
+         blank = kept.rfind(' ')) {
+        if (has_letter_or_digit(kept.substr(blank + 1))) {
+            break;
+        }
+        kept = kept.substr(0, blank);
+    }
+    return std::string(kept);
+}
+
 } // namespace
 
 bool is_too_small_for_view(int rows, int cols) {
@@ -103,5 +135,6 @@ FittedLine fitted_information_line(const ConsoleState& state, int width) {
         name < 0 || name >= count
             ? std::string::npos
             : (name == 0 ? 0 : joined_parts(state, name).size() + PART_GAP.size());
-    return {joined_parts(state, count).substr(0, room), -1, name_begin};
+    const std::string text = joined_parts(state, count);
+    return {name == 0 ? text.substr(0, room) : word_cut(text, room), -1, name_begin};
 }

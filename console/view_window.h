@@ -54,6 +54,7 @@ struct FittedLine {
 
 // Fits the console's information line into width columns: its parts are dropped from the last
 // one while they do not fit, the file name part losing its beginning first where that is
-// enough, and the first part is cut from the right when even it does not fit. A question
-// keeps its cursor in view instead, showing the end of what was typed.
+// enough, and the first part loses whole words from its end when even it does not fit (a word
+// longer than the width is cut where the width ends). A question keeps its cursor in view
+// instead, showing the end of what was typed.
 FittedLine fitted_information_line(const ConsoleState& state, int width);

@@ -59,16 +59,6 @@ bool escape_pressed() {
     return escape;
 }
 
-// "finding 42%  Esc stops" on the information line, shown at once.
-void show_progress(const FindScan& scan) {
-    const std::int64_t total = std::max<std::int64_t>(1, scan.last - scan.first + 1);
-    const std::int64_t done = std::clamp<std::int64_t>(scan.next - scan.first, 0, total);
-    char text[48];
-    std::snprintf(text, sizeof text, "finding %" PRId64 "%%  Esc stops", done * 100 / total);
-    set_information_line(text);
-    present_screen();
-}
-
 // Runs the find to its end, telling the progress and stopping on Esc; whether it ran to its end.
 bool run_find(FindScan& scan, FindProgress& progress) {
     const std::int64_t start = monotonic_ns();
@@ -76,7 +66,7 @@ bool run_find(FindScan& scan, FindProgress& progress) {
     for (progress = find_step(scan); progress == FindProgress::GOING; progress = find_step(scan)) {
         const std::int64_t now = monotonic_ns();
         if (now - start >= QUIET_NS && now - shown_at >= PROGRESS_NS) {
-            show_progress(scan);
+            show_find_progress(scan);
             shown_at = now;
         }
         if (escape_pressed()) {
@@ -212,6 +202,18 @@ FindProgress find_step(FindScan& scan) {
     scan.kept += scan.block.substr(size - std::min(size, length - 1));
     scan.kept.erase(0, scan.kept.size() - std::min(scan.kept.size(), length - 1));
     return scan.next > scan.last ? FindProgress::NOT_FOUND : FindProgress::GOING;
+}
+
+// Marked as an answer, so that a terminal of exactly 25 rows, which has no information line,
+// shows it over its last row: without it a long search there looks like a hang.
+void show_find_progress(const FindScan& scan) {
+    const std::int64_t total = std::max<std::int64_t>(1, scan.last - scan.first + 1);
+    const std::int64_t done = std::clamp<std::int64_t>(scan.next - scan.first, 0, total);
+    char text[48];
+    std::snprintf(text, sizeof text, "finding %" PRId64 "%%  Esc stops", done * 100 / total);
+    set_information_line(text);
+    mark_information_answer();
+    present_screen();
 }
 
 void find_bytes(EditState& state) {

@@ -85,6 +85,10 @@ FindScan start_find(int channel, std::string pattern, std::int64_t first, std::i
 // Reads and scans one block.
 FindProgress find_step(FindScan& scan);
 
+// Tells how far a long find has come ("finding 42%  Esc stops") and shows it at once, at
+// every terminal size: at exactly 25 rows on the last row, as a question is.
+void show_find_progress(const FindScan& scan);
+
 // Alt-F: asks for what to find (an empty answer finds the last bytes again) and goes to the
 // first match after the editor's cursor, telling the progress of a long search and stopping
 // on Esc.

@@ -93,7 +93,7 @@ Backup copy:
   On every run, before the file is opened, the command interpreter copies FILE
   to its name up to the first "." followed by ".BAK": DATA.TXT -> DATA.BAK,
   README -> README.BAK, and OLD.DIR/LIST.TXT -> OLD.BAK (the first "." counts,
-  also in a directory, so ./NAME and ../NAME share the hidden backup .BAK).
+  also in a directory, so ./NAME and ../NAME get no backup: .BAK is refused).
   When the copy works, it holds the file as it was before this run. When it
   fails (a new file, a directory that cannot be written, a backup name the
   copy refuses), there is no new backup and an older one stays as it was.

@@ -109,7 +109,9 @@ TEST(InformationLineFit, DropsPartsFromTheLastAndCutsTheFirstLast) {
         {26, "first one  second"},
         {17, "first one  second"},
         {16, "first one"},
+        {7, "first"},
         {5, "first"},
+        {3, "fir"},
         {0, ""},
     };
     for (const auto& c : cases) {

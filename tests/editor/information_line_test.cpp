@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/navigation.h"
 #include "editor_fixture.h"
 #include "system/channel.h"
 
@@ -168,6 +169,27 @@ TEST_F(InformationLine, DropsPartsFromTheRightAndKeepsTheOffsetLongest) {
     for (const auto& c : cases) {
         EXPECT_EQ(information_line(edit_state(), c.width), c.line) << c.width;
     }
+}
+
+// A part that does not fit loses whole words, never the end of a number: a decimal offset cut
+// to its first digits would name another offset.
+TEST_F(InformationLine, CutsTheOffsetBeforeItsNumberRatherThanInsideIt) {
+    start_on_file("P", letters(10));
+    const struct {
+        std::int64_t offset;
+        int width;
+        const char* line;
+    } cases[] = {
+        {65536, 22, "offset 0x10000 = 65536"}, {65536, 21, "offset 0x10000"},
+        {65536, 20, "offset 0x10000"},         {2147481999, 30, "offset 0x7FFFF98F = 2147481999"},
+        {2147481999, 29, "offset 0x7FFFF98F"}, {2147481999, 20, "offset 0x7FFFF98F"},
+    };
+    for (const auto& c : cases) {
+        go_to_position(edit_state(), c.offset + 1);
+        EXPECT_EQ(information_line(edit_state(), c.width), c.line) << c.offset << " " << c.width;
+    }
+    edit_state().line_message = "not an offset: decimal, 0x hex, +N or -N";
+    EXPECT_EQ(information_line(edit_state(), 20), "not an offset:");
 }
 
 // After a failed backup the name beside the copy's outcome is the part that loses its

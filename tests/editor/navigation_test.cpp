@@ -9,6 +9,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/navigation.h"
@@ -194,6 +195,21 @@ TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
         EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(read_file(dir / "F.BIN"), file);
+    }
+}
+
+// The progress of a long find shows at every size: at exactly 25 rows, which have no
+// information line, over the last row as the question before it did.
+TEST_F(Find, TheProgressOfALongFindShowsAtEverySize) {
+    open_edit_file("F.BIN", letters(4000));
+    FindScan scan = start_find(EDIT_CHANNEL, "NEEDLE", 1, 4000, 1000);
+    ASSERT_EQ(find_step(scan), FindProgress::GOING);
+    show_find_progress(scan);
+    EXPECT_EQ(fitted_information_line(console(), 80).text, "finding 25%  Esc stops");
+    const ConsoleState& state = console();
+    const bool shown = state.information_asking || state.information_answers;
+    for (int rows : {24, 25, 26}) {
+        EXPECT_NE(terminal_layout(rows, state.information_parts > 0, shown).line_row, -1) << rows;
     }
 }
 
