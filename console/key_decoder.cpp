@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "cp437.h"
+#include "system/names.h"
 
 namespace {
 
@@ -131,9 +132,9 @@ constexpr std::array<std::uint8_t, 26> ALT_LETTERS = {30, 48, 46, 32, 18, 33, 34
 // The Alt key for ESC followed by a letter (either case), digit, '-' or '='; nothing for
 // other bytes.
 std::optional<HostKey> alt_key(char byte) {
-    const char lower = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-    if (lower >= 'a' && lower <= 'z') {
-        return scan(ALT_LETTERS[static_cast<std::size_t>(lower - 'a')]);
+    const char letter = upper_case_letter(byte);
+    if (letter >= 'A' && letter <= 'Z') {
+        return scan(ALT_LETTERS[static_cast<std::size_t>(letter - 'A')]);
     }
     constexpr std::string_view ALT_OTHERS = "1234567890-="; // scan codes 120 to 131
     const auto found = ALT_OTHERS.find(byte);

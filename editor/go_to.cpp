@@ -18,7 +18,10 @@ namespace {
 constexpr std::uint8_t ENTER = 13;
 constexpr std::uint8_t ESC = 27;
 constexpr std::uint8_t BACKSPACE = 8;
-constexpr std::size_t LONGEST_ANSWER = 64;
+// What the information line's store holds beside the longest question: room for the hex of
+// a 64-byte digest with blanks between its bytes.
+constexpr std::size_t LONGEST_ANSWER = 200;
+static_assert(LONGEST_ANSWER + 32 <= INFORMATION_TEXT);
 
 } // namespace
 
@@ -31,7 +34,8 @@ void go_to_position(EditState& state, std::int64_t position) {
     place_cursor(state.cursor_row, state.cursor_col, 1);
 }
 
-// Keys without a character, and characters past the longest answer, are ignored.
+// Keys without a character are ignored; a character past the longest answer rings the bell
+// and is dropped, so that what is asked for is never silently cut.
 std::optional<std::string> ask_on_information_line(std::string_view question) {
     std::string answer;
     for (;;) {
@@ -53,6 +57,8 @@ std::optional<std::string> ask_on_information_line(std::string_view question) {
             }
         } else if (answer.size() < LONGEST_ANSWER) {
             answer += static_cast<char>(key.code);
+        } else {
+            sound_bell();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,55 @@ TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(read_file(dir / "F.BIN"), file);
     }
+}
+
+// An answer longer than a few dozen characters (a digest in hex, a long string) is taken
+// whole: cut to its beginning it would find bytes that only start like it. Characters past
+// what the line holds ring the bell.
+TEST_F(Find, ALongAnswerIsFoundWholeAndCharactersPastTheLineRingTheBell) {
+    const std::string text = "the quick brown fox jumps over the lazy dog and then runs far away";
+    std::string digest;
+    std::string hex = "#";
+    for (int index = 0; index < 32; ++index) {
+        digest += static_cast<char>(0x10 + index * 7);
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02x ", static_cast<unsigned char>(digest.back()));
+        hex += pair;
+    }
+    std::string file = letters(7000);
+    // Decoys that agree with the answers' first 64 characters only.
+    file.replace(100, 64, text.substr(0, 64));
+    file.replace(300, 21, digest.substr(0, 21));
+    file.replace(5000, text.size(), text);
+    file.replace(6000, digest.size(), digest);
+    const struct {
+        const char* what;
+        std::string answer;
+        std::int64_t position;
+    } cases[] = {
+        {"long text", text, 5001},
+        {"32 bytes in hex with blanks", hex, 6001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        open_edit_file("F.BIN", file);
+        restart_page();
+        const int bells = console().bells;
+        type_keys("<A-f>" + c.answer + "<ret>");
+        run_until_exit([] { editing_loop(); });
+        const EditState& state = edit_state();
+        EXPECT_EQ(state.line_message, "");
+        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(console().bells, bells);
+    }
+    fresh_run();
+    open_edit_file("F.BIN", file);
+    restart_page();
+    const int bells = console().bells;
+    type_keys("<A-f>" + std::string(250, 'q') + "<esc>");
+    run_until_exit([] { editing_loop(); });
+    EXPECT_EQ(console().bells, bells + 250 - 200);
 }
 
 class GoTo : public EditorTest {};

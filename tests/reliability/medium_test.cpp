@@ -95,7 +95,8 @@ TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
             GTEST_SKIP() << "this machine does not let the test mount a tmpfs; the file-size "
                             "limit test covers a full medium";
         }
-        // "./SMALL/..." puts the backup copy (".BAK", up to the first ".") outside the tmpfs.
+        // "./SMALL/..." makes no backup copy (its backup name, ".BAK", is refused), so nothing
+        // but the edited file takes room on the tmpfs.
         std::string name = std::string("./SMALL/") + FILE_NAME;
         std::string bytes = random_file_bytes(6, 3000);
         write_file(medium.path / FILE_NAME, bytes);
