@@ -285,7 +285,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    programs.push_back(floor_program(absolute_path(options.floor), context.keys));
+    programs.push_back(floor_program(absolute_path(options.floor), context.keys, false));
+    programs.push_back(floor_program(absolute_path(options.floor), context.keys, true));
     BenchResults results;
     start_results(programs, options, results);
     // The editor was usually just built: until its pages are written back, they count as its

@@ -158,8 +158,12 @@ std::vector<Program> bench_programs(const std::string& editor, const TerminalKey
     return {quorvel, hexedit, dhex, bvi};
 }
 
-Program floor_program(const std::string& path, const TerminalKeys& keys) {
-    Program floor = named_program("floor program", path, Layout::EDITOR);
+Program floor_program(const std::string& path, const TerminalKeys& keys, bool coloured) {
+    Program floor =
+        named_program(coloured ? "coloured floor program" : "floor program", path, Layout::EDITOR);
+    if (coloured) {
+        floor.options = {"--colours"};
+    }
     floor.page_bytes = EDITOR_PAGE_BYTES;
     floor.page_step = EDITOR_PAGE_BYTES;
     floor.page_down = keys.page_down;

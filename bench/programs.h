@@ -22,6 +22,7 @@ enum class Layout { EDITOR, HEXEDIT, DHEX, BVI };
 struct Program {
     std::string name;
     std::string path;
+    std::vector<std::string> options; // words before the file's name
     Layout layout = Layout::EDITOR;
     bool has_title_screen = false;
     // The terminal's rows: 25, or fewer for the editor's windowed run, and the rows of the page
@@ -55,8 +56,9 @@ TerminalKeys terminal_keys();
 // program is missing. The editor comes first.
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys);
 
-// The floor program at `path` (bench/floor): pages of 2000 bytes written as bare glyphs.
-Program floor_program(const std::string& path, const TerminalKeys& keys);
+// The floor program at `path` (bench/floor): pages of 2000 bytes written as bare glyphs, or,
+// coloured, as the byte floor counts them (colour changes and one cursor move after the page).
+Program floor_program(const std::string& path, const TerminalKeys& keys, bool coloured);
 
 // The editor in a terminal of 80 x `rows` (below 25), its page on all rows but the last.
 Program windowed_editor(const Program& editor, int rows);

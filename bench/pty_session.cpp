@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -48,15 +49,19 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 // Reads what is there now; the number of bytes, 0 when nothing waits, -1 at hang-up.
-long read_available(Session& session) {
+// `first_at` and `last_at` are the moments the first and the last read that brought bytes
+// returned. Everything there is read before any of it goes into the screen model, so that the
+// model's own work is no part of the times taken: a frame that the terminal hands over in two
+// reads would otherwise have its second read wait for the model to take in the first.
+long read_available(Session& session, Clock::time_point& first_at, Clock::time_point& last_at) {
     std::array<char, 65536> buffer;
-    long total = 0;
+    std::string bytes;
     for (;;) {
         ssize_t got = read(session.master, buffer.data(), buffer.size());
         if (got > 0) {
-            feed_screen(session.screen,
-                        std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-            total += got;
+            last_at = Clock::now();
+            first_at = bytes.empty() ? last_at : first_at;
+            bytes.append(buffer.data(), static_cast<std::size_t>(got));
             continue;
         }
         if (got < 0 && errno == EINTR) {
@@ -68,10 +73,12 @@ long read_available(Session& session) {
         session.hung_up = true;
         break;
     }
+    feed_screen(session.screen, bytes);
     if (!session.screen.replies.empty()) {
         write_all(session.master, session.screen.replies);
         session.screen.replies.clear();
     }
+    const auto total = static_cast<long>(bytes.size());
     session.total_bytes += total;
     return total == 0 && session.hung_up ? -1 : total;
 }
@@ -175,10 +182,12 @@ Burst read_burst(Session& session, Clock::time_point since, const WaitRule& rule
         if (poll(&watch, 1, std::min(wait_ms, rule.idle_ms)) <= 0) {
             continue;
         }
-        long got = read_available(session);
+        Clock::time_point first_read = since;
+        Clock::time_point last_read = since;
+        long got = read_available(session, first_read, last_read);
         if (got > 0) {
-            last = Clock::now();
-            first = burst.bytes == 0 ? last : first;
+            last = last_read;
+            first = burst.bytes == 0 ? first_read : first;
             burst.bytes += got;
             shown = shown || expected_fraction(session.screen, rule.expect) >= rule.min_fraction;
         }

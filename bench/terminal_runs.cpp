@@ -171,6 +171,7 @@ Session start_on_file(const Program& program, const BenchContext& context, const
                       const std::vector<std::string>& wrapper) {
     std::vector<std::string> argv = wrapper;
     argv.push_back(program.path);
+    argv.insert(argv.end(), program.options.begin(), program.options.end());
     argv.push_back(file);
     return start_session(argv, context.environment, context.folder, program.rows);
 }

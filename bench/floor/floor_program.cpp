@@ -1,16 +1,20 @@
 // quorvel-bench-floor: the least a page view can cost, to time the editor's PgDn against.
 //
-// Usage: quorvel-bench-floor FILE. It shows page 0 of the file (2000 bytes, one per cell of an
-// 80 x 25 terminal, from the top left corner), and for every PgDn it reads the next page with
-// one pread and writes its 2000 glyphs as UTF-8 after a cursor home, in one write: code page
-// 437 glyphs, a byte 0 or 255 as "0", no colours, no cursor move after it. End (or q) ends it.
-// The keys are those of xterm-256color, the benchmark's terminal.
+// Usage: quorvel-bench-floor [--colours] FILE. It shows page 0 of the file (2000 bytes, one per
+// cell of an 80 x 25 terminal, from the top left corner), and for every PgDn it reads the next
+// page with one pread and writes its 2000 glyphs as UTF-8 after a cursor home, in one write:
+// code page 437 glyphs, a byte 0 or 255 as "0", no colours, no cursor move after it. With
+// --colours it writes the page as the byte floor counts it instead: also "ESC [ 3 n m" where
+// a cell's colour differs from the one before it (grey 7, blue 4 for 0, green 2 for 255) and,
+// after the page, the shortest cursor move to the cell right of the last marker. End (or q)
+// ends it. The keys are those of xterm-256color, the benchmark's terminal.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -49,18 +53,43 @@ std::array<Glyph, 256> make_glyphs() {
     return glyphs;
 }
 
-// Reads page `page` and writes its glyphs in one write.
-void show(int fd, long page, const std::array<Glyph, 256>& glyphs) {
+// The ANSI colour a page cell is drawn in.
+int cell_colour(std::uint8_t byte) {
+    return byte == 0 ? 4 : byte == 255 ? 2 : 7;
+}
+
+// Reads page `page` and writes its glyphs in one write; `colour` is the terminal's colour
+// (-1 while the page is written without colours).
+void show(int fd, long page, const std::array<Glyph, 256>& glyphs, int& colour) {
     std::uint8_t bytes[PAGE] = {};
     const ssize_t got = pread(fd, bytes, PAGE, static_cast<off_t>(page) * static_cast<off_t>(PAGE));
     (void)got; // bytes past the end stay 0, as the editor shows them
-    char out[HOME.size() + 3 * PAGE];
+    char out[HOME.size() + (3 + 5) * PAGE + 16];
     std::memcpy(out, HOME.data(), HOME.size());
     std::size_t length = HOME.size();
-    for (const std::uint8_t byte : bytes) {
+    std::size_t after_marker = 0; // the cell right of the last marker (its column 80 at most)
+    for (std::size_t cell = 0; cell < PAGE; ++cell) {
+        const std::uint8_t byte = bytes[cell];
+        if (colour >= 0 && cell_colour(byte) != colour) {
+            colour = cell_colour(byte);
+            const char change[] = {'\x1b', '[', '3', static_cast<char>('0' + colour), 'm'};
+            std::memcpy(out + length, change, sizeof change);
+            length += sizeof change;
+        }
+        if (colour >= 0 && colour != 7) {
+            after_marker = cell % 80 == 79 ? cell : cell + 1;
+        }
         const Glyph& glyph = glyphs[byte];
         std::memcpy(out + length, glyph.bytes, 4);
         length += glyph.length;
+    }
+    if (colour >= 0) {
+        const int row = static_cast<int>(after_marker / 80) + 1;
+        const int col = static_cast<int>(after_marker % 80) + 1;
+        const int move = row == 1 && col == 1 ? std::snprintf(out + length, 16, "\x1b[H")
+                         : col == 1           ? std::snprintf(out + length, 16, "\x1b[%dH", row)
+                                    : std::snprintf(out + length, 16, "\x1b[%d;%dH", row, col);
+        length += static_cast<std::size_t>(move);
     }
     const ssize_t written = write(STDOUT_FILENO, out, length);
     (void)written;
@@ -73,10 +102,11 @@ bool contains(std::string_view text, std::string_view part) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    const bool coloured = argc == 3 && std::string_view(argv[1]) == "--colours";
+    if (argc != 2 && !coloured) {
         return 2;
     }
-    const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
+    const int fd = open(argv[argc - 1], O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 1;
     }
@@ -87,7 +117,9 @@ int main(int argc, char** argv) {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     const std::array<Glyph, 256> glyphs = make_glyphs();
     long page = 0;
-    show(fd, page, glyphs);
+    // The terminal's colour is not known at first: the first cell sets it.
+    int colour = coloured ? 0 : -1;
+    show(fd, page, glyphs, colour);
     char input[256];
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, input, sizeof input);
@@ -109,7 +141,7 @@ int main(int argc, char** argv) {
         }
         if (presses > 0) {
             page += static_cast<long>(presses);
-            show(fd, page, glyphs);
+            show(fd, page, glyphs, colour);
         }
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);

@@ -263,6 +263,47 @@ TEST(Session, SeriesStopsAtTheFirstPageThatDoesNotCome) {
     end_session(session, {}, 100);
 }
 
+// The floor program writes a page as bare glyphs after a cursor home, or, coloured, exactly
+// the bytes the page's floor counts: the PgDn bound and the byte floor measure the same page.
+TEST(FloorProgram, WritesThePageAsTheFloorCountsIt) {
+    std::vector<std::uint8_t> page(2000, 'A');
+    page[0] = 0;      // a marker first: the coloured page's first change is the floor's too
+    page[1] = 1;      // a glyph of three bytes
+    page[500] = 255;  // a marker amid the page, whose cursor move comes at the end
+    page[501] = 0x80; // a glyph of two bytes
+    char folder_template[] = "/tmp/quorvel-floor-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string file = std::string(folder_template) + "/page.bin";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(page.data()),
+               static_cast<std::streamsize>(page.size()));
+    const PageFloor floor = page_floor(page);
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        long bytes;
+    };
+    const std::vector<Case> cases = {
+        {"bare glyphs", {QUORVEL_BENCH_FLOOR, file}, 3 + floor.glyph_bytes},
+        {"coloured", {QUORVEL_BENCH_FLOOR, "--colours", file}, floor_total(floor)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Session session = start_session(test.argv, {}, "/");
+        ASSERT_GT(session.pid, 0);
+        WaitRule rule;
+        rule.expect = {{0, 0, U"0\u263AAA"}, {6, 20, U"0\u00C7A"}};
+        rule.min_bytes = test.bytes;
+        rule.idle_ms = 100;
+        const Burst burst = read_burst(session, session.exec_at, rule);
+        EXPECT_TRUE(burst.complete);
+        EXPECT_EQ(burst.bytes, test.bytes);
+        end_session(session, {"q"}, 1000);
+    }
+    std::remove(file.c_str());
+    rmdir(folder_template);
+}
+
 TEST(Report, Median) {
     EXPECT_EQ(median({3, 1, 2}), 2);
     EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
