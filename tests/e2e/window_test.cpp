@@ -200,8 +200,8 @@ TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
 }
 
 // Where there is no information to give (the title screen), the row under the page (from 26
-// rows on) is drawn as a row of blanks like the page's, with no bar; the line comes with the file, on a terminal
-// without colours in reverse video.
+// rows on) is drawn as a row of blanks like the page's, with no bar; the line comes with the file,
+// on a terminal without colours in reverse video.
 TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
     const struct {
         const char* term;
