@@ -135,9 +135,10 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
 }
 
 // Whether a terminal has no byte to read, asked before each frame to learn whether keys were
-// typed ahead: one question to the terminal costs a key a third of what a look at all three
-// descriptors does. A resize or a signal that came meanwhile is handled by the wait that
-// follows. Redirected input, and a terminal that cannot say (hung up), are looked at in full.
+// typed ahead: one question to the terminal costs a key less than a poll of all three
+// descriptors, which registers with each and unregisters again. A resize or a signal that
+// came meanwhile is handled by the wait that follows. Redirected input, and a terminal that
+// cannot say (hung up), are looked at in full.
 bool terminal_input_is_empty(const TerminalState& state) {
     int count = 0;
     return !state.input_is_bytes && ioctl(state.input_fd, FIONREAD, &count) == 0 && count == 0;
