@@ -10,9 +10,9 @@
 // goes). A message of
 // a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
 // outcome line and the name instead.
-#include <cctype>
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -31,12 +31,16 @@ void append_decimal(std::string& text, std::int64_t number) {
 // Appends a whole number in upper-case hexadecimal, with leading zeros to at least `width`
 // digits.
 void append_hex(std::string& text, std::uint64_t number, std::size_t width) {
-    char digits[24];
-    const std::size_t length = static_cast<std::size_t>(
-        std::to_chars(digits, digits + sizeof digits, number, 16).ptr - digits);
+    constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
+    char digits[16];
+    std::size_t length = 0;
+    do {
+        digits[length++] = HEX_DIGITS[number & 0xf];
+        number >>= 4;
+    } while (number != 0);
     text.append(width > length ? width - length : 0, '0');
-    for (std::size_t index = 0; index < length; ++index) {
-        text += static_cast<char>(std::toupper(static_cast<unsigned char>(digits[index])));
+    while (length > 0) {
+        text += digits[--length];
     }
 }
 
