@@ -9,7 +9,6 @@
 // the page, keys typed at it are dropped with a bell, except End.
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,16 +133,6 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     }
 }
 
-// Whether a terminal has no byte to read, asked before each frame to learn whether keys were
-// typed ahead: one question to the terminal costs a key less than a poll of all three
-// descriptors, which registers with each and unregisters again. A resize or a signal that
-// came meanwhile is handled by the wait that follows. Redirected input, and a terminal that
-// cannot say (hung up), are looked at in full.
-bool terminal_input_is_empty(const TerminalState& state) {
-    int count = 0;
-    return !state.input_is_bytes && ioctl(state.input_fd, FIONREAD, &count) == 0 && count == 0;
-}
-
 HostKey take_key(TerminalState& state) {
     const HostKey key = state.keys.front();
     state.keys.pop_front();
@@ -169,11 +158,7 @@ bool host_key_waiting() {
     if (!state.keys.empty() || state.input_ended) {
         return true;
     }
-    if (terminal_input_is_empty(state)) {
-        end_if_signalled();
-    } else {
-        wait_for_input(state, 0);
-    }
+    wait_for_input(state, 0);
     expire_if_due(state);
     drop_keys_while_notice(state);
     return !state.keys.empty() || state.input_ended;
