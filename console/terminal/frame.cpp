@@ -115,18 +115,81 @@ void change_style(StyleKey wanted) {
 
 namespace {
 
-// A cursor address, formatted here when it has the ANSI form.
+int decimal_digits(int value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10) {
+        ++digits;
+    }
+    return digits;
+}
+
+// A cursor address, formatted here when it has the ANSI form, whose parameters default to 1:
+// ESC [ H for the first cell and ESC [ row H for a line's first column.
 void add_cup(int row, int col) {
     const TerminalStrings& s = frame_writer.strings;
     if (s.ansi_cup) {
         add_bytes("\x1b[");
-        add_number(row + 1);
-        add_bytes(";");
-        add_number(col + 1);
+        if (row > 0 || col > 0) {
+            add_number(row + 1);
+        }
+        if (col > 0) {
+            add_bytes(";");
+            add_number(col + 1);
+        }
         add_bytes("H");
     } else {
         add_bytes(terminfo_parameterised(s.cup, row, col));
     }
+}
+
+// The bytes of the move right by `steps` to (row, col) that add_move_along_row or add_cup
+// would send.
+std::size_t move_right_bytes(int row, int col, int steps) {
+    const TerminalStrings& s = frame_writer.strings;
+    if (s.ansi_cuf) {
+        return 3 + static_cast<std::size_t>(decimal_digits(steps));
+    }
+    if (s.ansi_cup) {
+        return 3 + static_cast<std::size_t>(decimal_digits(row + 1)) +
+               (col > 0 ? 1 + static_cast<std::size_t>(decimal_digits(col + 1)) : 0);
+    }
+    return terminfo_parameterised(s.cup, row, col).size();
+}
+
+// Moves the cursor right along its line to col by writing again the cells on the way, which
+// the terminal shows already, where their glyphs cost no more bytes than the move: a text's
+// single unchanged blank between changed cells costs one byte instead of four. False, with
+// nothing sent, where a cell on the way is not a code cell known in the current style.
+bool write_over_to(int row, int col) {
+    FrameWriter& w = frame_writer;
+    const int steps = col - w.at_col;
+    const std::size_t move_bytes = move_right_bytes(row, col, steps);
+    // Every glyph takes a byte at least.
+    if (row >= DRAWN_ROWS || col >= DRAWN_COLS || static_cast<std::size_t>(steps) > move_bytes) {
+        return false;
+    }
+    const std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * DRAWN_COLS)];
+    std::size_t bytes = 0;
+    for (int on = w.at_col; on < col; ++on) {
+        const std::uint32_t cell = shown[on];
+        if (cell == UNKNOWN_CELL || (cell & HOST_CELL) != 0 || w.styles[cell >> 8] != w.style) {
+            return false;
+        }
+        bytes += static_cast<std::size_t>(w.glyphs[cell & 0xff].bytes[3]);
+    }
+    if (bytes > move_bytes) {
+        return false;
+    }
+    make_room(0);
+    char* out = w.frame.data() + w.length;
+    for (int on = w.at_col; on < col; ++on) {
+        const Glyph& glyph = w.glyphs[shown[on] & 0xff];
+        std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+        out += glyph.bytes[3];
+    }
+    w.length = static_cast<std::size_t>(out - w.frame.data());
+    w.at_col = col;
+    return true;
 }
 
 // A move along the row by `steps` (negative: to the left); false when the terminal has none.
@@ -155,6 +218,10 @@ void move_cursor(int row, int col, bool glyph_follows) {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     if (w.at_row == row && w.at_col == col) {
+        return;
+    }
+    if (w.at_row == row && w.at_col >= 0 && w.at_col < col && col < w.size.cols &&
+        w.style != UNKNOWN_STYLE && write_over_to(row, col)) {
         return;
     }
     if (!s.move_in_modes && w.style != UNKNOWN_STYLE && modes_of(w.style) != 0) {
@@ -291,9 +358,12 @@ void clear_terminal() {
     const TerminalStrings& s = w.strings;
     change_style(w.styles[NORMAL_ATTRIBUTE]);
     if (s.alternate_screen || !w.cleared_once || s.el.empty()) {
+        // The clear homes the cursor, but not everywhere it is sent: an emulator that is not
+        // the entry's own terminal may take sun's form feed for a line feed. The first cell
+        // after it is addressed, for three bytes.
         add_bytes(s.clear);
-        w.at_row = 0;
-        w.at_col = 0;
+        w.at_row = -1;
+        w.at_col = -1;
     } else {
         // Clearing from the top left corner moves the screen into the scrollback on some
         // terminals (tmux); from the second line on it does not, nor does clearing lines.

@@ -216,6 +216,35 @@ TEST_P(FrameOnEntry, APageIsOneRunOfGlyphsWhereTheMarginsWrap) {
     EXPECT_LE(addresses, 4) << terminal.name;
 }
 
+// A changed page in one style whose every other cell stays costs no more than all its glyphs
+// and a cursor address per line: a cell that stays between two that change is written again
+// where that is shorter than the move over it (a glyph of one to three bytes against four).
+TEST_P(FrameOnEntry, CellsThatStayBetweenChangesCostNoMoreThanTheirGlyphs) {
+    Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+    std::vector<ScreenCell> first = test_screen(1);
+    for (ScreenCell& cell : first) {
+        cell.attribute = NORMAL_ATTRIBUTE;
+    }
+    std::vector<ScreenCell> second = first;
+    std::size_t glyph_bytes = 0;
+    for (std::size_t index = 0; index < second.size(); ++index) {
+        ScreenCell& cell = second[index];
+        if (index % 2 == 0) {
+            cell.code = cell.code == 'A' ? 'z' : 'A';
+        }
+        const char32_t glyph = glyph_of(cell.code);
+        glyph_bytes += glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+    }
+    present(terminal, first, 0, SCREEN_ROWS, true);
+    const std::string bytes = present(terminal, second, 0, SCREEN_ROWS, false);
+    for (int index = 0; index < SCREEN_CELLS - (draws_last_cell() ? 0 : 1); ++index) {
+        ASSERT_EQ(model_cell(terminal.model, index / SCREEN_COLS, index % SCREEN_COLS).glyph,
+                  glyph_of(second[static_cast<std::size_t>(index)].code))
+            << terminal.name << " at " << index;
+    }
+    EXPECT_LE(bytes.size(), glyph_bytes + SCREEN_ROWS * 8) << terminal.name;
+}
+
 // The bytes that one row of cells costs at most: its glyphs, a colour change per cell that
 // differs from the one before, and a cursor address.
 std::size_t row_bound(const ScreenCell* cells) {
