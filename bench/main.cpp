@@ -3,11 +3,13 @@
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--floor PATH] [--runs N]
 //        [--presses N] [--typed N] [--trace-runs N] [--trace-keys N] [--window-rows N]
 //        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--skip-navigation]
-//        [--only-navigation] [--keep]
+//        [--only-navigation] [--keep] [--text-pages]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
 // floor program (bench/floor, --floor) for its page changes; the files live in a new folder
-// under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep.
+// under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep. --text-pages makes
+// the page file text instead of random bytes, so that every program's page is a frame of
+// fewer than the 4096 bytes that a pseudo-terminal hands its reader at once.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@ struct Options {
     bool navigation = true;
     bool only_navigation = false;
     bool keep = false;
+    bool text_pages = false;
 };
 
 bool is_executable(const std::string& path) {
@@ -88,6 +91,8 @@ bool read_options(int argc, char** argv, Options& options) {
             options.only_navigation = true;
         } else if (option == "--keep") {
             options.keep = true;
+        } else if (option == "--text-pages") {
+            options.text_pages = true;
         } else if (number != nullptr && has_value) {
             *number = std::max(1, std::atoi(argv[++i]));
         } else if (text != nullptr && has_value) {
@@ -112,12 +117,14 @@ bool read_options(int argc, char** argv, Options& options) {
     return true;
 }
 
-// Writes the page file and the sparse large files; false when one cannot be written.
-bool make_terminal_files(BenchContext& context) {
+// Writes the page file (text with --text-pages) and the sparse large files; false when one
+// cannot be written.
+bool make_terminal_files(BenchContext& context, bool text_pages) {
     std::string folder = context.folder + "/";
     context.page_file = "RND.DAT";
     context.typing_file = "TYPE.DAT";
-    context.page_data = random_bytes(PAGE_FILE_BYTES, 1);
+    context.page_data =
+        text_pages ? text_bytes(PAGE_FILE_BYTES, 1) : random_bytes(PAGE_FILE_BYTES, 1);
     context.big_files = {"BIG1.DAT", "BIG3.DAT"};
     context.big_data = random_bytes(PAGE_FILE_BYTES, 2);
     bool written = write_whole_file(folder + context.page_file, context.page_data);
@@ -254,7 +261,7 @@ bool prepare_context(const Options& options, BenchContext& context) {
     mkdir(home.c_str(), 0755);
     write_dhex_keys(home);
     context.environment = bench_environment(home, "/bin/true");
-    if (!make_terminal_files(context)) {
+    if (!make_terminal_files(context, options.text_pages)) {
         std::cerr << "quorvel-bench: cannot write the files in " << context.folder << "\n";
         return false;
     }

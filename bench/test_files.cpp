@@ -71,6 +71,24 @@ std::vector<std::uint8_t> random_bytes(std::size_t count, std::uint64_t seed) {
     return bytes;
 }
 
+std::vector<std::uint8_t> text_bytes(std::size_t count, std::uint64_t seed) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(count);
+    std::size_t line = 0;
+    while (bytes.size() < count) {
+        const std::uint64_t value = next_random(seed);
+        const std::size_t letters = 1 + value % 9;
+        for (std::size_t letter = 0; letter < letters; ++letter) {
+            bytes.push_back(static_cast<std::uint8_t>('a' + (value >> (8 + 4 * letter)) % 26));
+        }
+        line += letters + 1;
+        bytes.push_back(line > 60 ? '\n' : ' ');
+        line = line > 60 ? 0 : line;
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool written = fd >= 0 && write_at(fd, bytes.data(), bytes.size(), 0);

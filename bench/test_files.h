@@ -20,6 +20,9 @@ long long free_bytes(const std::string& folder);
 
 // `count` random bytes from the generator started at `seed`.
 std::vector<std::uint8_t> random_bytes(std::size_t count, std::uint64_t seed);
+// Text of the same length: lines of lower-case words, each line's end a newline, so that a
+// page shows one-byte glyphs and no markers.
+std::vector<std::uint8_t> text_bytes(std::size_t count, std::uint64_t seed);
 
 // Writes a whole file; false on failure.
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes);

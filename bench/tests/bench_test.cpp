@@ -21,6 +21,7 @@
 #include "report.h"
 #include "screen_model.h"
 #include "terminal_runs.h"
+#include "test_files.h"
 #include "trace_runs.h"
 
 namespace {
@@ -116,6 +117,25 @@ TEST(PageFloor, GlyphLengthsInUtf8) {
     for (const Case& test : cases) {
         EXPECT_EQ(utf8_length(page_cell_char(test.code)), test.bytes) << int(test.code);
     }
+}
+
+// What the text pages are for: every page of text, as the byte floor counts it, is a frame of
+// fewer bytes than a pseudo-terminal hands its reader at once, and shows no marker.
+TEST(TextPages, EveryPageFitsOneReadOfThePseudoTerminal) {
+    constexpr std::size_t PAGE = 2000;
+    const std::vector<std::uint8_t> text = text_bytes(1 << 20, 1);
+    ASSERT_EQ(text.size(), std::size_t{1} << 20);
+    long largest = 0;
+    for (std::size_t start = 0; start + PAGE <= text.size(); start += PAGE) {
+        const std::span<const std::uint8_t> page(text.data() + start, PAGE);
+        largest = std::max(largest, floor_total(page_floor(page)));
+        ASSERT_EQ(std::count_if(page.begin(), page.end(),
+                                [](std::uint8_t byte) { return byte == 0 || byte == 255; }),
+                  0)
+            << "page at " << start;
+    }
+    EXPECT_LT(largest, 4096);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 0);
 }
 
 std::string write_temp(const std::string& text) {
