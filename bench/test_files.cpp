@@ -82,8 +82,9 @@ std::vector<std::uint8_t> text_bytes(std::size_t count, std::uint64_t seed) {
             bytes.push_back(static_cast<std::uint8_t>('a' + (value >> (8 + 4 * letter)) % 26));
         }
         line += letters + 1;
-        bytes.push_back(line > 60 ? '\n' : ' ');
-        line = line > 60 ? 0 : line;
+        const bool line_ends = line > 60;
+        bytes.push_back(line_ends ? '\n' : ' ');
+        line = line_ends ? 0 : line;
     }
     bytes.resize(count);
     return bytes;

@@ -41,16 +41,52 @@ void add_bytes(std::string_view bytes) {
 
 namespace {
 
-// A whole number in decimal, without the C library's formatting.
-void add_number(int value) {
-    char digits[12];
-    int count = 0;
+// The longest cursor move formatted here: ESC [ row ; col H with five digits each.
+constexpr std::size_t LONGEST_MOVE = 14;
+
+// A whole number in decimal at `out`, without the C library's formatting; its length.
+std::size_t put_number(char* out, int value) {
+    std::size_t count = 0;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        out[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value > 0);
-    std::reverse(digits, digits + count);
-    add_bytes(std::string_view(digits, static_cast<std::size_t>(count)));
+    std::reverse(out, out + count);
+    return count;
+}
+
+// An ANSI cursor address at `out`, leaving out the parameters that default to 1: ESC [ H for
+// the first cell and ESC [ row H for a line's first column; its length.
+std::size_t put_ansi_cup(char* out, int row, int col) {
+    std::size_t length = 0;
+    out[length++] = '\x1b';
+    out[length++] = '[';
+    if (row > 0 || col > 0) {
+        length += put_number(out + length, row + 1);
+    }
+    if (col > 0) {
+        out[length++] = ';';
+        length += put_number(out + length, col + 1);
+    }
+    out[length++] = 'H';
+    return length;
+}
+
+// ESC [ steps and `final` (C: right, D: left) at `out`; its length.
+std::size_t put_ansi_steps(char* out, int steps, char final) {
+    std::size_t length = 0;
+    out[length++] = '\x1b';
+    out[length++] = '[';
+    length += put_number(out + length, steps);
+    out[length++] = final;
+    return length;
+}
+
+// Appends a move that one of the put_ functions above formats.
+template <typename Format, typename... Values>
+void add_move(Format format, Values... values) {
+    make_room(LONGEST_MOVE);
+    frame_writer.length += format(frame_writer.frame.data() + frame_writer.length, values...);
 }
 
 } // namespace
@@ -115,28 +151,11 @@ void change_style(StyleKey wanted) {
 
 namespace {
 
-int decimal_digits(int value) {
-    int digits = 1;
-    for (; value >= 10; value /= 10) {
-        ++digits;
-    }
-    return digits;
-}
-
-// A cursor address, formatted here when it has the ANSI form, whose parameters default to 1:
-// ESC [ H for the first cell and ESC [ row H for a line's first column.
+// A cursor address, formatted here when it has the ANSI form.
 void add_cup(int row, int col) {
     const TerminalStrings& s = frame_writer.strings;
     if (s.ansi_cup) {
-        add_bytes("\x1b[");
-        if (row > 0 || col > 0) {
-            add_number(row + 1);
-        }
-        if (col > 0) {
-            add_bytes(";");
-            add_number(col + 1);
-        }
-        add_bytes("H");
+        add_move(put_ansi_cup, row, col);
     } else {
         add_bytes(terminfo_parameterised(s.cup, row, col));
     }
@@ -146,12 +165,12 @@ void add_cup(int row, int col) {
 // would send.
 std::size_t move_right_bytes(int row, int col, int steps) {
     const TerminalStrings& s = frame_writer.strings;
+    char move[LONGEST_MOVE];
     if (s.ansi_cuf) {
-        return 3 + static_cast<std::size_t>(decimal_digits(steps));
+        return put_ansi_steps(move, steps, 'C');
     }
     if (s.ansi_cup) {
-        return 3 + static_cast<std::size_t>(decimal_digits(row + 1)) +
-               (col > 0 ? 1 + static_cast<std::size_t>(decimal_digits(col + 1)) : 0);
+        return put_ansi_cup(move, row, col);
     }
     return terminfo_parameterised(s.cup, row, col).size();
 }
@@ -204,9 +223,7 @@ bool add_move_along_row(int steps) {
     if (!(steps < 0 ? s.ansi_cub : s.ansi_cuf)) {
         return false;
     }
-    add_bytes("\x1b[");
-    add_number(std::abs(steps));
-    add_bytes(steps < 0 ? "D" : "C");
+    add_move(put_ansi_steps, std::abs(steps), steps < 0 ? 'D' : 'C');
     return true;
 }
 
@@ -221,7 +238,7 @@ void move_cursor(int row, int col, bool glyph_follows) {
         return;
     }
     if (w.at_row == row && w.at_col >= 0 && w.at_col < col && col < w.size.cols &&
-        w.style != UNKNOWN_STYLE && write_over_to(row, col)) {
+        write_over_to(row, col)) {
         return;
     }
     if (!s.move_in_modes && w.style != UNKNOWN_STYLE && modes_of(w.style) != 0) {
