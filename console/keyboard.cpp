@@ -24,21 +24,37 @@ KeyString key_string(HostKey key) {
     }
 }
 
-} // namespace
+bool (*idle_check)() = nullptr;
 
-HostKey wait_host_key() {
+// Waits for the next host key, showing the screen first when no key is waiting; with
+// `checking`, the idle check runs once the screen is out, and what it changed goes out too.
+HostKey wait_for_key(bool checking) {
     if (!host_key_waiting()) {
         host_present(console());
+        if (checking && idle_check != nullptr && idle_check()) {
+            host_present(console());
+        }
     }
     return host_read_key();
 }
 
-HostKey next_key() {
-    HostKey key = wait_host_key();
+// wait_for_key, where the end of redirected input ends the program.
+HostKey next_key_ending(bool checking) {
+    const HostKey key = wait_for_key(checking);
     if (key.kind == HostKeyKind::END_OF_INPUT) {
         end_program();
     }
     return key;
+}
+
+} // namespace
+
+HostKey wait_host_key() {
+    return wait_for_key(false);
+}
+
+HostKey next_key() {
+    return next_key_ending(false);
 }
 
 // Waits for the next key when none is waiting, after the screen was sent: to the editing
@@ -46,7 +62,11 @@ HostKey next_key() {
 // Dropped keys and the break key give the empty KeyString; the end of redirected input ends
 // the program.
 KeyString poll_key() {
-    return key_string(next_key());
+    return key_string(next_key_ending(true));
+}
+
+void set_idle_check(bool (*check)()) {
+    idle_check = check;
 }
 
 KeyString wait_key_char() {

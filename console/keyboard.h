@@ -70,6 +70,11 @@ HostKey next_key();
 // which ends the program differently then).
 HostKey wait_host_key();
 
+// Work for poll_key to do after it has shown the screen and before it waits, off the way from a
+// key to the frame that answers it: `check` says whether it changed the screen, which is then
+// shown again. nullptr for none.
+void set_idle_check(bool (*check)());
+
 // Discards every key typed ahead.
 void discard_keys();
 

@@ -35,8 +35,10 @@ std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
     return index;
 }
 
-void note_file_on_disk(EditState& state) {
+bool note_file_on_disk(EditState& state) {
     const FileOnDisk on_disk = file_on_disk(EDIT_CHANNEL);
+    const bool changed = on_disk.length != state.disk_length ||
+                         (!on_disk.standing.empty() && on_disk.standing != state.name_standing);
     state.disk_length = on_disk.length;
     const std::string_view standing = on_disk.standing;
     if (!standing.empty() && state.name_standing.empty()) {
@@ -45,6 +47,7 @@ void note_file_on_disk(EditState& state) {
     if (!standing.empty()) {
         state.name_standing = standing;
     }
+    return changed;
 }
 
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.

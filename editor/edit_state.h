@@ -53,7 +53,8 @@ void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byt
 std::int64_t page_byte_index(const EditState& state, std::int64_t position);
 // Takes the length on disk and the name's standing from the open file itself, for the
 // information line; the bell sounds once when the name is first found deleted or replaced.
-void note_file_on_disk(EditState& state);
+// Whether either changed.
+bool note_file_on_disk(EditState& state);
 
 // The one editor state of the run.
 EditState& edit_state();

@@ -148,6 +148,17 @@ bool matches(const KeyTest& test, const KeyString& key) {
 // The next key as a KeyString; a dropped key gives an empty one, and the loop polls again.
 // While no key is waiting the keyboard waits and shows the screen, and the end of redirected
 // input ends the program there.
+// The file's length and its name's standing, looked up while the editor waits; a change goes on
+// the information line.
+bool note_file_changes() {
+    EditState& state = edit_state();
+    if (!note_file_on_disk(state)) {
+        return false;
+    }
+    show_information_line(state);
+    return true;
+}
+
 KeyString next_key_string() {
     KeyString key = poll_key();
     while (key.empty()) {
@@ -184,11 +195,13 @@ void dispatch_key() {
 // The loop has no exit of its own: End and every failure end the program inside a test.
 // Before each wait the console learns where the next byte goes, which a smaller terminal keeps
 // in view, and the information line about it; a failed backup copy is told until the first key.
+// What became of the file on disk is looked up once the frame is out, so that a key's frame
+// waits for no look at the file system.
 void editing_loop() {
     EditState& state = edit_state();
+    set_idle_check(note_file_changes);
     for (;;) {
         set_view_focus(state.cursor_row, state.cursor_col);
-        note_file_on_disk(state);
         show_information_line(state);
         state.key_buffer = next_key_string();
         state.backup_failure.clear();

@@ -121,3 +121,48 @@ TEST_F(ConsoleTest, DiscardKeysDropsEverythingTypedAhead) {
     discard_keys();
     EXPECT_FALSE(is_key_waiting());
 }
+
+namespace {
+
+struct IdleCheckRecord {
+    bool changes = false; // what the check reports
+    int runs = 0;
+    int presents_before = -1; // the presents done when it last ran
+};
+
+IdleCheckRecord idle_record;
+
+bool recorded_idle_check() {
+    ++idle_record.runs;
+    idle_record.presents_before = memory_host().presents;
+    if (idle_record.changes) {
+        print_text("changed");
+    }
+    return idle_record.changes;
+}
+
+} // namespace
+
+// The idle check is for the editing loop's polling only: it runs after the screen went out,
+// never while keys are typed ahead, and what it changed goes out before the wait.
+TEST_F(ConsoleTest, TheIdleCheckRunsOnceTheScreenIsOutAndItsChangeIsShown) {
+    for (const bool changes : {false, true}) {
+        SCOPED_TRACE(changes ? "the check changes the screen" : "nothing changes");
+        set_up_pattern_screen();
+        idle_record = {changes};
+        set_idle_check(recorded_idle_check);
+        type_text("ab");
+        EXPECT_EQ(poll_key(), "a");
+        EXPECT_EQ(wait_key_char(), "b");
+        EXPECT_EQ(idle_record.runs, 0);
+        run_until_exit([] { wait_key_char(); });
+        EXPECT_EQ(idle_record.runs, 0);
+        const int presents = memory_host().presents;
+        run_until_exit([] { poll_key(); });
+        set_idle_check(nullptr);
+        EXPECT_EQ(idle_record.runs, 1);
+        EXPECT_EQ(idle_record.presents_before, presents + 1);
+        EXPECT_EQ(memory_host().presents, presents + (changes ? 2 : 1));
+        EXPECT_EQ(memory_host().last_presented.cells, console().cells);
+    }
+}

@@ -2,11 +2,13 @@
 // visible cursor and one row of the screen that come out, in the order of the key tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor_fixture.h"
@@ -185,6 +187,27 @@ TEST_F(EditingLoop, EndClosesTheFileClearsTheScreenAndEndsWithStatusZero) {
     EXPECT_EQ(picture(), blank);
     EXPECT_EQ(memory_host().keys.size(), 1u);
     EXPECT_EQ(memory_host().output, "");
+}
+
+// What another program did to the file is looked up once the frame is out, and a change goes
+// out in a frame of its own before the wait.
+TEST_F(EditingLoop, AChangeOnDiskIsToldInAFrameAfterTheKeysFrame) {
+    struct Case {
+        const char* what;
+        std::uintmax_t length; // the file's length when the loop waits
+        int presents;
+    };
+    for (const Case& c : {Case{"unchanged", 3000, 1}, Case{"cut by another program", 10, 2}}) {
+        SCOPED_TRACE(c.what);
+        start_on_file("f", letters(3000));
+        std::filesystem::resize_file(dir / "f", c.length);
+        const int presents = memory_host().presents;
+        run_until_exit([] { editing_loop(); });
+        EXPECT_EQ(memory_host().presents - presents, c.presents);
+        const std::string line =
+            fitted_information_line(memory_host().last_presented, SCREEN_COLS).text;
+        EXPECT_NE(line.find("length " + std::to_string(c.length)), std::string::npos) << line;
+    }
 }
 
 TEST_F(EditingLoop, FailureEndsWithStatusOneAndKeepsEarlierBytes) {
