@@ -343,6 +343,10 @@ bool can_insert() {
 void start_frames(bool utf8) {
     frame_writer = FrameWriter{};
     load_frame_setup(utf8);
+    const TerminalStrings& s = frame_writer.strings;
+    // The ANSI moves right are shortest one step from the first column; a move of the entry's
+    // own form is weighed each time.
+    frame_writer.cheapest_move_right = s.ansi_cuf || s.ansi_cup ? move_right_bytes(0, 1, 1) : 0;
     frame_writer.shown.fill(UNKNOWN_CELL);
 }
 
@@ -395,49 +399,94 @@ void clear_terminal() {
     w.shown.fill(cleared_cell());
 }
 
-// The loop keeps the cursor, the style and the frame's end in locals: the glyphs' stores
-// through a char pointer would otherwise make the compiler load them again for every cell. A
-// cell that needs a move or a style change leaves the loop's fast path, and so does the
-// terminal's last column (where the cursor wraps, or the line's last cell must not scroll).
+namespace {
+
+// A page cell as the writer keeps it in `shown`.
+inline std::uint32_t shown_value(ScreenCell cell) {
+    return cell.code | std::uint32_t{cell.attribute} << 8;
+}
+
+// Whether the `count` unchanged cells that the cursor would pass over to the next changed one
+// can be written again as they stand: all in the style wanted, which is the current one, and
+// their glyphs no more bytes than the cheapest move right. Others are left to move_cursor,
+// which weighs the move itself.
+bool is_cheaper_than_moving(const ScreenCell* cells, int count, StyleKey key) {
+    const FrameWriter& w = frame_writer;
+    // Every glyph takes a byte at least.
+    if (key != w.style || static_cast<std::size_t>(count) > w.cheapest_move_right) {
+        return false;
+    }
+    std::size_t bytes = 0;
+    for (int on = 0; on < count; ++on) {
+        if (w.styles[cells[on].attribute] != key) {
+            return false;
+        }
+        bytes += static_cast<std::size_t>(w.glyphs[cells[on].code].bytes[3]);
+    }
+    return bytes <= w.cheapest_move_right;
+}
+
+// Brings the cursor to the changed cell at `col` of line row, and the style to its own: over
+// the unchanged cells before it where writing them again is cheaper than any move.
+void start_run(int row, const ScreenCell* cells, int col) {
+    FrameWriter& w = frame_writer;
+    const StyleKey key = w.styles[cells[col].attribute];
+    if (w.at_row == row && w.at_col >= 0 && w.at_col < col &&
+        is_cheaper_than_moving(cells + w.at_col, col - w.at_col, key)) {
+        make_room(0);
+        char* out = w.frame.data() + w.length;
+        for (int on = w.at_col; on < col; ++on) {
+            const Glyph& glyph = w.glyphs[cells[on].code];
+            std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+            out += glyph.bytes[3];
+        }
+        w.length = static_cast<std::size_t>(out - w.frame.data());
+        w.at_col = col;
+    }
+    if (w.at_row != row || w.at_col != col) {
+        move_cursor(row, col, true);
+    }
+    if (key != w.style) {
+        change_style(key);
+    }
+}
+
+} // namespace
+
+// A line goes out in runs: changed cells side by side in one attribute, whose glyphs follow each
+// other with nothing between them. Finding a run's end costs two compares a cell; the cursor
+// and the style are brought to its start once. The terminal's last column goes alone (where the
+// cursor wraps, or the line's last cell must not scroll).
 void put_cells(int row, const ScreenCell* cells, int count) {
     FrameWriter& w = frame_writer;
     std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * DRAWN_COLS)];
     const int fast_cols = std::min(count, w.size.cols - 1);
-    make_room(0);
-    char* out = w.frame.data() + w.length;
-    // The cursor's column while it is on this line and no wrap is pending there, else -1.
-    int at_col = w.at_row == row && w.at_col < w.size.cols ? w.at_col : -1;
-    StyleKey style = w.style;
-    for (int col = 0; col < fast_cols; ++col) {
-        const std::uint8_t code = cells[col].code;
+    int col = 0;
+    for (;;) {
+        while (col < fast_cols && shown[col] == shown_value(cells[col])) {
+            ++col;
+        }
+        if (col == fast_cols) {
+            break;
+        }
+        start_run(row, cells, col);
+        // The frame's end stays in a local: the glyphs' stores through a char pointer would
+        // otherwise make the compiler load it again for every cell.
+        make_room(0);
+        char* out = w.frame.data() + w.length;
         const std::uint8_t attribute = cells[col].attribute;
-        const std::uint32_t wanted = code | std::uint32_t{attribute} << 8;
-        if (shown[col] == wanted) {
-            continue;
-        }
-        shown[col] = wanted;
-        const StyleKey key = w.styles[attribute];
-        if (at_col != col || key != style) {
-            w.length = static_cast<std::size_t>(out - w.frame.data());
-            if (at_col >= 0) {
-                w.at_row = row;
-                w.at_col = at_col;
-            }
-            put_glyph_at(row, col, code, key);
-            out = w.frame.data() + w.length;
-            at_col = w.at_col;
-            style = w.style;
-            continue;
-        }
-        const Glyph& glyph = w.glyphs[code];
-        std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
-        out += glyph.bytes[3];
-        ++at_col;
-    }
-    w.length = static_cast<std::size_t>(out - w.frame.data());
-    if (at_col >= 0) {
+        std::uint32_t wanted = shown_value(cells[col]);
+        do {
+            shown[col] = wanted;
+            const Glyph& glyph = w.glyphs[wanted & 0xff];
+            std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+            out += glyph.bytes[3];
+            ++col;
+        } while (col < fast_cols && (wanted = shown_value(cells[col])) != shown[col] &&
+                 wanted >> 8 == attribute);
+        w.length = static_cast<std::size_t>(out - w.frame.data());
         w.at_row = row;
-        w.at_col = at_col;
+        w.at_col = col;
     }
     if (count > fast_cols) {
         put_cell(row, fast_cols, cells[fast_cols].code, cells[fast_cols].attribute);

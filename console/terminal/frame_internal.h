@@ -119,6 +119,9 @@ struct FrameWriter {
     bool back_colour_erase = false; // bce: clearing fills with the background set
     std::array<Glyph, 256> glyphs = {};
     std::array<StyleKey, STYLES> styles = {};
+    // No move right costs fewer bytes than this (0 where not known): unchanged cells between
+    // changed ones whose glyphs cost no more are written again without weighing the move.
+    std::size_t cheapest_move_right = 0;
     TerminalSize size;
     StyleKey style = UNKNOWN_STYLE; // the terminal's current style
     int at_row = -1;                // the terminal's cursor; at_col == cols: a wrap is pending
