@@ -38,6 +38,15 @@ struct TerminalFigures {
     int incomplete = 0;
 };
 
+// PgDn in the editor and in the floor program, both running at once and pressed in turn, key by
+// key: one sample of each and their ratio per page.
+struct PairedFigures {
+    std::vector<double> editor_seconds;
+    std::vector<double> floor_seconds;
+    std::vector<double> ratios; // the editor's time over the floor program's, page by page
+    int incomplete = 0;
+};
+
 struct TraceFigures {
     std::vector<double> reads_per_page;
     std::vector<double> calls_per_page;
@@ -76,6 +85,8 @@ struct BenchResults {
     std::vector<ProgramFigures> programs;
     CopyFigures copy;
     bool copy_measured = false;
+    PairedFigures paired;
+    bool paired_measured = false;
     bool trace_measured = false;
     std::array<std::string, BIG_FILES> big_file_names;
     int runs = 0;

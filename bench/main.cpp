@@ -162,6 +162,26 @@ void run_terminal_measures(const std::vector<Program>& programs, const BenchCont
     }
 }
 
+// Measurement 1 key by key beside the floor program (the one without colours), once a run.
+void run_paired_measures(const std::vector<Program>& programs, const BenchContext& context,
+                         const Options& options, BenchResults& results) {
+    std::size_t floor = 0;
+    while (floor < programs.size() &&
+           !(programs[floor].page_only && programs[floor].options.empty())) {
+        ++floor;
+    }
+    if (floor == programs.size() || !results.programs[0].present ||
+        !results.programs[floor].present) {
+        return;
+    }
+    for (int run = 0; run < options.runs; ++run) {
+        progress("paired run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
+                 ": " + programs[0].name + " and the " + programs[floor].name + ", key by key");
+        measure_paired_run(programs[0], programs[floor], context, results.paired);
+    }
+    results.paired_measured = true;
+}
+
 void run_copy_measures(const BenchContext& context, const Options& options, BenchResults& results) {
     CopyContext copy{context.folder,      options.command, "/usr/bin/cp",
                      context.environment, "COPY1G.DAT",    "SPARSE.DAT"};
@@ -300,6 +320,7 @@ int main(int argc, char** argv) {
     // private dirty memory.
     sync();
     run_terminal_measures(programs, context, options, results);
+    run_paired_measures(programs, context, options, results);
     if (options.copy) {
         run_copy_measures(context, options, results);
     }

@@ -222,6 +222,24 @@ std::string copy_table(const CopyFigures& copy) {
     return text;
 }
 
+// Measurement 1 key by key beside the floor program: each one's median and the median of the
+// pages' ratios, which a change of pace between pages leaves alone.
+std::string paired_table(const PairedFigures& paired) {
+    std::string text = "| | figure | quorvel | floor program | quorvel / floor program |\n"
+                       "|---|---|---:|---:|---:|\n";
+    text +=
+        "| 1 | PgDn key by key, both running: key to last byte of the redraw (ms); the ratio is "
+        "the median of the pages' ratios | " +
+        number(1000 * median(paired.editor_seconds), 3) + " | " +
+        number(1000 * median(paired.floor_seconds), 3) + " | " + number(median(paired.ratios), 3) +
+        " |\n";
+    text += "| 1 | pages measured in both | " + std::to_string(paired.ratios.size()) + " | " +
+            std::to_string(paired.ratios.size()) + " | |\n";
+    text += "| | runs that stopped at a page that did not complete | " +
+            std::to_string(paired.incomplete) + " | | |\n";
+    return text;
+}
+
 std::string verdict_table(const std::vector<Verdict>& verdicts) {
     std::string text = "| target | quorvel | bound | met |\n|---|---:|---:|---|\n";
     for (const Verdict& verdict : verdicts) {
@@ -288,9 +306,17 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
                                    const BenchResults& results) {
     const Summary& editor = summaries[0];
     std::vector<Verdict> verdicts;
-    const double floor_ms = floor != nullptr && floor->present ? floor->page_ms : NOT_MEASURED;
-    verdicts.push_back(at_most("1: PgDn key to last byte (ms) <= 1.15 x the floor program's",
-                               editor.page_ms, 1.15 * floor_ms));
+    // Judged key by key where that was measured: between the programs' turns the machine's pace
+    // can change by as much as the bound allows.
+    if (results.paired_measured) {
+        verdicts.push_back(at_most("1: PgDn key to last byte, key by key beside the floor "
+                                   "program: quorvel / floor program <= 1.15",
+                                   median(results.paired.ratios), 1.15));
+    } else {
+        const double floor_ms = floor != nullptr && floor->present ? floor->page_ms : NOT_MEASURED;
+        verdicts.push_back(at_most("1: PgDn key to last byte (ms) <= 1.15 x the floor program's",
+                                   editor.page_ms, 1.15 * floor_ms));
+    }
     verdicts.push_back(at_most("1: PgDn key to first byte (ms) <= the best peer's",
                                editor.page_first_ms,
                                best_peer(summaries, &Summary::page_first_ms)));
@@ -354,6 +380,10 @@ std::string report_markdown(const BenchResults& results) {
             text += '\n';
             text += figure_table({summaries[0], floor}, FLOOR_ROWS);
         }
+    }
+    if (results.paired_measured) {
+        text += '\n';
+        text += paired_table(results.paired);
     }
     if (results.copy_measured) {
         text += '\n';

@@ -4,6 +4,8 @@
 // into a file of their own, so that the page file keeps the bytes the page checks expect.
 #include "terminal_runs.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <string>
 
@@ -157,6 +159,31 @@ void measure_opening(const Program& program, const BenchContext& context,
 
 // Stops a series at its first incomplete burst: the keys after it are counted as incomplete
 // too, rather than each waiting out its time-out.
+// The first and the last CPU this process may run on; the same where it has one only.
+std::pair<int, int> first_and_last_cpu() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return {-1, -1};
+    }
+    int first = -1;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            first = first < 0 ? cpu : first;
+            last = cpu;
+        }
+    }
+    return {first, last};
+}
+
+void run_on_cpu(pid_t pid, int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(pid, sizeof one, &one);
+}
+
 bool stop_series(std::vector<Burst>& bursts, int count) {
     if (bursts.empty() || bursts.back().complete) {
         return false;
@@ -237,6 +264,58 @@ std::vector<Burst> type_bytes(Session& session, const Program& program, int coun
     }
     stop_series(bursts, count);
     return bursts;
+}
+
+void measure_paired_run(const Program& editor, const Program& floor, const BenchContext& context,
+                        PairedFigures& figures) {
+    TerminalFigures unused;
+    Session sessions[2];
+    const Program* programs[2] = {&editor, &floor};
+    cpu_set_t own_cpus;
+    CPU_ZERO(&own_cpus);
+    const bool pinned = sched_getaffinity(0, sizeof own_cpus, &own_cpus) == 0;
+    const auto [bench_cpu, program_cpu] = first_and_last_cpu();
+    bool shown = true;
+    for (int which = 0; which < 2 && shown; ++which) {
+        shown = start_to_first_page(*programs[which], context, context.page_file, context.page_data,
+                                    sessions[which], unused);
+        // Both programs on one CPU, the benchmark on another: each program then meets the
+        // same CPU, which unpinned is left to chance (and the CPUs of a shared machine differ).
+        if (pinned && bench_cpu != program_cpu && sessions[which].pid > 0) {
+            run_on_cpu(sessions[which].pid, program_cpu);
+            run_on_cpu(0, bench_cpu);
+        }
+    }
+    for (int page = 1; shown && page <= context.presses; ++page) {
+        double seconds[2] = {};
+        for (int turn = 0; turn < 2 && shown; ++turn) {
+            const int which = (page + turn) % 2;
+            const Program& program = *programs[which];
+            WaitRule rule = page_rule(program, context.page_data, page, NATIVE_PACE.idle_ms,
+                                      NATIVE_PACE.timeout_ms);
+            Clock::time_point pressed = Clock::now();
+            send_keys(sessions[which], program.page_down);
+            const Burst burst = read_burst(sessions[which], pressed, rule);
+            shown = burst.complete;
+            seconds[which] = burst.seconds;
+        }
+        if (shown) {
+            figures.editor_seconds.push_back(seconds[0]);
+            figures.floor_seconds.push_back(seconds[1]);
+            figures.ratios.push_back(seconds[0] / seconds[1]);
+        }
+    }
+    if (!shown) {
+        ++figures.incomplete;
+    }
+    for (int which = 0; which < 2; ++which) {
+        if (sessions[which].pid >= 0) {
+            end_session(sessions[which], programs[which]->quit_keys, 2000);
+        }
+    }
+    if (pinned) {
+        sched_setaffinity(0, sizeof own_cpus, &own_cpus);
+    }
 }
 
 bool measure_terminal_run(const Program& program, const BenchContext& context,
