@@ -6,7 +6,8 @@
 //        [--only-navigation] [--keep] [--text-pages]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
-// floor program (bench/floor, --floor) for its page changes; the files live in a new folder
+// floor program (bench/floor, --floor) for its page changes; after the turns, quorvel and the
+// floor program run side by side for their PgDn, key by key. The files live in a new folder
 // under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep. --text-pages makes
 // the page file text instead of random bytes, so that every program's page is a frame of
 // fewer than the 4096 bytes that a pseudo-terminal hands its reader at once.
