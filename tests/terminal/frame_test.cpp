@@ -245,6 +245,73 @@ TEST_P(FrameOnEntry, CellsThatStayBetweenChangesCostNoMoreThanTheirGlyphs) {
     EXPECT_LE(bytes.size(), glyph_bytes + SCREEN_ROWS * 8) << terminal.name;
 }
 
+// The fewest bytes that move the cursor right by `steps` to column col of line row on an entry
+// whose moves are ANSI's (all of the tested ones): ESC [ n C where it has that, else a cursor
+// address.
+std::size_t ansi_move_bytes(int row, int col, int steps) {
+    if (terminfo_string("cuf") == "\x1b[%p1%dC") {
+        return 3 + std::to_string(steps).size();
+    }
+    return 4 + std::to_string(row + 1).size() + std::to_string(col + 1).size();
+}
+
+// Unchanged cells between changed ones are passed over the cheaper way: written again where
+// their glyphs cost no more than the move over them, moved over where the move is shorter; in
+// a line of cells and in cells put one at a time (as the information line is).
+TEST_P(FrameOnEntry, PassesOverUnchangedCellsTheCheaperWay) {
+    constexpr int ROW = 5;
+    struct Gap {
+        std::uint8_t code; // of every cell of the gap
+        int cells;
+    };
+    // After each changed cell: a blank, two shaded cells of three bytes each, three letters,
+    // twelve letters, one shaded cell.
+    constexpr Gap GAPS[] = {{' ', 1}, {0xB0, 2}, {'A', 3}, {'A', 12}, {0xB0, 1}};
+    for (const bool one_at_a_time : {false, true}) {
+        Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+        ASSERT_EQ(terminfo_string("cup").rfind("\x1b[%i%p1%d;%p2%dH", 0), 0u) << terminal.name;
+        std::vector<ScreenCell> first(SCREEN_CELLS, ScreenCell{'A', NORMAL_ATTRIBUTE});
+        std::vector<ScreenCell> second = first;
+        ScreenCell* row_first = &first[ROW * SCREEN_COLS];
+        ScreenCell* row_second = &second[ROW * SCREEN_COLS];
+        // The cursor starts at the first cell of the line: an address of "ESC [ 6 H" at most.
+        std::size_t bound = 4 + std::to_string(ROW + 1).size() + 3;
+        int col = 0;
+        for (std::size_t gap = 0; col + 1 + GAPS[gap % 5].cells < SCREEN_COLS - 1; ++gap) {
+            row_second[col++].code = 'z';
+            bound += 1;
+            const Gap& kind = GAPS[gap % 5];
+            std::size_t glyphs = 0;
+            for (int cell = 0; cell < kind.cells; ++cell) {
+                row_first[col + cell].code = row_second[col + cell].code = kind.code;
+                const char32_t glyph = glyph_of(kind.code);
+                glyphs += glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+            }
+            col += kind.cells;
+            bound += std::min(glyphs, ansi_move_bytes(ROW, col, kind.cells));
+        }
+        row_second[col].code = 'z';
+        bound += 1;
+        present(terminal, first, 0, SCREEN_ROWS, true);
+        begin_frame();
+        if (one_at_a_time) {
+            for (int at = 0; at < SCREEN_COLS; ++at) {
+                put_cell(ROW, at, row_second[at].code, row_second[at].attribute);
+            }
+        } else {
+            put_cells(ROW, row_second, SCREEN_COLS);
+        }
+        const std::string bytes(frame_bytes());
+        feed(terminal.model, bytes);
+        for (int at = 0; at < SCREEN_COLS; ++at) {
+            ASSERT_EQ(model_cell(terminal.model, ROW, at).glyph, glyph_of(row_second[at].code))
+                << terminal.name << " at column " << at;
+        }
+        EXPECT_LE(bytes.size(), bound)
+            << terminal.name << (one_at_a_time ? ", one cell at a time" : ", a line of cells");
+    }
+}
+
 // The bytes that one row of cells costs at most: its glyphs, a colour change per cell that
 // differs from the one before, and a cursor address.
 std::size_t row_bound(const ScreenCell* cells) {
