@@ -332,14 +332,47 @@ TEST(KeyDecoder, CharactersControlsAndUtf8) {
 TEST(KeyDecoder, DelIsBackspaceUnlessTheEntryNamesItAsAnotherKey) {
     for (const char* terminal : {"vt100", "vt220", "linux", "xterm-256color"}) {
         const std::vector<KeySequence> sequences = terminfo_key_sequences(terminal);
-        ASSERT_TRUE(std::ranges::any_of(sequences, [](const KeySequence& sequence) {
-            return sequence.key == character(8);
-        })) << terminal << ": no Backspace string (install ncurses-term)";
+        ASSERT_TRUE(std::ranges::any_of(
+            sequences, [](const KeySequence& sequence) { return sequence.key == character(8); }))
+            << terminal << ": no Backspace string (install ncurses-term)";
         KeyDecoder decoder = make_key_decoder(sequences, TypedEncoding::UTF8);
         EXPECT_EQ(decode_all(decoder, "\x7f\x08"), (Keys{character(8), character(8)})) << terminal;
     }
     KeyDecoder del_key = make_key_decoder({{"\x7f", scan(83)}}, TypedEncoding::UTF8);
     EXPECT_EQ(decode_all(del_key, "\x7f"), Keys{scan(83)});
+}
+
+// An entry's strings in either order: the longest one at the front is the key, of two equal
+// ones the entry's first, and bytes that a longer string begins wait for the rest.
+TEST(KeyDecoder, TheLongestStringAtTheFrontIsTheKeyInEitherOrder) {
+    std::vector<KeySequence> sequences = {{"\x1b[2~x", scan(83)},
+                                          {"\x02", scan(82)},
+                                          {"\x1b[2~", scan(71)},
+                                          {"\x02", scan(79)},
+                                          {"\x02\x02z", scan(73)}};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "as listed");
+        const HostKey first_of_equal = reversed ? scan(79) : scan(82);
+        KeyDecoder decoder = make_key_decoder(sequences, TypedEncoding::UTF8);
+        EXPECT_EQ(decode_all(decoder, "\x1b[2~x"), Keys{scan(83)});
+        EXPECT_EQ(decode_all(decoder, "\x1b[2~y"), (Keys{scan(71), character('y')}));
+        EXPECT_EQ(decode_all(decoder, "\x02\x02z\x02"), (Keys{scan(73), first_of_equal}));
+        EXPECT_EQ(decode_all(decoder, "\x02\x02y"),
+                  (Keys{first_of_equal, first_of_equal, character('y')}));
+        Keys keys;
+        decode_keys(decoder, "\x1b[2~", keys);
+        EXPECT_TRUE(keys.empty());
+        decode_keys(decoder, "x", keys);
+        EXPECT_EQ(keys, Keys{scan(83)});
+        std::reverse(sequences.begin(), sequences.end());
+    }
+    // Equal strings and none longer: the key comes at once, without the escape delay.
+    KeyDecoder equal =
+        make_key_decoder({{"\x05", scan(59)}, {"\x05", scan(60)}}, TypedEncoding::UTF8);
+    Keys keys;
+    decode_keys(equal, "\x05", keys);
+    EXPECT_EQ(keys, Keys{scan(59)});
+    EXPECT_FALSE(has_pending(equal));
 }
 
 // The character set names come from the C library as each locale gives them (glibc calls
