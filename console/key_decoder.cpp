@@ -341,36 +341,36 @@ Step decode_in_locale(std::string_view bytes, bool expiring) {
     return code ? complete(length, character(*code)) : dropped(length);
 }
 
-bool bytes_before(const KeySequence& sequence, std::string_view text) {
-    return std::string_view(sequence.bytes) < text;
-}
-
-bool bytes_after(std::string_view text, const KeySequence& sequence) {
-    return text < std::string_view(sequence.bytes);
+// How many bytes two strings begin with in common. Compared here, as the strings are a few
+// bytes long and a key is held against every one of the entry's.
+std::size_t common_length(std::string_view one, std::string_view other) {
+    const std::size_t most = std::min(one.size(), other.size());
+    std::size_t length = 0;
+    while (length < most && one[length] == other[length]) {
+        ++length;
+    }
+    return length;
 }
 
 // The longest terminfo string at the front; incomplete while the front could still grow into
-// a longer one; nothing when none applies. The strings that begin with the bytes and are longer
-// come right after them (and any equal to them) in the order of the sequences; the front's
-// candidates are looked up from the longest down.
+// a longer one; nothing when none applies.
 std::optional<Step> match_terminfo(const KeyDecoder& decoder, std::string_view bytes,
                                    bool expiring) {
-    const auto begin = decoder.sequences.begin();
-    const auto end = decoder.sequences.end();
-    if (!expiring) {
-        const auto after = std::upper_bound(begin, end, bytes, bytes_after);
-        if (after != end && std::string_view(after->bytes).starts_with(bytes)) {
+    const KeySequence* best = nullptr;
+    for (const KeySequence& sequence : decoder.sequences) {
+        const std::size_t common = common_length(sequence.bytes, bytes);
+        if (!expiring && sequence.bytes.size() > bytes.size() && common == bytes.size()) {
             return INCOMPLETE;
         }
-    }
-    for (std::size_t length = std::min(bytes.size(), decoder.longest); length > 0; --length) {
-        const std::string_view front = bytes.substr(0, length);
-        const auto found = std::lower_bound(begin, end, front, bytes_before);
-        if (found != end && found->bytes == front) {
-            return complete(length, found->key);
+        if (common == sequence.bytes.size() &&
+            (best == nullptr || sequence.bytes.size() > best->bytes.size())) {
+            best = &sequence;
         }
     }
-    return std::nullopt;
+    if (best == nullptr) {
+        return std::nullopt;
+    }
+    return complete(best->bytes.size(), best->key);
 }
 
 // The key at the front of bytes (never empty).
@@ -494,21 +494,7 @@ KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding en
         return sequence.bytes.empty() || (sequence.bytes.size() == 1 && sequence.bytes[0] >= 0x20 &&
                                           sequence.bytes[0] < 0x7f);
     });
-    // In the order of their bytes, equal ones in the entry's order (a stable sort would take
-    // its buffer from the C++ library, which the programs do without).
-    std::vector<std::size_t> order(sequences.size());
-    for (std::size_t index = 0; index < order.size(); ++index) {
-        order[index] = index;
-    }
-    std::sort(order.begin(), order.end(), [&sequences](std::size_t one, std::size_t other) {
-        const int compared = sequences[one].bytes.compare(sequences[other].bytes);
-        return compared < 0 || (compared == 0 && one < other);
-    });
-    decoder.sequences.reserve(order.size());
-    for (const std::size_t index : order) {
-        decoder.sequences.push_back(std::move(sequences[index]));
-        decoder.longest = std::max(decoder.longest, decoder.sequences.back().bytes.size());
-    }
+    decoder.sequences = std::move(sequences);
     decoder.encoding = encoding;
     return decoder;
 }

@@ -45,10 +45,7 @@ enum class TypedEncoding {
 TypedEncoding typed_encoding(std::string_view codeset);
 
 struct KeyDecoder {
-    // From terminfo, in the order of their bytes (equal ones in the entry's order), so that the
-    // key at the front is found by halving; searched before the standard forms.
-    std::vector<KeySequence> sequences;
-    std::size_t longest = 0; // of the sequences' bytes
+    std::vector<KeySequence> sequences; // from terminfo; searched before the standard forms
     TypedEncoding encoding = TypedEncoding::UTF8;
     std::string pending;   // bytes of a key not yet complete
     bool skipping = false; // inside an over-long control sequence being dropped

@@ -145,9 +145,6 @@ bool matches(const KeyTest& test, const KeyString& key) {
     return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) == test.scan;
 }
 
-// The next key as a KeyString; a dropped key gives an empty one, and the loop polls again.
-// While no key is waiting the keyboard waits and shows the screen, and the end of redirected
-// input ends the program there.
 // The file's length and its name's standing, looked up while the editor waits; a change goes on
 // the information line.
 bool note_file_changes() {
@@ -159,6 +156,9 @@ bool note_file_changes() {
     return true;
 }
 
+// The next key as a KeyString; a dropped key gives an empty one, and the loop polls again.
+// While no key is waiting the keyboard waits and shows the screen, and the end of redirected
+// input ends the program there.
 KeyString next_key_string() {
     KeyString key = poll_key();
     while (key.empty()) {
