@@ -91,8 +91,8 @@ std::vector<std::string> describe_run(std::time_t started, const std::vector<Pro
     std::string floor;
     for (const Program& program : programs) {
         if (program.page_only) {
-            floor = ", the floor program for measurement 1 only (in its turn, and once more "
-                    "in each run key by key beside quorvel, both pinned to one CPU)";
+            floor = ", the floor programs for measurement 1 only (in their turns, and once "
+                    "more in each run key by key beside quorvel, all three pinned to one CPU)";
         }
         if (program.rows != MODEL_ROWS) {
             window = ", and quorvel once more in one of 80 x " + std::to_string(program.rows) +

@@ -38,12 +38,15 @@ struct TerminalFigures {
     int incomplete = 0;
 };
 
-// PgDn in the editor and in the floor program, both running at once and pressed in turn, key by
-// key: one sample of each and their ratio per page.
+// PgDn in the editor, the floor program and the coloured floor program, all running at once and
+// pressed in turn, key by key: one sample of each per page, and their ratios page by page.
 struct PairedFigures {
     std::vector<double> editor_seconds;
     std::vector<double> floor_seconds;
-    std::vector<double> ratios; // the editor's time over the floor program's, page by page
+    std::vector<double> coloured_seconds;
+    std::vector<double> ratios;          // the editor's time over the floor program's
+    std::vector<double> coloured_ratios; // the editor's over the coloured floor program's
+    std::vector<double> colours_cost;    // the coloured floor program's over the bare one's
     int incomplete = 0;
 };
 

@@ -6,8 +6,8 @@
 //        [--only-navigation] [--keep] [--text-pages]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
-// floor program (bench/floor, --floor) for its page changes; after the turns, quorvel and the
-// floor program run side by side for their PgDn, key by key. The files live in a new folder
+// floor programs (bench/floor, --floor) for their page changes; after the turns, quorvel and the
+// floor programs run side by side for their PgDn, key by key. The files live in a new folder
 // under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep. --text-pages makes
 // the page file text instead of random bytes, so that every program's page is a frame of
 // fewer than the 4096 bytes that a pseudo-terminal hands its reader at once.
@@ -163,22 +163,31 @@ void run_terminal_measures(const std::vector<Program>& programs, const BenchCont
     }
 }
 
-// Measurement 1 key by key beside the floor program (the one without colours), once a run.
+// The floor program with these options: its index, programs.size() when it is not there.
+std::size_t floor_index(const std::vector<Program>& programs,
+                        const std::vector<std::string>& options) {
+    std::size_t index = 0;
+    while (index < programs.size() &&
+           !(programs[index].page_only && programs[index].options == options)) {
+        ++index;
+    }
+    return index;
+}
+
+// Measurement 1 key by key beside the two floor programs, once a run.
 void run_paired_measures(const std::vector<Program>& programs, const BenchContext& context,
                          const Options& options, BenchResults& results) {
-    std::size_t floor = 0;
-    while (floor < programs.size() &&
-           !(programs[floor].page_only && programs[floor].options.empty())) {
-        ++floor;
-    }
-    if (floor == programs.size() || !results.programs[0].present ||
+    const std::size_t floor = floor_index(programs, {});
+    const std::size_t coloured = floor_index(programs, {"--colours"});
+    if (floor == programs.size() || coloured == programs.size() || !results.programs[0].present ||
         !results.programs[floor].present) {
         return;
     }
     for (int run = 0; run < options.runs; ++run) {
         progress("paired run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
-                 ": " + programs[0].name + " and the " + programs[floor].name + ", key by key");
-        measure_paired_run(programs[0], programs[floor], context, results.paired);
+                 ": " + programs[0].name + " and the floor programs, key by key");
+        measure_paired_run(programs[0], programs[floor], programs[coloured], context,
+                           results.paired);
     }
     results.paired_measured = true;
 }

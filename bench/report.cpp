@@ -222,21 +222,24 @@ std::string copy_table(const CopyFigures& copy) {
     return text;
 }
 
-// Measurement 1 key by key beside the floor program: each one's median and the median of the
+// Measurement 1 key by key beside the floor programs: each one's median and the medians of the
 // pages' ratios, which a change of pace between pages leaves alone.
 std::string paired_table(const PairedFigures& paired) {
-    std::string text = "| | figure | quorvel | floor program | quorvel / floor program |\n"
-                       "|---|---|---:|---:|---:|\n";
-    text +=
-        "| 1 | PgDn key by key, both running: key to last byte of the redraw (ms); the ratio is "
-        "the median of the pages' ratios | " +
-        number(1000 * median(paired.editor_seconds), 3) + " | " +
-        number(1000 * median(paired.floor_seconds), 3) + " | " + number(median(paired.ratios), 3) +
-        " |\n";
-    text += "| 1 | pages measured in both | " + std::to_string(paired.ratios.size()) + " | " +
-            std::to_string(paired.ratios.size()) + " | |\n";
+    std::string text = "| | figure | quorvel | floor program | coloured floor program | quorvel / "
+                       "floor program | quorvel / coloured floor program | coloured / floor "
+                       "program |\n|---|---|---:|---:|---:|---:|---:|---:|\n";
+    text += "| 1 | PgDn key by key, all three running: key to last byte of the redraw (ms); the "
+            "ratios are the medians of the pages' ratios | " +
+            number(1000 * median(paired.editor_seconds), 3) + " | " +
+            number(1000 * median(paired.floor_seconds), 3) + " | " +
+            number(1000 * median(paired.coloured_seconds), 3) + " | " +
+            number(median(paired.ratios), 3) + " | " + number(median(paired.coloured_ratios), 3) +
+            " | " + number(median(paired.colours_cost), 3) + " |\n";
+    const std::string pages = std::to_string(paired.ratios.size());
+    text += "| 1 | pages measured in all three | " + pages + " | " + pages + " | " + pages +
+            " | | | |\n";
     text += "| | runs that stopped at a page that did not complete | " +
-            std::to_string(paired.incomplete) + " | | |\n";
+            std::to_string(paired.incomplete) + " | | | | | |\n";
     return text;
 }
 

@@ -266,30 +266,31 @@ std::vector<Burst> type_bytes(Session& session, const Program& program, int coun
     return bursts;
 }
 
-void measure_paired_run(const Program& editor, const Program& floor, const BenchContext& context,
-                        PairedFigures& figures) {
+void measure_paired_run(const Program& editor, const Program& floor, const Program& coloured,
+                        const BenchContext& context, PairedFigures& figures) {
+    constexpr int PROGRAMS = 3;
     TerminalFigures unused;
-    Session sessions[2];
-    const Program* programs[2] = {&editor, &floor};
+    Session sessions[PROGRAMS];
+    const Program* programs[PROGRAMS] = {&editor, &floor, &coloured};
     cpu_set_t own_cpus;
     CPU_ZERO(&own_cpus);
     const bool pinned = sched_getaffinity(0, sizeof own_cpus, &own_cpus) == 0;
     const auto [bench_cpu, program_cpu] = first_and_last_cpu();
     bool shown = true;
-    for (int which = 0; which < 2 && shown; ++which) {
+    for (int which = 0; which < PROGRAMS && shown; ++which) {
         shown = start_to_first_page(*programs[which], context, context.page_file, context.page_data,
                                     sessions[which], unused);
-        // Both programs on one CPU, the benchmark on another: each program then meets the
-        // same CPU, which unpinned is left to chance (and the CPUs of a shared machine differ).
+        // The programs on one CPU, the benchmark on another: each program then meets the same
+        // CPU, which unpinned is left to chance (and the CPUs of a shared machine differ).
         if (pinned && bench_cpu != program_cpu && sessions[which].pid > 0) {
             run_on_cpu(sessions[which].pid, program_cpu);
             run_on_cpu(0, bench_cpu);
         }
     }
     for (int page = 1; shown && page <= context.presses; ++page) {
-        double seconds[2] = {};
-        for (int turn = 0; turn < 2 && shown; ++turn) {
-            const int which = (page + turn) % 2;
+        double seconds[PROGRAMS] = {};
+        for (int turn = 0; turn < PROGRAMS && shown; ++turn) {
+            const int which = (page + turn) % PROGRAMS;
             const Program& program = *programs[which];
             WaitRule rule = page_rule(program, context.page_data, page, NATIVE_PACE.idle_ms,
                                       NATIVE_PACE.timeout_ms);
@@ -302,13 +303,16 @@ void measure_paired_run(const Program& editor, const Program& floor, const Bench
         if (shown) {
             figures.editor_seconds.push_back(seconds[0]);
             figures.floor_seconds.push_back(seconds[1]);
+            figures.coloured_seconds.push_back(seconds[2]);
             figures.ratios.push_back(seconds[0] / seconds[1]);
+            figures.coloured_ratios.push_back(seconds[0] / seconds[2]);
+            figures.colours_cost.push_back(seconds[2] / seconds[1]);
         }
     }
     if (!shown) {
         ++figures.incomplete;
     }
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < PROGRAMS; ++which) {
         if (sessions[which].pid >= 0) {
             end_session(sessions[which], programs[which]->quit_keys, 2000);
         }

@@ -65,12 +65,12 @@ std::vector<Burst> press_page_down(Session& session, const Program& program,
 std::vector<Burst> type_bytes(Session& session, const Program& program, int count,
                               const Pace& pace);
 
-// Measurement 1 once more, key by key: the editor and the floor program run at once, and every
-// page's PgDn goes to both, one after the other, the first turning from page to page. A change
-// in the machine's pace (another program's load, a CPU's clock) then touches both alike, where
-// between turns of a few seconds it may not.
-void measure_paired_run(const Program& editor, const Program& floor, const BenchContext& context,
-                        PairedFigures& figures);
+// Measurement 1 once more, key by key: the editor and the two floor programs run at once, and
+// every page's PgDn goes to each, one after the other, the first turning from page to page. A
+// change in the machine's pace (another program's load, a CPU's clock) then touches all alike,
+// where between turns of a few seconds it may not.
+void measure_paired_run(const Program& editor, const Program& floor, const Program& coloured,
+                        const BenchContext& context, PairedFigures& figures);
 
 // One run of measurements 1 to 4 for a program, adding its samples to `figures`; the editor's
 // windowed run leaves out measurement 4. False when the first page never came, in which case
