@@ -276,15 +276,18 @@ void measure_paired_run(const Program& editor, const Program& floor, const Progr
     CPU_ZERO(&own_cpus);
     const bool pinned = sched_getaffinity(0, sizeof own_cpus, &own_cpus) == 0;
     const auto [bench_cpu, program_cpu] = first_and_last_cpu();
+    // The programs on one CPU, the benchmark on another: each program then meets the same CPU,
+    // which unpinned is left to chance (and the CPUs of a shared machine differ).
+    const bool pinning = pinned && bench_cpu != program_cpu;
+    if (pinning) {
+        run_on_cpu(0, bench_cpu);
+    }
     bool shown = true;
     for (int which = 0; which < PROGRAMS && shown; ++which) {
         shown = start_to_first_page(*programs[which], context, context.page_file, context.page_data,
                                     sessions[which], unused);
-        // The programs on one CPU, the benchmark on another: each program then meets the same
-        // CPU, which unpinned is left to chance (and the CPUs of a shared machine differ).
-        if (pinned && bench_cpu != program_cpu && sessions[which].pid > 0) {
+        if (pinning && sessions[which].pid > 0) {
             run_on_cpu(sessions[which].pid, program_cpu);
-            run_on_cpu(0, bench_cpu);
         }
     }
     for (int page = 1; shown && page <= context.presses; ++page) {

@@ -324,6 +324,32 @@ TEST(FloorProgram, WritesThePageAsTheFloorCountsIt) {
     rmdir(folder_template);
 }
 
+// Key by key, every page's PgDn reaches each of the three programs and gives a sample of each:
+// a key sent to the wrong one would leave a page that never comes.
+TEST(PairedRun, EveryPageGivesASampleOfEachProgram) {
+    BenchContext context;
+    context.keys = terminal_keys();
+    context.presses = 3;
+    context.folder = make_work_folder("/tmp");
+    ASSERT_FALSE(context.folder.empty());
+    context.environment = bench_environment(context.folder, "/bin/true");
+    context.page_file = "PAGES.DAT";
+    context.page_data = random_bytes(5 * 2000, 3);
+    ASSERT_TRUE(write_whole_file(context.folder + "/" + context.page_file, context.page_data));
+    const Program floor = floor_program(QUORVEL_BENCH_FLOOR, context.keys, false);
+    const Program coloured = floor_program(QUORVEL_BENCH_FLOOR, context.keys, true);
+    PairedFigures figures;
+    measure_paired_run(floor, floor, coloured, context, figures);
+    EXPECT_EQ(figures.incomplete, 0);
+    for (const std::vector<double>* samples :
+         {&figures.editor_seconds, &figures.floor_seconds, &figures.coloured_seconds,
+          &figures.ratios, &figures.coloured_ratios, &figures.colours_cost}) {
+        ASSERT_EQ(samples->size(), 3u);
+        EXPECT_TRUE(std::all_of(samples->begin(), samples->end(), [](double x) { return x > 0; }));
+    }
+    remove_folder(context.folder);
+}
+
 TEST(Report, Median) {
     EXPECT_EQ(median({3, 1, 2}), 2);
     EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
