@@ -181,10 +181,22 @@ std::size_t move_right_bytes(int row, int col, int steps) {
 // nothing sent, where a cell on the way is not a code cell known in the current style.
 bool write_over_to(int row, int col) {
     FrameWriter& w = frame_writer;
-    const int steps = col - w.at_col;
-    const std::size_t move_bytes = move_right_bytes(row, col, steps);
-    // Every glyph takes a byte at least.
-    if (row >= DRAWN_ROWS || col >= DRAWN_COLS || static_cast<std::size_t>(steps) > move_bytes) {
+    if (row >= DRAWN_ROWS || col >= DRAWN_COLS) {
+        return false;
+    }
+    const auto steps = static_cast<std::size_t>(col - w.at_col);
+    // The move is formatted only where the cells cost more than the cheapest move right (most
+    // gaps of a page cost less), and every glyph takes a byte at least.
+    std::size_t move_bytes = 0;
+    const auto costs_more_than_the_move = [&](std::size_t bytes) {
+        if (bytes <= w.cheapest_move_right) {
+            return false;
+        }
+        move_bytes =
+            move_bytes == 0 ? move_right_bytes(row, col, static_cast<int>(steps)) : move_bytes;
+        return bytes > move_bytes;
+    };
+    if (costs_more_than_the_move(steps)) {
         return false;
     }
     const std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * DRAWN_COLS)];
@@ -196,7 +208,7 @@ bool write_over_to(int row, int col) {
         }
         bytes += static_cast<std::size_t>(w.glyphs[cell & 0xff].bytes[3]);
     }
-    if (bytes > move_bytes) {
+    if (costs_more_than_the_move(bytes)) {
         return false;
     }
     make_room(0);
@@ -280,14 +292,20 @@ inline void put_glyph(std::uint8_t code) {
     }
 }
 
-// Writes a glyph at (row, col) in a style.
-void put_glyph_at(int row, int col, std::uint8_t code, StyleKey key) {
+// Brings the cursor to (row, col), where a glyph follows (over the unchanged cells before it,
+// where writing them again is cheaper than the move), and the style to `key`.
+void go_to_cell(int row, int col, StyleKey key) {
     if (frame_writer.at_row != row || frame_writer.at_col != col) {
         move_cursor(row, col, true);
     }
     if (key != frame_writer.style) {
         change_style(key);
     }
+}
+
+// Writes a glyph at (row, col) in a style.
+void put_glyph_at(int row, int col, std::uint8_t code, StyleKey key) {
+    go_to_cell(row, col, key);
     make_room(0);
     put_glyph(code);
 }
@@ -406,51 +424,6 @@ inline std::uint32_t shown_value(ScreenCell cell) {
     return cell.code | std::uint32_t{cell.attribute} << 8;
 }
 
-// Whether the `count` unchanged cells that the cursor would pass over to the next changed one
-// can be written again as they stand: all in the style wanted, which is the current one, and
-// their glyphs no more bytes than the cheapest move right. Others are left to move_cursor,
-// which weighs the move itself.
-bool is_cheaper_than_moving(const ScreenCell* cells, int count, StyleKey key) {
-    const FrameWriter& w = frame_writer;
-    // Every glyph takes a byte at least.
-    if (key != w.style || static_cast<std::size_t>(count) > w.cheapest_move_right) {
-        return false;
-    }
-    std::size_t bytes = 0;
-    for (int on = 0; on < count; ++on) {
-        if (w.styles[cells[on].attribute] != key) {
-            return false;
-        }
-        bytes += static_cast<std::size_t>(w.glyphs[cells[on].code].bytes[3]);
-    }
-    return bytes <= w.cheapest_move_right;
-}
-
-// Brings the cursor to the changed cell at `col` of line row, and the style to its own: over
-// the unchanged cells before it where writing them again is cheaper than any move.
-void start_run(int row, const ScreenCell* cells, int col) {
-    FrameWriter& w = frame_writer;
-    const StyleKey key = w.styles[cells[col].attribute];
-    if (w.at_row == row && w.at_col >= 0 && w.at_col < col &&
-        is_cheaper_than_moving(cells + w.at_col, col - w.at_col, key)) {
-        make_room(0);
-        char* out = w.frame.data() + w.length;
-        for (int on = w.at_col; on < col; ++on) {
-            const Glyph& glyph = w.glyphs[cells[on].code];
-            std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
-            out += glyph.bytes[3];
-        }
-        w.length = static_cast<std::size_t>(out - w.frame.data());
-        w.at_col = col;
-    }
-    if (w.at_row != row || w.at_col != col) {
-        move_cursor(row, col, true);
-    }
-    if (key != w.style) {
-        change_style(key);
-    }
-}
-
 } // namespace
 
 // A line goes out in runs: changed cells side by side in one attribute, whose glyphs follow each
@@ -469,7 +442,7 @@ void put_cells(int row, const ScreenCell* cells, int count) {
         if (col == fast_cols) {
             break;
         }
-        start_run(row, cells, col);
+        go_to_cell(row, col, w.styles[cells[col].attribute]);
         // The frame's end stays in a local: the glyphs' stores through a char pointer would
         // otherwise make the compiler load it again for every cell.
         make_room(0);

@@ -259,14 +259,15 @@ std::size_t ansi_move_bytes(int row, int col, int steps) {
 // their glyphs cost no more than the move over them, moved over where the move is shorter; in
 // a line of cells and in cells put one at a time (as the information line is).
 TEST_P(FrameOnEntry, PassesOverUnchangedCellsTheCheaperWay) {
-    constexpr int ROW = 5;
+    constexpr int ROW = 12; // two digits in a cursor address
     struct Gap {
         std::uint8_t code; // of every cell of the gap
         int cells;
     };
     // After each changed cell: a blank, two shaded cells of three bytes each, three letters,
-    // twelve letters, one shaded cell.
-    constexpr Gap GAPS[] = {{' ', 1}, {0xB0, 2}, {'A', 3}, {'A', 12}, {0xB0, 1}};
+    // twelve letters, one shaded cell, seven letters (more than ESC [ n C, no more than a
+    // cursor address from column 10 on).
+    constexpr Gap GAPS[] = {{' ', 1}, {0xB0, 2}, {'A', 3}, {'A', 12}, {0xB0, 1}, {'A', 7}};
     for (const bool one_at_a_time : {false, true}) {
         Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
         ASSERT_EQ(terminfo_string("cup").rfind("\x1b[%i%p1%d;%p2%dH", 0), 0u) << terminal.name;
@@ -274,13 +275,14 @@ TEST_P(FrameOnEntry, PassesOverUnchangedCellsTheCheaperWay) {
         std::vector<ScreenCell> second = first;
         ScreenCell* row_first = &first[ROW * SCREEN_COLS];
         ScreenCell* row_second = &second[ROW * SCREEN_COLS];
-        // The cursor starts at the first cell of the line: an address of "ESC [ 6 H" at most.
-        std::size_t bound = 4 + std::to_string(ROW + 1).size() + 3;
+        // The cursor goes to the first cell of the line: ESC [ 13 H.
+        std::size_t bound = 3 + std::to_string(ROW + 1).size();
         int col = 0;
-        for (std::size_t gap = 0; col + 1 + GAPS[gap % 5].cells < SCREEN_COLS - 1; ++gap) {
+        for (std::size_t gap = 0; col + 1 + GAPS[gap % std::size(GAPS)].cells < SCREEN_COLS - 1;
+             ++gap) {
             row_second[col++].code = 'z';
             bound += 1;
-            const Gap& kind = GAPS[gap % 5];
+            const Gap& kind = GAPS[gap % std::size(GAPS)];
             std::size_t glyphs = 0;
             for (int cell = 0; cell < kind.cells; ++cell) {
                 row_first[col + cell].code = row_second[col + cell].code = kind.code;
