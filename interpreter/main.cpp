@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "copy.h"
-#include "names.h"
+#include "interpreter/commands.h"
+#include "interpreter/copy.h"
+#include "system/names.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "folder_fixture.h"
+#include "tests/system/folder_fixture.h"
 
 namespace {
 

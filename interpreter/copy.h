@@ -1,19 +1,12 @@
-// The bundled command interpreter's work: its one command, COPY, and the file copy itself.
+// The bundled command interpreter's file copy.
 //
-// A command text is split into words at blanks outside double quotes; the first word is the
-// command, compared without regard to letter case. COPY takes exactly two names, which pass
-// the editor's name rules and are mapped to host paths as the editor maps them, and overwrites
-// the target; a new target gets the source's permission bits. Only regular files are copied
-// (a device, a pipe, a socket or a folder never). A copy that cannot complete removes what it
-// wrote. Nothing here
-// ends the program or waits on a pipe; every outcome is one line of text and an exit status.
+// The copy overwrites the target; a new target gets the source's permission bits. Only regular
+// files are copied (a device, a pipe, a socket or a folder never). A copy that cannot complete
+// removes what it wrote. Nothing here ends the program or waits on a pipe; every outcome is one
+// value of CopyOutcome.
 #pragma once
 
 #include <string>
-#include <string_view>
-
-#include "names.h"
-
 enum class CopyOutcome {
     COPIED,
     SOURCE_NOT_FOUND,
@@ -40,12 +33,3 @@ CopyOutcome copy_file(const std::string& source, const std::string& target);
 // Makes SIGTERM, SIGHUP and SIGINT remove the target of a copy under way before the
 // interpreter ends as the signal would end it.
 void install_copy_signal_handlers();
-
-// What one command text did: the exit status (0 on success, 1 otherwise) and the line printed.
-struct CommandOutcome {
-    int status = 0;
-    std::string line;
-};
-
-// Carries out one command text, with names taken relative to the context.
-CommandOutcome interpret_command(std::string_view text, const NameContext& context);

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "folder_fixture.h"
+#include "tests/system/folder_fixture.h"
 
 namespace {
 
