@@ -13,11 +13,10 @@
 #include "editor/usage.h"
 #include "system/channel.h"
 #include "system/command.h"
+#include "system/exit_status.h"
 #include "system/failure.h"
 
 namespace {
-
-constexpr int EXIT_USAGE_ERROR = 2;
 
 [[noreturn]] void exit_process(int status) {
     std::fflush(stdout);
@@ -32,10 +31,10 @@ int main(int argc, char** argv) {
     switch (request.action) {
     case StartAction::HELP:
         std::fputs(usage_text().c_str(), stdout);
-        return 0;
+        return EXIT_AFTER_END;
     case StartAction::VERSION:
         std::printf("quorvel %s\n", QUORVEL_VERSION);
-        return 0;
+        return EXIT_AFTER_END;
     case StartAction::USAGE_ERROR:
         std::fputs(usage_error_text(argv[request.bad_word_index]).c_str(), stderr);
         return EXIT_USAGE_ERROR;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interpreter/copy.h"
+#include "system/exit_status.h"
 
 namespace {
 
@@ -112,15 +113,16 @@ std::string outcome_line(CopyOutcome outcome, const std::string& source,
 CommandOutcome copy_command(const std::string& source, const std::string& target,
                             const NameContext& context) {
     if (names_missing_drive(source, context) || names_missing_drive(target, context)) {
-        return {1, "Invalid drive"};
+        return {EXIT_COMMAND_FAILED, "Invalid drive"};
     }
     for (const std::string& name : {source, target}) {
         if (std::string refusal = name_refusal(name, context); !refusal.empty()) {
-            return {1, std::move(refusal)};
+            return {EXIT_COMMAND_FAILED, std::move(refusal)};
         }
     }
     const CopyOutcome outcome = copy_file(host_path(source, context), host_path(target, context));
-    return {outcome == CopyOutcome::COPIED ? 0 : 1, outcome_line(outcome, source, target)};
+    return {outcome == CopyOutcome::COPIED ? EXIT_COMMAND_DONE : EXIT_COMMAND_FAILED,
+            outcome_line(outcome, source, target)};
 }
 
 } // namespace
@@ -128,19 +130,19 @@ CommandOutcome copy_command(const std::string& source, const std::string& target
 CommandOutcome interpret_command(std::string_view text, const NameContext& context) {
     const std::vector<std::string> words = command_words(text);
     if (words.empty()) {
-        return {0, ""};
+        return {EXIT_COMMAND_DONE, ""};
     }
     if (text.find_first_of(OPERATORS) != std::string_view::npos) {
-        return {1, "Redirection and pipes are not supported"};
+        return {EXIT_COMMAND_FAILED, "Redirection and pipes are not supported"};
     }
     if (!equal_ignoring_case(words[0], "COPY")) {
-        return {1, "Bad command or file name"};
+        return {EXIT_COMMAND_FAILED, "Bad command or file name"};
     }
     if (words.size() < 3) {
-        return {1, "Required parameter missing"};
+        return {EXIT_COMMAND_FAILED, "Required parameter missing"};
     }
     if (words.size() > 3) {
-        return {1, "Too many parameters - " + words[3]};
+        return {EXIT_COMMAND_FAILED, "Too many parameters - " + words[3]};
     }
     return copy_command(words[1], words[2], context);
 }

@@ -10,7 +10,8 @@
 
 #include "system/names.h"
 
-// What one command text did: the exit status (0 on success, 1 otherwise) and the line printed.
+// What one command text did: the exit status (EXIT_COMMAND_DONE or EXIT_COMMAND_FAILED) and the
+// line printed.
 struct CommandOutcome {
     int status = 0;
     std::string line;

@@ -12,6 +12,7 @@
 
 #include "interpreter/commands.h"
 #include "interpreter/copy.h"
+#include "system/exit_status.h"
 #include "system/names.h"
 
 namespace {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     install_copy_signal_handlers();
     if (argc < 2 || !is_command_switch(argv[1])) {
         std::fputs("Usage: quorvel-command /C COMMAND\r\n", stderr);
-        return 1;
+        return EXIT_COMMAND_FAILED;
     }
     // The words after the switch form the command text, as one text or as several.
     std::string text;
@@ -43,5 +44,5 @@ int main(int argc, char** argv) {
     if (!outcome.line.empty()) {
         std::fputs((outcome.line + "\r\n").c_str(), stdout);
     }
-    return std::fflush(stdout) == 0 ? outcome.status : 1;
+    return std::fflush(stdout) == 0 ? outcome.status : EXIT_COMMAND_FAILED;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/exit_status.h"
+
 using FailureCode = std::uint16_t;
 
 // Numbered run-time errors (class 0).
@@ -68,10 +70,6 @@ constexpr FailureCode FAULT_UNEXPECTED_INTERRUPT = 0x9A0F;
 constexpr FailureCode FAULT_HEADING = 0x9AFF;
 
 constexpr std::string_view MODULE_NAME_FIELD = "QUORVEL ";
-
-constexpr int EXIT_AFTER_END = 0;
-constexpr int EXIT_AFTER_FAILURE = 1;
-constexpr int EXIT_AFTER_FAULT = 255;
 
 // The end-step slots and the facts about the console that termination needs. Filled once at
 // start-up by the services; a slot left empty does nothing.
