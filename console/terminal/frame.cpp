@@ -396,7 +396,7 @@ void clear_terminal() {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     change_style(w.styles[NORMAL_ATTRIBUTE]);
-    if (s.alternate_screen || !w.cleared_once || s.el.empty()) {
+    if (!w.cleared_once || s.el.empty()) {
         // The clear homes the cursor, but not everywhere it is sent: an emulator that is not
         // the entry's own terminal may take sun's form feed for a line feed. The first cell
         // after it is addressed, for three bytes.
@@ -405,7 +405,8 @@ void clear_terminal() {
         w.at_col = -1;
     } else {
         // Clearing from the top left corner moves the screen into the scrollback on some
-        // terminals (tmux); from the second line on it does not, nor does clearing lines.
+        // terminals (tmux, GNU screen, also where it ignores the alternate screen); from the
+        // second line on it does not, nor does clearing lines.
         const bool below_first = !s.ed.empty() && w.size.rows > 1;
         for (int row = below_first ? 1 : w.size.rows - 1; row >= 0; --row) {
             move_cursor(row, 0, false);
@@ -482,9 +483,17 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
     }
 }
 
+bool can_draw_last_cell() {
+    const TerminalStrings& s = frame_writer.strings;
+    return !has_scrolling_corner(frame_writer.size.rows - 1) ||
+           (!s.rmam.empty() && !s.smam.empty()) || can_insert();
+}
+
 void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index) {
     FrameWriter& w = frame_writer;
-    if (has_scrolling_corner(row) && col >= w.size.cols - 2) {
+    // Drawing the last cell may write the one left of it again, which only a code cell can be.
+    if (has_scrolling_corner(row) &&
+        (col == w.size.cols - 1 || (col == w.size.cols - 2 && can_draw_last_cell()))) {
         put_cell(row, col, '?', style_index);
         return;
     }

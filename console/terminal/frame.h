@@ -44,19 +44,23 @@ void forget_terminal_state();
 // Starts a new frame from where the last one left the terminal.
 void begin_frame();
 
-// Clears the terminal in the normal attribute. On a terminal without an alternate screen only
-// the first clear is the entry's own, whose terminals may keep what it clears in their
-// scrollback (there it is what was shown before the program); later ones clear in place.
+// Clears the terminal in the normal attribute. Only the first clear is the entry's own, whose
+// terminals may keep what it clears in their scrollback (what was shown before the program,
+// where the terminal has no alternate screen or ignores it); later ones clear in place.
 void clear_terminal();
 
 // Sends one cell at terminal line row, column col (inside the drawn area) unless the terminal
 // shows it already. The terminal's last cell is never written so that the terminal scrolls.
 void put_cell(int row, int col, std::uint8_t code, int style_index);
 
+// Whether the terminal's last cell can be written: it does not scroll the terminal, or the
+// automatic margin can be switched off, or a character inserted before it pushes it into place.
+bool can_draw_last_cell();
+
 // Sends one cell of the host's text (a file name) at (row, col) like put_cell: a character of
-// the locale one column wide, its bytes as the locale encodes them. The last two cells of a
-// line whose last cell would scroll the terminal get "?" instead, which that cell's drawing
-// can repeat.
+// the locale one column wide, its bytes as the locale encodes them. The last cell of a line
+// whose last cell would scroll the terminal gets "?" instead, and so does the one before it
+// where the last can be drawn, which may write that one again.
 void put_host_cell(int row, int col, std::string_view bytes, char32_t character, int style_index);
 
 // Sends the cells of line row from column 0 on that the terminal does not show yet; the styles
@@ -86,5 +90,6 @@ std::string_view frame_bytes();
 std::string plain_style_bytes();
 
 // The bytes that clear the screen at the end without pushing the page into the terminal's
-// scrollback: the entry's clear where it has an alternate screen, else a clear in place.
+// scrollback, also where it ignores the alternate screen: a clear in place, or the entry's own
+// clear where it cannot clear a line.
 std::string final_clear_bytes();

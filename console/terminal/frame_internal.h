@@ -73,7 +73,7 @@ struct TerminalStrings {
     std::string cup, clear, sgr0, op, bel, civis, cnorm, cvvis, shape, el, ed;
     std::string rmam, smam, cub1, save_cursor, restore_cursor;
     std::string ich1, ich, smir, rmir;       // inserting a character
-    std::string csr, ind, indn, ri, rin;     // scrolling a region
+    std::string csr, ri, rin;                // scrolling a region down
     std::string il1, il, dl1, dl;            // inserting and deleting lines
     std::array<std::string, MODES> mode_on;  // by Mode
     std::array<std::string, MODES> mode_off; // by Mode, where the entry has one
@@ -100,8 +100,7 @@ constexpr std::pair<std::string TerminalStrings::*, const char*> STRING_NAMES[] 
     {&TerminalStrings::save_cursor, "sc"}, {&TerminalStrings::restore_cursor, "rc"},
     {&TerminalStrings::ich1, "ich1"},      {&TerminalStrings::ich, "ich"},
     {&TerminalStrings::smir, "smir"},      {&TerminalStrings::rmir, "rmir"},
-    {&TerminalStrings::csr, "csr"},        {&TerminalStrings::ind, "ind"},
-    {&TerminalStrings::indn, "indn"},      {&TerminalStrings::ri, "ri"},
+    {&TerminalStrings::csr, "csr"},        {&TerminalStrings::ri, "ri"},
     {&TerminalStrings::rin, "rin"},        {&TerminalStrings::il1, "il1"},
     {&TerminalStrings::il, "il"},          {&TerminalStrings::dl1, "dl1"},
     {&TerminalStrings::dl, "dl"},

@@ -1,10 +1,13 @@
 // Scrolling lines of the terminal, so that a window moved by a few rows sends only the rows
 // that come in.
 //
-// With a scroll region (csr, then ind or indn up, ri or rin down) where the terminal has an
-// alternate screen or the region is not the whole screen, else by deleting and inserting lines
-// (dl, il), which keeps nothing in a scrollback. The writer's copy of the shown cells moves
-// with the lines; the lines that come in are blank.
+// Lines move up by deleting lines (dl) under the screen's first line and inserting them (il)
+// under the moved ones, so that no line leaves the top of the screen or of a scroll region:
+// terminals keep such lines in their scrollback (GNU screen also on the "alternate" screen it
+// ignores by default, tmux on its normal screen). The first line is drawn again instead. Lines
+// move down with a scroll region (csr, then ri or rin) where the terminal has an alternate
+// screen, else by deleting and inserting lines. The writer's copy of the shown cells moves with
+// the lines; the lines that come in are blank.
 #include <algorithm>
 #include <cstdlib>
 
@@ -30,19 +33,17 @@ void mark_lines(int first, int last, std::uint32_t cell) {
     }
 }
 
-// Scrolls the region top to bottom with csr, `lines` at a time up (down when negative).
-void scroll_in_region(int top, int bottom, int lines) {
+// Scrolls the region top to bottom down by `count` lines with csr.
+void scroll_region_down(int top, int bottom, int count) {
     const TerminalStrings& s = frame_writer.strings;
-    const int count = std::abs(lines);
     add_bytes(terminfo_parameterised(s.csr, top, bottom));
     frame_writer.at_row = -1;
-    move_cursor(lines > 0 ? bottom : top, 0, false);
-    const std::string& many = lines > 0 ? s.indn : s.rin;
-    if (count > 1 && !many.empty()) {
-        add_bytes(parameterised(many, count));
+    move_cursor(top, 0, false);
+    if (count > 1 && !s.rin.empty()) {
+        add_bytes(parameterised(s.rin, count));
     } else {
         for (int line = 0; line < count; ++line) {
-            add_bytes(lines > 0 ? s.ind : s.ri);
+            add_bytes(s.ri);
         }
     }
     add_bytes(terminfo_parameterised(s.csr, 0, frame_writer.size.rows - 1));
@@ -86,14 +87,14 @@ bool scroll_lines(int top, int bottom, int lines) {
     const TerminalStrings& s = w.strings;
     const int count = std::abs(lines);
     bottom = std::min(bottom, w.size.rows - 1);
-    if (lines == 0 || top < 0 || bottom >= DRAWN_ROWS || count > bottom - top) {
+    // The screen's first line stays where it is when lines move up, and is drawn again.
+    const int first = lines > 0 && top == 0 ? 1 : top;
+    if (lines == 0 || top < 0 || bottom >= DRAWN_ROWS || count > bottom - first) {
         return false;
     }
-    // Some terminals (tmux) keep what scrolls out of any region in their scrollback, which may
-    // only hold what was there before the program where it has no alternate screen; deleting
-    // lines keeps nothing.
-    const bool by_region =
-        !s.csr.empty() && s.alternate_screen && !(lines > 0 ? s.ind : s.ri).empty();
+    // A region scrolls down only: what scrolls up out of a region goes into the scrollback of
+    // some terminals, and a terminal may ignore the alternate screen that would keep it apart.
+    const bool by_region = lines < 0 && !s.csr.empty() && s.alternate_screen && !s.ri.empty();
     const bool by_lines = (!s.dl1.empty() || !s.dl.empty()) && (!s.il1.empty() || !s.il.empty());
     if (!by_region && !by_lines) {
         return false;
@@ -102,9 +103,9 @@ bool scroll_lines(int top, int bottom, int lines) {
     change_style(w.styles[NORMAL_ATTRIBUTE]);
     const bool below = bottom < w.size.rows - 1;
     if (by_region) {
-        scroll_in_region(top, bottom, lines);
+        scroll_region_down(top, bottom, count);
     } else if (lines > 0) {
-        change_lines(top, count, true);
+        change_lines(first, count, true);
         if (below) {
             change_lines(bottom - count + 1, count, false); // the lines below come back down
         }
@@ -114,7 +115,7 @@ bool scroll_lines(int top, int bottom, int lines) {
         }
         change_lines(top, count, false);
     }
-    move_shown_lines(top, bottom, lines);
+    move_shown_lines(first, bottom, lines);
     w.start_row = -1;
     return true;
 }

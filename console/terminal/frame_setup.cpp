@@ -183,7 +183,7 @@ std::string final_clear_bytes() {
     const std::string cup = terminfo_string("cup");
     const std::string ed = terminfo_string("ed");
     const std::string el = terminfo_string("el");
-    if (!terminfo_string("smcup").empty() || el.empty()) {
+    if (el.empty()) {
         return terminfo_string("clear");
     }
     if (!ed.empty()) {

@@ -52,6 +52,14 @@ int view_cols() {
     return std::min(terminal_size().cols, SCREEN_COLS);
 }
 
+// The columns the information line on terminal row line_row fills: the window's, less the
+// terminal's last cell where that cannot be written (writing it would scroll the terminal).
+int information_cols(int line_row) {
+    const TerminalSize size = terminal_size();
+    const bool has_last_cell = line_row == size.rows - 1 && view_cols() == size.cols;
+    return has_last_cell && !can_draw_last_cell() ? view_cols() - 1 : view_cols();
+}
+
 // The column the visible cursor shows on: the pending wrap (column 81) keeps it on column 80,
 // as the PC shows it.
 int visible_cursor_col(const ConsoleState& state) {
@@ -90,7 +98,7 @@ std::size_t next_host_character(std::string_view text, wchar_t& character) {
     return length;
 }
 
-// Sends the information line, fitted to the width and padded with blanks: code page 437, but
+// Sends the information line, fitted to its columns and padded with blanks: code page 437, but
 // for the file name, which is the host's text and goes in the locale's encoding, a character a
 // column.
 void put_information_line(const ConsoleState& state) {
@@ -98,7 +106,7 @@ void put_information_line(const ConsoleState& state) {
     if (line_row < 0) {
         return;
     }
-    const FittedLine line = fitted_information_line(state, view_cols());
+    const FittedLine line = fitted_information_line(state, information_cols(line_row));
     const std::string_view text = line.text;
     const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
     std::size_t at = 0;
@@ -129,8 +137,9 @@ void put_terminal_cursor(const ConsoleState& state) {
     const ViewWindow& window = presenter.window;
     const TerminalLayout layout = current_layout(state);
     if (state.information_asking && layout.line_row >= 0) {
-        const int answer_col = fitted_information_line(state, view_cols()).cursor;
-        put_cursor(layout.line_row, std::min(answer_col, view_cols() - 1), CursorLook::UNDERLINE);
+        const int cols = information_cols(layout.line_row);
+        const int answer_col = fitted_information_line(state, cols).cursor;
+        put_cursor(layout.line_row, std::min(answer_col, cols - 1), CursorLook::UNDERLINE);
         return;
     }
     const int row = state.cursor_row - window.top;

@@ -6,7 +6,10 @@
 // so there a blank on the default background counts as black where the entry has bce. The
 // entries lack a deferred wrap (ansi, ansi.sys, cygwin, pcansi), sgr0 (nwp511, ansi77,
 // vt220-js), bold and underline (sun) or an alternate screen (vt100, vt220, and most of the
-// others), beside two common ones.
+// others), beside two common ones. A third terminal, GNU screen in a tmux pane
+// (tests/support/gnu_screen.h), ignores the alternate screen and keeps in its history what
+// leaves the top of the screen or of a scroll region, and what a clear from the top left corner
+// clears: its own entries run in it, and some with an alternate screen and some without.
 //
 // Each session opens a page whose last cell (row 25, column 80, a marker) and its left
 // neighbour hold bytes, types, moves a window of 24 rows by one row, fills the page, shows the
@@ -17,11 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "expectations.h"
+#include "tests/support/gnu_screen.h"
 #include "tests/support/pyte_session.h"
 
 namespace {
 
-enum class Emulator { TMUX, PYTE };
+enum class Emulator { TMUX, PYTE, GNU_SCREEN };
 
 struct EntryCase {
     const char* what;
@@ -49,6 +53,16 @@ const EntryCase ENTRY_CASES[] = {
     {"tmux 256 colours", "tmux-256color", true},
 };
 
+// The entries run in GNU screen: its own two, one with an alternate screen that screen ignores,
+// and two without one, of which vt100 cannot delete lines.
+const EntryCase GNU_SCREEN_CASES[] = {
+    {"screen", "screen", true},
+    {"screen 256 colours", "screen-256color", true},
+    {"xterm 256 colours", "xterm-256color", true},
+    {"vt100", "vt100", true},
+    {"vt220", "vt220", true},
+};
+
 struct EntryRun {
     EntryCase entry;
     Emulator emulator;
@@ -60,18 +74,26 @@ std::vector<EntryRun> entry_runs() {
         runs.push_back({entry, Emulator::TMUX});
         runs.push_back({entry, Emulator::PYTE});
     }
+    for (const EntryCase& entry : GNU_SCREEN_CASES) {
+        runs.push_back({entry, Emulator::GNU_SCREEN});
+    }
     return runs;
+}
+
+// The emulator's name in test names and failure messages.
+std::string emulator_name(Emulator emulator) {
+    return emulator == Emulator::TMUX ? "tmux" : emulator == Emulator::PYTE ? "pyte" : "GNU screen";
 }
 
 // Shows a case by its description in test names and failure messages.
 void PrintTo(const EntryRun& run, std::ostream* out) {
-    *out << run.entry.what << (run.emulator == Emulator::TMUX ? " in tmux" : " in pyte");
+    *out << run.entry.what << " in " << emulator_name(run.emulator);
 }
 
 struct RunName {
     std::string operator()(const ::testing::TestParamInfo<EntryRun>& instance) const {
-        return case_name(instance.param.entry.what) +
-               (instance.param.emulator == Emulator::TMUX ? "InTmux" : "InPyte");
+        return case_name(instance.param.entry.what + std::string(" in ") +
+                         emulator_name(instance.param.emulator));
     }
 };
 
@@ -83,15 +105,23 @@ struct Terminal {
     PyteSession pyte;
 };
 
+// Whether the terminal is a tmux pane: tmux itself, or GNU screen in one.
+bool in_tmux_pane(const Terminal& terminal) {
+    return terminal.emulator != Emulator::PYTE;
+}
+
 const std::filesystem::path& work(const Terminal& terminal) {
-    return terminal.emulator == Emulator::TMUX ? terminal.tmux.work : terminal.pyte.work;
+    return in_tmux_pane(terminal) ? terminal.tmux.work : terminal.pyte.work;
 }
 
 // Starts the editor on a file in the terminal, 80 x 25, in C.UTF-8.
 void start(Terminal& terminal, const std::string& name) {
-    if (terminal.emulator == Emulator::TMUX) {
+    if (in_tmux_pane(terminal)) {
         SessionOptions options = with_arguments({name});
         options.term = terminal.term;
+        options.in_gnu_screen = terminal.emulator == Emulator::GNU_SCREEN;
+        ASSERT_TRUE(!options.in_gnu_screen || has_gnu_screen())
+            << "GNU screen is not installed (tools/install-packages installs it)";
         ASSERT_NO_FATAL_FAILURE(start_session(terminal.tmux, options));
         return;
     }
@@ -106,7 +136,7 @@ void start(Terminal& terminal, const std::string& name) {
 }
 
 void send(Terminal& terminal, const std::string& bytes) {
-    if (terminal.emulator == Emulator::TMUX) {
+    if (in_tmux_pane(terminal)) {
         send_bytes(terminal.tmux, bytes);
     } else {
         pyte_send(terminal.pyte, bytes);
@@ -114,12 +144,11 @@ void send(Terminal& terminal, const std::string& bytes) {
 }
 
 PaneScreen capture(Terminal& terminal) {
-    return terminal.emulator == Emulator::TMUX ? capture_pane(terminal.tmux)
-                                               : pyte_capture(terminal.pyte);
+    return in_tmux_pane(terminal) ? capture_pane(terminal.tmux) : pyte_capture(terminal.pyte);
 }
 
 void resize(Terminal& terminal, int cols, int rows) {
-    if (terminal.emulator == Emulator::TMUX) {
+    if (in_tmux_pane(terminal)) {
         resize_window(terminal.tmux, cols, rows);
     } else {
         pyte_resize(terminal.pyte, cols, rows);
@@ -130,6 +159,9 @@ void resize(Terminal& terminal, int cols, int rows) {
 int scrolled_off(Terminal& terminal) {
     if (terminal.emulator == Emulator::PYTE) {
         return pyte_state(terminal.pyte).scrolled_off;
+    }
+    if (terminal.emulator == Emulator::GNU_SCREEN) {
+        return gnu_screen_history_lines(terminal.tmux);
     }
     return std::stoi("0" +
                      tmux_command(terminal.tmux, {"display", "-p", "#{history_size}"}).output);
@@ -153,7 +185,7 @@ bool can_scroll_window(const std::string& term) {
 
 // The editor's exit status once it has ended.
 std::optional<int> ended(Terminal& terminal) {
-    if (terminal.emulator == Emulator::TMUX) {
+    if (in_tmux_pane(terminal)) {
         return exit_status(terminal.tmux);
     }
     const std::optional<std::string> end = pyte_state(terminal.pyte).end;
@@ -235,8 +267,8 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     const EntryRun& run = GetParam();
     Terminal terminal{run.emulator, run.entry.term, {}, {}};
     const bool colours = std::atoi(terminfo_string(run.entry.term, "colors").c_str()) >= 8;
-    const Reading reading = {colours, run.emulator == Emulator::TMUX &&
-                                          terminfo_flag(run.entry.term, "bce")};
+    const Reading reading = {colours,
+                             in_tmux_pane(terminal) && terminfo_flag(run.entry.term, "bce")};
     std::string file = entry_file();
     write_file(work(terminal) / "ENTRY.BIN", file);
     ASSERT_NO_FATAL_FAILURE(start(terminal, "ENTRY.BIN"));
@@ -366,9 +398,76 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
     EXPECT_EQ(scrolled_off(terminal), kept) << "rows of the page went into the scrollback";
     if (run.emulator == Emulator::TMUX) {
         EXPECT_TRUE(terminal_given_back(terminal.tmux));
-    } else {
+    } else if (run.emulator == Emulator::PYTE) {
         EXPECT_TRUE(pyte_state(terminal.pyte).plain_style) << "a style was left on";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Entries, ::testing::ValuesIn(entry_runs()), RunName());
+
+namespace {
+
+// A file name of `length` characters (1 to 12) that the name rules take as it is: up to eight
+// letters, or letters and ".BIN".
+std::string name_of_length(int length) {
+    return length <= 8 ? std::string(static_cast<std::size_t>(length), 'N')
+                       : std::string(static_cast<std::size_t>(length - 4), 'N') + ".BIN";
+}
+
+// The information line that `terminal` shows on its last row at 80 x 24 for a file of the
+// name, once it shows the first page.
+std::string information_line_at_80x24(Terminal& terminal, const std::string& name) {
+    write_file(work(terminal) / name, plain_pattern(5000));
+    start(terminal, name);
+    if (!wait_until([&] { return row_of(capture(terminal), TITLE_LINE_1) != 0; })) {
+        ADD_FAILURE() << "no title screen\n" << report(terminal);
+        return "";
+    }
+    send(terminal, "x");
+    resize(terminal, 80, 24);
+    std::string line;
+    wait_until([&] {
+        const PaneScreen screen = capture(terminal);
+        line = screen.height == 24 ? row_text(screen, 24) : "";
+        return line.rfind("offset 0x0 = 0", 0) == 0 && line.find(".BIN") != std::string::npos;
+    });
+    return line;
+}
+
+} // namespace
+
+// An information line as wide as the terminal shows whole where its last cell can be written,
+// and where writing that cell would scroll the terminal (automatic margins without a deferred
+// wrap, and neither a margin that can be switched off nor an insert: pcansi), it is fitted to
+// one column less: the file name loses its beginning behind "...", never its end.
+TEST(InformationLine, FitsBesideALastCellThatCannotBeWritten) {
+    // The name that makes the line exactly 80 columns long on this build's line.
+    Terminal measure{Emulator::TMUX, "xterm-256color", {}, {}};
+    const std::string short_line = information_line_at_80x24(measure, "Q.BIN");
+    ASSERT_FALSE(short_line.empty()) << report(measure);
+    const int name_length = 80 - (static_cast<int>(short_line.size()) - 5);
+    ASSERT_TRUE(name_length >= 9 && name_length <= 12)
+        << "no name of 9 to 12 characters makes this line 80 long: " << short_line;
+    const std::string name = name_of_length(name_length);
+    const std::string before_name = short_line.substr(0, short_line.size() - 5);
+    const std::string whole = before_name + name;
+    // In 79 columns the name keeps its end behind "...".
+    const std::string fitted =
+        before_name + "..." + name.substr(name.size() - (79 - before_name.size() - 3));
+    const struct {
+        const char* term;
+        Emulator emulator;
+        bool last_cell_written;
+    } cases[] = {
+        {"pcansi", Emulator::TMUX, false},
+        {"pcansi", Emulator::PYTE, false},
+        {"ansi", Emulator::PYTE, true}, // the margin switched off for the last cell
+        {"xterm-256color", Emulator::TMUX, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " in " + emulator_name(c.emulator));
+        Terminal terminal{c.emulator, c.term, {}, {}};
+        const std::string line = information_line_at_80x24(terminal, name);
+        EXPECT_EQ(line, c.last_cell_written ? whole : fitted) << report(terminal);
+    }
+}

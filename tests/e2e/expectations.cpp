@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/gnu_screen.h"
+
 namespace {
 
 // The launch of the editor that the options describe.
@@ -28,7 +30,10 @@ PaneLaunch editor_launch(const TmuxSession& session, const SessionOptions& optio
     launch.environment.insert(launch.environment.end(), options.environment.begin(),
                               options.environment.end());
     launch.settings = {"set -g escape-time 0"};
-    if (options.term_setting == TermSetting::NAMED && !options.term.empty()) {
+    if (options.in_gnu_screen) {
+        launch.wrapper = gnu_screen_wrapper(session);
+        launch.settings.emplace_back("set -g default-terminal 'tmux-256color'");
+    } else if (options.term_setting == TermSetting::NAMED && !options.term.empty()) {
         launch.settings.push_back("set -g default-terminal '" + options.term + "'");
     }
     launch.keep_pane = true;

@@ -40,6 +40,8 @@ struct SessionOptions {
     std::int64_t open_files_limit = -1;   // RLIMIT_NOFILE, -1 for none
     bool new_session = false;             // no controlling terminal: the pane only its streams
     bool job = false;                     // a foreground process group of its own, as a job
+    bool in_gnu_screen = false;           // in GNU screen inside the pane (gnu_screen.h), whose
+                                          // own terminal is tmux-256color
 };
 
 // Starts the tmux server and the editor in its pane; fails the test when tmux does not start.

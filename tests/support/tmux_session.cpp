@@ -107,6 +107,7 @@ bool start_pane(TmuxSession& session, const PaneLaunch& launch) {
     command.insert(command.end(),
                    {"-x", std::to_string(PANE_COLS), "-y", std::to_string(PANE_ROWS), "--"});
     std::vector<std::string> launcher = launcher_command(session, launch);
+    command.insert(command.end(), launch.wrapper.begin(), launch.wrapper.end());
     command.insert(command.end(), launcher.begin(), launcher.end());
     session.running = tmux_command(session, command).status == 0;
     return session.running;

@@ -33,6 +33,8 @@ struct PaneLaunch {
     std::vector<std::string> environment; // the program's whole environment, NAME=value
     std::vector<std::string> from_pane;   // names whose values come from the pane, e.g. TERM
     std::vector<std::string> settings;    // further tmux settings, one "set -g ..." a line
+    std::vector<std::string> wrapper;     // a program that runs the launcher (GNU screen), with
+                                          // its arguments; empty: the launcher runs in the pane
     std::filesystem::path directory;      // the working directory; empty for work
     std::int64_t file_size_limit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
     std::int64_t open_files_limit = -1;   // RLIMIT_NOFILE, -1 for none

@@ -64,7 +64,8 @@ struct Terminal {
     std::string name;
 };
 
-Terminal start(const std::string& name, int rows, int cols) {
+// The model is like GNU screen (terminal_model.h) where `like_gnu_screen` says so.
+Terminal start(const std::string& name, int rows, int cols, bool like_gnu_screen = false) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     EXPECT_EQ(load_terminal_entry(name, fd), "") << name;
@@ -74,6 +75,7 @@ Terminal start(const std::string& name, int rows, int cols) {
     Terminal terminal{
         make_model(rows, cols, terminfo_flag("am"), terminfo_flag("xenl"), terminfo_flag("bce")),
         name};
+    terminal.model.like_gnu_screen = like_gnu_screen;
     feed(terminal.model, terminfo_string("smcup"));
     return terminal;
 }
@@ -330,7 +332,9 @@ std::size_t row_bound(const ScreenCell* cells) {
 
 // A window of 24 lines moved down the screen by one row and back, alone on the terminal and
 // with a line below it (the information line's place): only the row that comes in is sent
-// after the scroll, where the entry can scroll those lines, and the line below stays.
+// after the scroll, where the entry can scroll those lines, and the line below stays. A window
+// moved down keeps the terminal's first line in place, so that no line leaves the top of the
+// screen, and sends it again too.
 TEST_P(FrameOnEntry, ScrollsAWindowMovedByOneRow) {
     constexpr int ROWS = 24;
     const std::vector<ScreenCell> cells = test_screen(3);
@@ -360,17 +364,59 @@ TEST_P(FrameOnEntry, ScrollsAWindowMovedByOneRow) {
         }
         if (scrolled) {
             const int incoming = after > before ? after + window_rows - 1 : after;
-            EXPECT_LE(rest.size(), row_bound(&cells[incoming * SCREEN_COLS]))
+            const std::size_t first_line =
+                after > before ? row_bound(&cells[after * SCREEN_COLS]) : 0;
+            EXPECT_LE(rest.size(), row_bound(&cells[incoming * SCREEN_COLS]) + first_line)
                 << terminal.name << " " << when;
             EXPECT_LE(scroll.size(), 40u) << terminal.name << " " << when;
         }
-        // A region scrolls only on the alternate screen: tmux keeps what leaves any region of
-        // the normal screen in its scrollback.
-        const bool can_scroll =
-            !terminfo_string("dl1").empty() ||
-            (!terminfo_string("csr").empty() && !terminfo_string("smcup").empty());
-        EXPECT_EQ(scrolled, can_scroll) << terminal.name << " " << when;
+        // Lines move up only by deleting and inserting lines, as what leaves the top of a region
+        // goes into some terminals' scrollback; down also with a region on the alternate screen
+        // (tmux keeps what leaves any region of the normal screen in its scrollback).
+        const bool by_lines = !terminfo_string("dl1").empty();
+        const bool by_region = !terminfo_string("csr").empty() &&
+                               !terminfo_string("smcup").empty() && !terminfo_string("ri").empty();
+        EXPECT_EQ(scrolled, by_lines || (after < before && by_region))
+            << terminal.name << " " << when;
     }
+}
+
+// On a terminal that ignores the alternate screen and keeps what leaves the top of the screen
+// or of a scroll region in its scrollback, as GNU screen does by default, nothing of the page
+// goes there: not when a window of 23 lines above the information line moves down and up the
+// screen a row at a time, not when the page is drawn anew after a clear, not at the end.
+TEST_P(FrameOnEntry, LeavesNothingInTheScrollbackOfATerminalWithoutAlternateScreen) {
+    constexpr int ROWS = 24;
+    constexpr int WINDOW_ROWS = ROWS - 1;
+    Terminal terminal = start(GetParam(), ROWS, SCREEN_COLS, true);
+    const std::vector<ScreenCell> cells = test_screen(6);
+    const std::vector<ScreenCell> below = test_screen(7);
+    present(terminal, cells, 0, WINDOW_ROWS, true);
+    begin_frame();
+    put_cells(ROWS - 1, below.data(), SCREEN_COLS);
+    feed(terminal.model, frame_bytes());
+    for (const auto& [before, after] : {std::pair{0, 1}, {1, 2}, {2, 1}, {1, 0}}) {
+        const std::string when =
+            "window from row " + std::to_string(before + 1) + " to " + std::to_string(after + 1);
+        begin_frame();
+        scroll_lines(0, WINDOW_ROWS - 1, after - before);
+        feed(terminal.model, frame_bytes());
+        present(terminal, cells, after, WINDOW_ROWS, false);
+        expect_shown(terminal, cells, after, WINDOW_ROWS, when);
+    }
+    for (const int seed : {8, 9}) {
+        const std::vector<ScreenCell> anew = test_screen(seed);
+        present(terminal, anew, 0, WINDOW_ROWS, true);
+        expect_shown(terminal, anew, 0, WINDOW_ROWS, "page drawn anew");
+    }
+    feed(terminal.model, plain_style_bytes());
+    feed(terminal.model, final_clear_bytes());
+    for (int row = 0; row < ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            ASSERT_EQ(model_cell(terminal.model, row, col).glyph, U' ') << terminal.name;
+        }
+    }
+    EXPECT_EQ(terminal.model.scrollback_lines, 0) << terminal.name << " at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, FrameOnEntry,

@@ -139,7 +139,7 @@ void set_private_mode(TerminalModel& model, int mode, bool on) {
     } else if (mode == 7) {
         model.auto_margins = on;
     } else if (mode == 1049 || mode == 47 || mode == 1047) {
-        model.alternate_screen = on;
+        model.alternate_screen = on && !model.like_gnu_screen;
     } else if (mode != 1 && mode != 12) { // keypad, blinking
         ADD_FAILURE() << "private mode " << mode << " not modelled";
     }
@@ -164,9 +164,12 @@ void change_lines(TerminalModel& model, int n, bool insert) {
     if (model.row < model.top || model.row > model.bottom) {
         return;
     }
+    // Nothing of it goes into the scrollback, but in GNU screen a line deleted at the region's
+    // top, which it takes for a scroll of the region.
+    const bool kept = !insert && model.like_gnu_screen && model.row == model.top;
     for (int i = 0; i < n; ++i) {
         const bool was_alternate = model.alternate_screen;
-        model.alternate_screen = true; // nothing of it goes into the scrollback
+        model.alternate_screen = was_alternate || !kept;
         scroll(model, model.row, model.bottom, !insert);
         model.alternate_screen = was_alternate;
     }

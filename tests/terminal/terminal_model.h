@@ -6,7 +6,9 @@
 // tests send them, with the entry's own margin behaviour: am, xenl (a deferred wrap) and bce
 // (erasing in the background set). Rows and columns are from 0. It counts what a terminal with
 // scrollback would keep there: lines scrolled off any region, and screens erased from the
-// top left corner (as tmux does), while not on the alternate screen.
+// top left corner (as tmux does), while not on the alternate screen. Like GNU screen with its
+// default "altscreen off" it also ignores the alternate screen, and keeps the lines deleted at
+// the top of the scroll region.
 #pragma once
 
 #include <string>
@@ -45,7 +47,8 @@ struct TerminalModel {
     bool insert_mode = false;
     bool cursor_visible = true;
     bool alternate_screen = false;
-    int top = 0; // the scroll region
+    bool like_gnu_screen = false; // no alternate screen; lines deleted at the region's top kept
+    int top = 0;                  // the scroll region
     int bottom = 0;
     int saved_row = 0;
     int saved_col = 0;
