@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "failure.h"
 #include "names.h"
@@ -262,35 +263,36 @@ void read_rest(InterpreterRun& run) {
     }
 }
 
-// After a termination signal: the interpreter's process group (it and what it started) gets
-// SIGTERM, and what is still running when the interpreter has ended, or when the grace time
-// is up, gets SIGKILL. Its output is read and dropped meanwhile, so that a full pipe cannot
-// hold it up. Once it is reaped the program ends as the signal asks.
-[[noreturn]] void end_with_interpreter(InterpreterRun& run, int signal_number) {
-    if (!run.exited) {
-        kill(-run.child, SIGTERM);
-        for (int waited = 0; !has_ended(run) && waited < INTERPRETER_GRACE_MS;
-             waited += GRACE_STEP_MS) {
-            wait_for_news(run, GRACE_STEP_MS, false);
-            if (run.output >= 0) {
-                read_output(run);
-            }
-        }
-        kill(-run.child, SIGKILL);
-        while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
+// The run the program waits for, while it waits: what the end of the program must end.
+InterpreterRun* waited_run = nullptr;
+
+// At the end of the program, once the terminal was given back: what is still running of the
+// interpreter's process group (it and what it started) when the interpreter has ended, or when
+// the grace time is up, gets SIGKILL, whatever it does meanwhile (stopped, ignoring SIGTERM).
+// Its output is read without waiting and dropped, so that a full pipe cannot hold it up.
+void end_waited_interpreter() {
+    InterpreterRun& run = *std::exchange(waited_run, nullptr);
+    for (int waited = 0; !has_ended(run) && waited < INTERPRETER_GRACE_MS;
+         waited += GRACE_STEP_MS) {
+        wait_for_news(run, GRACE_STEP_MS, false);
+        if (run.output >= 0) {
+            read_output(run);
         }
     }
-    for (const int handle : {run.output, run.ended}) {
-        if (handle >= 0) {
-            close(handle);
-        }
+    set_started_group(0);
+    kill(-run.child, SIGKILL);
+    while (waitpid(run.child, &run.wait_status, 0) < 0 && errno == EINTR) {
     }
-    terminate_by_signal(signal_number);
 }
 
-void act_on_signal(InterpreterRun& run) {
+// After a termination signal: the interpreter's process group gets SIGTERM, and SIGCONT so that
+// a stopped one can act on it (the bundled one removes its unfinished copy), and the program
+// ends as the signal asks; its end gives the terminal back first and then ends the interpreter.
+void act_on_signal(const InterpreterRun& run) {
     if (const int signal_number = pending_signal(); signal_number != 0) {
-        end_with_interpreter(run, signal_number);
+        kill(-run.child, SIGTERM);
+        kill(-run.child, SIGCONT);
+        terminate_by_signal(signal_number);
     }
 }
 
@@ -298,6 +300,9 @@ void act_on_signal(InterpreterRun& run) {
 // reaped it already), the run counts as failed: a copy that may not have worked must not pass
 // for one that did.
 void reap(InterpreterRun& run) {
+    termination().end_started_programs = nullptr;
+    waited_run = nullptr;
+    set_started_group(0);
     while (waitpid(run.child, &run.wait_status, 0) < 0) {
         if (errno != EINTR) {
             run.wait_status = W_EXITCODE(LOST_STATUS, 0);
@@ -308,8 +313,12 @@ void reap(InterpreterRun& run) {
     run.exited = true;
 }
 
-// Gathers the output until the interpreter itself has ended, then what it left in the pipe.
+// Gathers the output until the interpreter itself has ended, then what it left in the pipe. An
+// end of the program meanwhile ends the interpreter too.
 void wait_for_interpreter(InterpreterRun& run) {
+    waited_run = &run;
+    termination().end_started_programs = end_waited_interpreter;
+    set_started_group(run.child);
     for (;;) {
         act_on_signal(run);
         if (has_ended(run)) {
@@ -343,9 +352,16 @@ int exit_status(int wait_status) {
     return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
 }
 
-// The failure for an interpreter that could not be started.
+// The failure for an interpreter that could not be started: no memory, no descriptor left for
+// its pipe or its standard input, or any other reason.
 [[noreturn]] void fail_start(int error_number, const std::source_location& site) {
-    raise_failure(error_number == ENOMEM ? ERR_OUT_OF_MEMORY : ERR_ILLEGAL_FUNCTION_CALL, site);
+    if (error_number == ENOMEM) {
+        raise_failure(ERR_OUT_OF_MEMORY, site);
+    }
+    if (error_number == EMFILE || error_number == ENFILE) {
+        raise_failure(ERR_TOO_MANY_FILES, site);
+    }
+    raise_failure(ERR_ILLEGAL_FUNCTION_CALL, site);
 }
 
 } // namespace
@@ -445,6 +461,9 @@ ShellOutcome run_shell_command(std::string_view text, std::source_location site)
         close(pipe_ends[0]);
         fail_start(result, site);
     }
+    // The output is read without waiting: a read never blocks while the interpreter (or what
+    // it started) holds the pipe open without writing, stopped or ignoring SIGTERM.
+    fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
     run.output = pipe_ends[0];
     run.ended = process_descriptor(run.child);
     wait_for_interpreter(run);

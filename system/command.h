@@ -41,8 +41,10 @@ struct ShellOutcome {
 // to end, writes the end of what it printed at the text cursor and returns its outcome (an empty
 // text runs nothing: status 0). A text over 124 characters, or an interpreter that cannot be
 // started, ends the program ("Illegal function call"; "Out of memory" when memory is short).
-// SIGTERM, SIGHUP or SIGINT during the wait end the interpreter's process group (SIGTERM, SIGKILL
-// after a second) and then the program, as in every other wait.
+// SIGTERM, SIGHUP or SIGINT during the wait end the program as in every other wait: the
+// interpreter's process group gets SIGTERM, the terminal is given back, and what still runs of
+// the group when the interpreter has ended, or after a second, gets SIGKILL, whatever it does
+// (stopped, ignoring SIGTERM). A fault signal sends the group SIGKILL at once.
 ShellOutcome run_shell_command(std::string_view text,
                                std::source_location site = std::source_location::current());
 

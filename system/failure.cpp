@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 void (*emergency_terminal_restore)() = nullptr;
 
@@ -84,6 +85,7 @@ constexpr std::string_view LINE_BREAK = "\r\n";
 constexpr int TERMINATION_RESTARTS = 4;
 
 volatile std::sig_atomic_t noted_signal = 0;
+volatile std::sig_atomic_t started_group = 0;
 int wakeup_pipe[2] = {-1, -1};
 
 // A fault up to this many pages below the lowest address of the main stack still counts as
@@ -125,11 +127,25 @@ void write_all(int fd, std::string_view bytes) {
     std::_Exit(status);
 }
 
-// The closing list, then the restoring list unless skipped, then the report again for the
-// scrollback, then the exit. The key wait code tells the console's end step whether to wait.
+// What every end does once the terminal is given back: the report again for the scrollback,
+// what the program started ended, then the exit with the status of the end under way.
+[[noreturn]] void leave() {
+    Termination& t = termination();
+    if (!t.report.empty() && !t.stdout_redirected && t.write_after_restore != nullptr) {
+        t.write_after_restore(t.report);
+    }
+    if (t.end_started_programs != nullptr) {
+        std::exchange(t.end_started_programs, nullptr)();
+    }
+    exit_with(t.status);
+}
+
+// The closing list, then the restoring list unless skipped, then the rest of the end. The key
+// wait code tells the console's end step whether to wait.
 [[noreturn]] void finish(FailureCode key_wait_code, bool restore, int status) {
     Termination& t = termination();
     t.ending = true;
+    t.status = status;
     if (++t.passes > TERMINATION_RESTARTS) {
         exit_with(status);
     }
@@ -147,10 +163,29 @@ void write_all(int fd, std::string_view bytes) {
         // Even when the restoring list is skipped, the user's terminal must not stay raw.
         emergency_terminal_restore();
     }
-    if (!t.report.empty() && !t.stdout_redirected && t.write_after_restore != nullptr) {
-        t.write_after_restore(t.report);
+    leave();
+}
+
+// A signal acted on: noted no more, and its wake-up taken too, so that no later wait sees it.
+void take_noted_signal() {
+    noted_signal = 0;
+    char bytes[16];
+    while (wakeup_pipe[0] >= 0 && ::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    exit_with(status);
+}
+
+// A signal while the program is ending already: whatever step of the end was waiting (the key
+// wait after a report, a write of the terminal's modes) is not finished; the terminal is given
+// back at once and the end goes on from there.
+[[noreturn]] void end_at_once() {
+    take_noted_signal();
+    if (emergency_terminal_restore != nullptr) {
+        emergency_terminal_restore();
+    }
+    if (termination().restore_handlers != nullptr) {
+        termination().restore_handlers();
+    }
+    leave();
 }
 
 void note_signal(int signal_number) {
@@ -215,8 +250,12 @@ void fault_signal(int signal_number, siginfo_t* info, void*) {
     } else if (signal_number == SIGFPE) {
         fault = FAULT_DIVIDE_BY_ZERO;
     }
-    // Ending for good: no wait from here on acts on a termination signal.
+    // Ending for good: no wait from here on acts on a termination signal. What the program
+    // started must not outlive it, and there is no waiting for it here.
     termination().ending = true;
+    if (started_group > 0) {
+        kill(-started_group, SIGKILL);
+    }
     if (termination().close_all != nullptr) {
         termination().close_all();
     }
@@ -365,11 +404,7 @@ void terminate_program(FailureCode code) {
 }
 
 void terminate_by_signal(int signal_number) {
-    // The signal is acted on: its wake-up is taken too, so that no later wait sees it.
-    noted_signal = 0;
-    char bytes[16];
-    while (wakeup_pipe[0] >= 0 && ::read(wakeup_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    take_noted_signal();
     (void)signal_number;
     finish(0, true, EXIT_AFTER_FAILURE);
 }
@@ -440,9 +475,17 @@ int pending_signal() {
 }
 
 void end_if_signalled() {
-    if (noted_signal != 0 && !termination().ending) {
-        terminate_by_signal(noted_signal);
+    if (noted_signal == 0) {
+        return;
     }
+    if (termination().ending) {
+        end_at_once();
+    }
+    terminate_by_signal(noted_signal);
+}
+
+void set_started_group(int group) {
+    started_group = group;
 }
 
 int signal_wakeup_fd() {

@@ -91,6 +91,9 @@ struct Termination {
     // Writes the report once more after the terminal was given back, so that it stays in the
     // terminal's scrollback (filled by the terminal layer when standard output is a terminal).
     void (*write_after_restore)(std::string_view bytes) = nullptr;
+    // Ends what the program started and still waits for (the command interpreter), once the
+    // terminal was given back; filled only while such a program runs.
+    void (*end_started_programs)() = nullptr;
     // Ends the process. Tests put a function here that throws instead.
     void (*exit_process)(int status) = nullptr;
     // The console flags, set once at start-up.
@@ -99,6 +102,7 @@ struct Termination {
     // Whether the program is already ending, its termination code, and the report written.
     bool ending = false;
     int passes = 0; // how often termination has started, a failure while ending restarts it
+    int status = 0; // the exit status of the end under way
     FailureCode code = 0;
     std::string report;
 };
@@ -159,9 +163,15 @@ void install_signal_handlers();
 // The signal noted by a handler and not yet acted on, 0 when none.
 int pending_signal();
 
-// Ends the program when a termination signal was noted, unless it is ending already. Every
-// wait and every blocking call that returns EINTR calls it before it goes on.
+// Ends the program when a termination signal was noted. Every wait and every blocking call that
+// returns EINTR calls it before it goes on. While the program is ending already (the failure
+// report's key wait, the terminal given back) the end is cut short: the terminal is given back
+// at once and the program exits with the status of the end under way.
 void end_if_signalled();
+
+// Notes the process group of a program started and not yet reaped (0 when there is none): a
+// fault signal sends it SIGKILL before the editor ends, as nothing can be waited for there.
+void set_started_group(int group);
 
 // A descriptor that becomes readable when a signal has been noted, so that a wait for keys
 // can include it in its poll; -1 before install_signal_handlers.

@@ -3,8 +3,8 @@
 // signal whose default would end it, and with 255 after a fault signal, for which it writes
 // the low-level fault report ("run-time error " and the fault's number) where it stays
 // readable on the terminal it gave back. A signal while the editor waits for the command
-// interpreter ends the interpreter first. Stopped, it gives the terminal back; continued, it
-// takes it again and shows the whole screen.
+// interpreter ends the interpreter too, whatever it does. Stopped, it gives the terminal back;
+// continued, it takes it again and shows the whole screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,17 +26,21 @@ struct SignalCase {
     bool fault_report;
 };
 
-// Every other signal whose default would end the editor ends it as SIGTERM does; SIGILL,
-// SIGTRAP and SIGSYS are faults as SIGSEGV is.
+// Every other signal whose default would end the editor ends it as SIGTERM does, the rarer
+// ones and the real-time signals too; SIGILL, SIGTRAP and SIGSYS are faults as SIGSEGV is.
+// (SIGRTMIN and SIGRTMAX are the C library's, read at start: no constants.)
 const SignalCase SIGNAL_CASES[] = {
     {"SIGTERM", SIGTERM, 1, false},     {"SIGHUP", SIGHUP, 1, false},
     {"SIGINT", SIGINT, 1, false},       {"SIGQUIT", SIGQUIT, 1, false},
     {"SIGUSR1", SIGUSR1, 1, false},     {"SIGUSR2", SIGUSR2, 1, false},
     {"SIGALRM", SIGALRM, 1, false},     {"SIGXCPU", SIGXCPU, 1, false},
     {"SIGVTALRM", SIGVTALRM, 1, false}, {"SIGPROF", SIGPROF, 1, false},
-    {"SIGSEGV", SIGSEGV, 255, true},    {"SIGABRT", SIGABRT, 255, true},
-    {"SIGFPE", SIGFPE, 255, true},      {"SIGILL", SIGILL, 255, true},
-    {"SIGTRAP", SIGTRAP, 255, true},    {"SIGSYS", SIGSYS, 255, true},
+    {"SIGIO", SIGIO, 1, false},         {"SIGPWR", SIGPWR, 1, false},
+    {"SIGSTKFLT", SIGSTKFLT, 1, false}, {"SIGRTMIN", SIGRTMIN, 1, false},
+    {"SIGRTMAX", SIGRTMAX, 1, false},   {"SIGSEGV", SIGSEGV, 255, true},
+    {"SIGABRT", SIGABRT, 255, true},    {"SIGFPE", SIGFPE, 255, true},
+    {"SIGILL", SIGILL, 255, true},      {"SIGTRAP", SIGTRAP, 255, true},
+    {"SIGSYS", SIGSYS, 255, true},
 };
 
 class Signals : public ::testing::TestWithParam<SignalCase> {};
@@ -73,34 +77,23 @@ TEST_P(Signals, EndTheEditorAndGiveTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Signals, ::testing::ValuesIn(SIGNAL_CASES), CaseName());
 
-// The interpreter that COMSPEC names here never ends by itself; a termination signal to the
-// editor while it waits ends the interpreter, then the editor, as in every other wait.
-TEST(Signals, DuringTheBackupCopyEndTheInterpreterAndThenTheEditor) {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+// A signal that arrives while the failure report waits for a key ends that wait and the
+// editor at once, with the report's exit status and the terminal given back; it is neither
+// ignored nor left to keep the wait awake for ever.
+TEST(Signals, DuringTheFailureReportsKeyWaitEndTheEditorAtOnce) {
+    for (const int signal_number : {SIGTERM, SIGUSR1, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         TmuxSession session;
-        const std::filesystem::path pid_file = session.dir / "interpreter.pid";
-        const std::filesystem::path interpreter = session.dir / "slow-interpreter";
-        write_file(interpreter,
-                   "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nexec sleep 60\n");
-        std::filesystem::permissions(interpreter, std::filesystem::perms(0755));
-        SessionOptions options;
-        options.environment = {"COMSPEC=" + interpreter.string()};
-        ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", "data", options));
-        std::string pid;
-        ASSERT_TRUE(wait_until([&] { return !(pid = read_file(pid_file)).empty(); }))
-            << session_report(session);
-        const auto interpreter_pid = static_cast<pid_t>(std::stol(pid));
-        ASSERT_TRUE(wait_until([&] {
-            return read_file("/proc/" + std::to_string(interpreter_pid) + "/comm") == "sleep\n";
-        }));
+        ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "REPORT.TXT", "data"));
+        send_bytes(session, ALT_N + "256\r");
+        ASSERT_TRUE(report_appears(session, "Illegal function call"));
+        ASSERT_TRUE(text_appears(session, HIT_ANY_KEY));
         kill(editor_pid(session), signal_number);
         EXPECT_TRUE(ends_with_status(session, 1));
         EXPECT_TRUE(terminal_given_back(session));
-        // The editor has reaped it: the process is gone, not a zombie left running.
-        EXPECT_TRUE(kill(interpreter_pid, 0) != 0 && errno == ESRCH);
-        EXPECT_TRUE(file_holds(session.work / "DATA.TXT", "data"));
-        kill(interpreter_pid, SIGKILL); // left running only when the editor failed to end it
+        EXPECT_TRUE(report_appears(session, "Illegal function call"))
+            << "the report is not shown after the end";
+        EXPECT_TRUE(file_holds(session.work / "REPORT.TXT", "data"));
     }
 }
 
@@ -112,6 +105,90 @@ char process_state(pid_t pid) {
     const std::size_t end = stat.rfind(')');
     return end == std::string::npos || end + 2 >= stat.size() ? '\0' : stat[end + 2];
 }
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet (an interpreter is
+// its init's to reap once the editor is gone without reaping it).
+bool has_ended(pid_t pid) {
+    return (kill(pid, 0) != 0 && errno == ESRCH) || process_state(pid) == 'Z';
+}
+
+// An interpreter that never ends by itself, how it behaves, and the signal sent to the editor
+// while it waits for the interpreter, with the editor's exit status.
+struct InterpreterCase {
+    const char* what;
+    const char* script; // after it has written its process id
+    int signal_number;
+    int status;
+};
+
+const InterpreterCase INTERPRETER_CASES[] = {
+    {"SIGTERM, busy", "exec sleep 60\n", SIGTERM, 1},
+    {"SIGHUP, busy", "exec sleep 60\n", SIGHUP, 1},
+    {"SIGINT, busy", "exec sleep 60\n", SIGINT, 1},
+    {"SIGTERM, ignoring SIGTERM", "trap '' TERM\nexec sleep 60\n", SIGTERM, 1},
+    {"SIGINT, ignoring every ending signal", "trap '' TERM HUP INT\nexec sleep 60\n", SIGINT, 1},
+    {"SIGTERM, stopped", "kill -STOP $$\nexec sleep 60\n", SIGTERM, 1},
+    {"SIGHUP, stopped and ignoring SIGTERM", "trap '' TERM\nkill -STOP $$\nexec sleep 60\n", SIGHUP,
+     1},
+    {"SIGSEGV, busy", "exec sleep 60\n", SIGSEGV, 255},
+    {"SIGBUS, busy", "exec sleep 60\n", SIGBUS, 255},
+    {"SIGFPE, busy", "exec sleep 60\n", SIGFPE, 255},
+    {"SIGABRT, busy", "exec sleep 60\n", SIGABRT, 255},
+    {"SIGILL, ignoring SIGTERM", "trap '' TERM\nexec sleep 60\n", SIGILL, 255},
+    {"SIGTRAP, busy", "exec sleep 60\n", SIGTRAP, 255},
+    {"SIGSYS, busy", "exec sleep 60\n", SIGSYS, 255},
+};
+
+class DuringTheBackup : public ::testing::TestWithParam<InterpreterCase> {};
+
+// Shows a case by its description in test names and failure messages.
+void PrintTo(const InterpreterCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+} // namespace
+
+// A signal to the editor while it waits for the interpreter that COMSPEC names ends the
+// interpreter, then the editor, as in every other wait, whatever the interpreter does: the
+// terminal is given back, and the interpreter is gone within its grace of a second (at once
+// after a fault signal, which leaves no time to wait), also when it is stopped or ignores
+// SIGTERM.
+TEST_P(DuringTheBackup, ASignalEndsTheInterpreterAndThenTheEditor) {
+    const InterpreterCase& c = GetParam();
+    TmuxSession session;
+    const std::filesystem::path pid_file = session.dir / "interpreter.pid";
+    const std::filesystem::path interpreter = session.dir / "slow-interpreter";
+    write_file(interpreter, "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\n" + c.script);
+    std::filesystem::permissions(interpreter, std::filesystem::perms(0755));
+    SessionOptions options;
+    options.environment = {"COMSPEC=" + interpreter.string()};
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", "data", options));
+    std::string pid;
+    ASSERT_TRUE(wait_until([&] { return !(pid = read_file(pid_file)).empty(); }))
+        << session_report(session);
+    const auto interpreter_pid = static_cast<pid_t>(std::stol(pid));
+    ASSERT_TRUE(wait_until([&] {
+        const std::string comm = read_file("/proc/" + std::to_string(interpreter_pid) + "/comm");
+        return comm == "sleep\n" || process_state(interpreter_pid) == 'T';
+    }));
+    kill(editor_pid(session), c.signal_number);
+    EXPECT_TRUE(ends_with_status(session, c.status));
+    EXPECT_TRUE(terminal_given_back(session));
+    if (c.status == 1) {
+        // The editor has reaped it: the process is gone, not a zombie left running.
+        EXPECT_TRUE(kill(interpreter_pid, 0) != 0 && errno == ESRCH);
+    } else {
+        EXPECT_TRUE(wait_until([&] { return has_ended(interpreter_pid); }))
+            << "the interpreter still runs after the editor's end";
+    }
+    EXPECT_TRUE(file_holds(session.work / "DATA.TXT", "data"));
+    kill(interpreter_pid, SIGKILL); // left running only when the editor failed to end it
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuringTheBackup, ::testing::ValuesIn(INTERPRETER_CASES),
+                         CaseName());
+
+namespace {
 
 // Writes bytes onto the editor's terminal from outside, as a shell's prompt and job report
 // land on it while the editor is stopped.

@@ -99,6 +99,7 @@ struct FailedStart {
     std::vector<std::string> prompt_keys; // at the file-name prompt, when no name is given
     std::vector<std::string> environment;
     const char* message;
+    std::int64_t open_files_limit = -1;
 };
 
 const FailedStart FAILED_STARTS[] = {
@@ -113,6 +114,11 @@ const FailedStart FAILED_STARTS[] = {
      {"COMSPEC=/nonexistent/COMMAND.COM"},
      "Illegal function call"},
     {"a copy command over 124 characters", {std::string(58, 'A')}, {}, {}, "Illegal function call"},
+    // Descriptors enough for the terminal but not for the interpreter's pipe or its standard
+    // input: the report says that they ran out, as an open would.
+    {"7 descriptors", {"DATA.TXT"}, {}, {}, "Too many files", 7},
+    {"8 descriptors", {"DATA.TXT"}, {}, {}, "Too many files", 8},
+    {"9 descriptors", {"DATA.TXT"}, {}, {}, "Too many files", 9},
 };
 
 class FailedStarts : public ::testing::TestWithParam<FailedStart> {};
@@ -129,6 +135,7 @@ TEST_P(FailedStarts, EndWithTheReportAfterAKey) {
     TmuxSession session;
     SessionOptions options = with_arguments(c.arguments);
     options.environment = c.environment;
+    options.open_files_limit = c.open_files_limit;
     ASSERT_NO_FATAL_FAILURE(start_session(session, options));
     ASSERT_NO_FATAL_FAILURE(leave_title_screen(session));
     if (!c.prompt_keys.empty()) {
