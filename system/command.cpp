@@ -318,7 +318,6 @@ void reap(InterpreterRun& run) {
 void wait_for_interpreter(InterpreterRun& run) {
     waited_run = &run;
     termination().end_started_programs = end_waited_interpreter;
-    set_started_group(run.child);
     for (;;) {
         act_on_signal(run);
         if (has_ended(run)) {
@@ -453,8 +452,18 @@ ShellOutcome run_shell_command(std::string_view text, std::source_location site)
     InterpreterRun run;
     int result = prepare_spawn(setup, pipe_ends[1]);
     if (result == 0) {
+        // Signals wait until the interpreter's group is noted, so that the end of the program
+        // cannot miss an interpreter just started. The interpreter itself starts with none held.
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t previous;
+        sigprocmask(SIG_BLOCK, &all, &previous);
         result = posix_spawn(&run.child, path.c_str(), &setup.actions, &setup.attributes,
                              arguments.data(), environ);
+        if (result == 0) {
+            set_started_group(run.child);
+        }
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
     }
     close(pipe_ends[1]);
     if (result != 0) {
