@@ -14,7 +14,7 @@
 bool host_key_waiting();
 
 // Waits for the next decoded key. Acts on a pending signal (ends the program) while waiting.
-HostKey host_read_key();
+KeyString host_read_key();
 
 // Discards every key typed ahead, also bytes not yet decoded.
 void host_discard_keys();

@@ -25,24 +25,24 @@ constexpr char ESC = '\x1b';
 constexpr std::size_t LONGEST_SEQUENCE = 32;  // longer control sequences are garbage
 constexpr std::size_t MOUSE_REPORT_BYTES = 6; // ESC [ M and three raw bytes
 
-constexpr HostKey scan(std::uint8_t code) {
-    return {HostKeyKind::SCAN, code};
+constexpr KeyString scan(std::uint8_t code) {
+    return {KeyKind::SCAN, code};
 }
-constexpr HostKey character(std::uint8_t code) {
-    return {HostKeyKind::CHARACTER, code};
+constexpr KeyString character(std::uint8_t code) {
+    return {KeyKind::CHARACTER, code};
 }
-constexpr HostKey DROPPED_KEY{HostKeyKind::DROPPED, 0};
+constexpr KeyString DROPPED_KEY{KeyKind::DROPPED, 0};
 
 // One decoding step: a key of `length` bytes, or (incomplete) a prefix waiting for more.
 struct Step {
     bool complete = false;
     std::size_t length = 0;
-    HostKey key = DROPPED_KEY;
+    KeyString key = DROPPED_KEY;
     bool skip_rest = false; // an over-long sequence: its remaining bytes are dropped too
 };
 
 constexpr Step INCOMPLETE{};
-Step complete(std::size_t length, HostKey key) {
+Step complete(std::size_t length, KeyString key) {
     return {true, length, key};
 }
 Step dropped(std::size_t length) {
@@ -108,7 +108,7 @@ constexpr int LARGEST_MODIFIER = 1 + (SHIFT_BIT | ALT_BIT | CTRL_BIT); // beyond
 
 // The key for a modifier number (1 plus the bits of Shift, Alt and Ctrl); Shift is dropped
 // beside Ctrl or Alt. Dropped where the PC has no such combination.
-HostKey with_modifier(ModifiedKey key, int modifier) {
+KeyString with_modifier(ModifiedKey key, int modifier) {
     if (modifier < 1 || modifier > LARGEST_MODIFIER) {
         return DROPPED_KEY;
     }
@@ -131,7 +131,7 @@ constexpr std::array<std::uint8_t, 26> ALT_LETTERS = {30, 48, 46, 32, 18, 33, 34
 
 // The Alt key for ESC followed by a letter (either case), digit, '-' or '='; nothing for
 // other bytes.
-std::optional<HostKey> alt_key(char byte) {
+std::optional<KeyString> alt_key(char byte) {
     const char letter = upper_case_letter(byte);
     if (letter >= 'A' && letter <= 'Z') {
         return scan(ALT_LETTERS[static_cast<std::size_t>(letter - 'A')]);
@@ -163,7 +163,7 @@ std::optional<std::array<int, 2>> parameters(std::string_view text) {
 }
 
 // The key of a complete CSI sequence with its parameter text and final byte.
-HostKey csi_key(std::string_view parameter_text, char final_byte) {
+KeyString csi_key(std::string_view parameter_text, char final_byte) {
     const auto numbers = parameters(parameter_text);
     if (!numbers) {
         return DROPPED_KEY;
@@ -226,7 +226,7 @@ Step decode_csi(std::string_view bytes, bool expiring) {
 }
 
 // The key of SS3 (ESC O) with an optional modifier digit and a final byte.
-HostKey ss3_key(int modifier, char final_byte) {
+KeyString ss3_key(int modifier, char final_byte) {
     if (const auto key = letter_key(final_byte)) {
         return with_modifier(*key, modifier);
     }
@@ -416,7 +416,7 @@ std::size_t skip_sequence_rest(KeyDecoder& decoder, std::string_view bytes) {
 
 // Takes every key the pending bytes complete; when expiring, every step completes, and a
 // pause ends an over-long sequence being dropped.
-void take_keys(KeyDecoder& decoder, std::vector<HostKey>& keys, bool expiring) {
+void take_keys(KeyDecoder& decoder, std::vector<KeyString>& keys, bool expiring) {
     const std::string_view bytes = decoder.pending;
     std::size_t used = decoder.skipping ? skip_sequence_rest(decoder, bytes) : 0;
     while (used < bytes.size()) {
@@ -499,7 +499,7 @@ KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding en
     return decoder;
 }
 
-void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<HostKey>& keys) {
+void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyString>& keys) {
     decoder.pending.append(bytes);
     take_keys(decoder, keys, false);
 }
@@ -508,6 +508,6 @@ bool has_pending(const KeyDecoder& decoder) {
     return !decoder.pending.empty();
 }
 
-void expire_pending(KeyDecoder& decoder, std::vector<HostKey>& keys) {
+void expire_pending(KeyDecoder& decoder, std::vector<KeyString>& keys) {
     take_keys(decoder, keys, true);
 }

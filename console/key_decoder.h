@@ -21,7 +21,7 @@ constexpr int ESCAPE_DELAY_MS = 25;
 // A terminfo key capability and the key it stands for.
 struct TerminfoKey {
     const char* name;
-    HostKey key;
+    KeyString key;
 };
 
 // Every key capability the decoder looks up, with its key.
@@ -30,7 +30,7 @@ extern const std::span<const TerminfoKey> TERMINFO_KEYS;
 // A byte string a terminal sends and the key it means.
 struct KeySequence {
     std::string bytes;
-    HostKey key;
+    KeyString key;
 };
 
 // How typed characters beyond ASCII arrive.
@@ -56,11 +56,11 @@ struct KeyDecoder {
 KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding encoding);
 
 // Adds bytes and appends every key they complete; an incomplete key stays pending.
-void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<HostKey>& keys);
+void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyString>& keys);
 
 // Whether bytes of an incomplete key are pending.
 bool has_pending(const KeyDecoder& decoder);
 
 // Resolves what is pending once the escape delay has passed with no more bytes: a lone ESC is
 // Esc (27), ESC and a letter or digit the Alt key, anything else is dropped.
-void expire_pending(KeyDecoder& decoder, std::vector<HostKey>& keys);
+void expire_pending(KeyDecoder& decoder, std::vector<KeyString>& keys);

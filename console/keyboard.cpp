@@ -1,82 +1,46 @@
-// The keyboard: decoded host keys turned into KeyStrings and one-byte waits.
+// The keyboard: the terminal layer's decoded keys handed on as they are, and the one-byte
+// waits.
 //
-// A KeyString is empty (no key), one byte (a key with a character) or the two bytes 0 and
-// the PC scan code (a recognised key without one). Dropped keys and the break key never reach
-// a caller of poll_key. The screen is sent to the terminal only when the program is about to
-// wait and no key is waiting, so that keys typed ahead are handled first and one refresh
+// Dropped keys and the break key reach a caller of poll_key as empty KeyStrings. The screen is
+// sent to the terminal only by the present calls, which the callers make before they wait, and
+// only when no key is waiting, so that keys typed ahead are handled first and one refresh
 // shows the result.
 #include "keyboard.h"
 
 #include "host.h"
 #include "system/failure.h"
 
-namespace {
-
-// The KeyString of a key: empty for dropped keys, the break key and the end of input.
-KeyString key_string(HostKey key) {
+std::string key_bytes(KeyString key) {
     switch (key.kind) {
-    case HostKeyKind::CHARACTER:
-        return KeyString(1, static_cast<char>(key.code));
-    case HostKeyKind::SCAN:
-        return KeyString{'\0', static_cast<char>(key.code)};
+    case KeyKind::CHARACTER:
+        return std::string(1, static_cast<char>(key.code));
+    case KeyKind::SCAN:
+        return std::string{'\0', static_cast<char>(key.code)};
     default:
         return {};
     }
 }
 
-bool (*idle_check)() = nullptr;
-
-// Waits for the next host key, showing the screen first when no key is waiting; with
-// `checking`, the idle check runs once the screen is out, and what it changed goes out too.
-HostKey wait_for_key(bool checking) {
-    if (!host_key_waiting()) {
-        host_present(console());
-        if (checking && idle_check != nullptr && idle_check()) {
-            host_present(console());
-        }
-    }
+KeyString wait_key_or_end() {
     return host_read_key();
 }
 
-// wait_for_key, where the end of redirected input ends the program.
-HostKey next_key_ending(bool checking) {
-    const HostKey key = wait_for_key(checking);
-    if (key.kind == HostKeyKind::END_OF_INPUT) {
+KeyString poll_key() {
+    const KeyString key = host_read_key();
+    if (key.kind == KeyKind::END_OF_INPUT) {
         end_program();
     }
     return key;
 }
 
-} // namespace
-
-HostKey wait_host_key() {
-    return wait_for_key(false);
-}
-
-HostKey next_key() {
-    return next_key_ending(false);
-}
-
-// Waits for the next key when none is waiting, after the screen was sent: to the editing
-// loop that is the same as polling again at once, and an idle editor uses no processor time.
-// Dropped keys and the break key give the empty KeyString; the end of redirected input ends
-// the program.
-KeyString poll_key() {
-    return key_string(next_key_ending(true));
-}
-
-void set_idle_check(bool (*check)()) {
-    idle_check = check;
-}
-
-KeyString wait_key_char() {
+std::string wait_key_char() {
     for (;;) {
-        HostKey key = next_key();
-        if (key.kind == HostKeyKind::CHARACTER) {
-            return KeyString(1, static_cast<char>(key.code));
+        const KeyString key = poll_key();
+        if (key.kind == KeyKind::CHARACTER) {
+            return std::string(1, static_cast<char>(key.code));
         }
-        if (key.kind == HostKeyKind::SCAN || key.kind == HostKeyKind::BREAK) {
-            return KeyString(1, '\0');
+        if (key.kind == KeyKind::SCAN || key.kind == KeyKind::BREAK) {
+            return std::string(1, '\0');
         }
     }
 }
@@ -87,6 +51,14 @@ bool is_key_waiting() {
 
 void discard_keys() {
     host_discard_keys();
+}
+
+bool present_unless_key_waiting() {
+    if (host_key_waiting()) {
+        return false;
+    }
+    host_present(console());
+    return true;
 }
 
 void present_screen() {

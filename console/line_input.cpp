@@ -24,6 +24,25 @@ namespace {
 constexpr std::size_t COLLECT_LIMIT = 16;
 constexpr std::size_t TAB_STOP = 8;
 
+// The control codes that stand for the line editor's keys (Ctrl-] for Left, Ctrl-\ for Right
+// ...), beside Enter, Backspace, Tab, Esc and Ctrl-C.
+constexpr std::uint8_t CODE_NUL = 0; // only from redirected input
+constexpr std::uint8_t CODE_WORD_LEFT = 2;
+constexpr std::uint8_t CODE_DELETE_TO_END = 5;
+constexpr std::uint8_t CODE_WORD_RIGHT = 6;
+constexpr std::uint8_t CODE_BELL = 7;
+constexpr std::uint8_t CODE_HOME = 11;
+constexpr std::uint8_t CODE_FORM_FEED = 12;
+constexpr std::uint8_t CODE_END = 14;
+constexpr std::uint8_t CODE_SWITCH_MODE = 18;
+constexpr std::uint8_t CODE_CTRL_T = 20;
+constexpr std::uint8_t CODE_DELETE_LINE = 21;
+constexpr std::uint8_t CODE_RIGHT = 28;
+constexpr std::uint8_t CODE_LEFT = 29;
+constexpr std::uint8_t CODE_RECORD_SEPARATOR = 30;
+constexpr std::uint8_t CODE_UNIT_SEPARATOR = 31;
+constexpr std::uint8_t CODE_LAST = 255;
+
 struct LineEdit {
     std::string line;
     std::size_t index = 0;
@@ -210,7 +229,7 @@ enum class KeyRole { EDIT_STEP, TYPED, ENDS_LINE, USER_BREAK };
 enum class ModeEffect { UNCHANGED, OVERWRITE, SWITCH };
 
 struct KeyRule {
-    HostKeyKind kind;
+    KeyKind kind;
     std::uint8_t first; // the codes first to last
     std::uint8_t last;
     KeyRole role;
@@ -218,7 +237,7 @@ struct KeyRule {
     ModeEffect mode;
 };
 
-using enum HostKeyKind;
+using enum KeyKind;
 using enum KeyRole;
 using enum ModeEffect;
 
@@ -226,27 +245,27 @@ using enum ModeEffect;
 // screen's layout alone, and nothing else is asked of it. Code 0 comes only from redirected
 // input and is ignored like a dropped key, so that no file name can hold a zero byte.
 constexpr std::array KEY_RULES = {
-    KeyRule{CHARACTER, 13, 13, ENDS_LINE, do_nothing, OVERWRITE},
-    KeyRule{CHARACTER, 29, 29, EDIT_STEP, move_left, OVERWRITE},
-    KeyRule{CHARACTER, 28, 28, EDIT_STEP, move_right, OVERWRITE},
-    KeyRule{CHARACTER, 11, 11, EDIT_STEP, move_home, OVERWRITE},
-    KeyRule{CHARACTER, 14, 14, EDIT_STEP, move_end, OVERWRITE},
-    KeyRule{CHARACTER, 2, 2, EDIT_STEP, word_left, OVERWRITE},
-    KeyRule{CHARACTER, 6, 6, EDIT_STEP, word_right, OVERWRITE},
-    KeyRule{CHARACTER, 5, 5, EDIT_STEP, delete_to_end, OVERWRITE},
-    KeyRule{CHARACTER, 27, 27, EDIT_STEP, delete_line, OVERWRITE},
-    KeyRule{CHARACTER, 21, 21, EDIT_STEP, delete_line, OVERWRITE},
-    KeyRule{CHARACTER, 10, 10, EDIT_STEP, do_nothing, OVERWRITE},
-    KeyRule{CHARACTER, 8, 8, EDIT_STEP, backspace, UNCHANGED},
-    KeyRule{CHARACTER, 9, 9, EDIT_STEP, tab, UNCHANGED},
-    KeyRule{CHARACTER, 18, 18, EDIT_STEP, do_nothing, SWITCH},
-    KeyRule{CHARACTER, 3, 3, USER_BREAK, do_nothing, UNCHANGED},
-    KeyRule{CHARACTER, 7, 7, EDIT_STEP, ring_bell, UNCHANGED},
-    KeyRule{CHARACTER, 12, 12, EDIT_STEP, ring_bell, UNCHANGED},
-    KeyRule{CHARACTER, 30, 31, EDIT_STEP, ring_bell, UNCHANGED},
-    KeyRule{CHARACTER, 20, 20, EDIT_STEP, do_nothing, UNCHANGED},
-    KeyRule{CHARACTER, 0, 0, EDIT_STEP, do_nothing, UNCHANGED},
-    KeyRule{CHARACTER, 1, 255, TYPED, do_nothing, UNCHANGED},
+    KeyRule{CHARACTER, CODE_ENTER, CODE_ENTER, ENDS_LINE, do_nothing, OVERWRITE},
+    KeyRule{CHARACTER, CODE_LEFT, CODE_LEFT, EDIT_STEP, move_left, OVERWRITE},
+    KeyRule{CHARACTER, CODE_RIGHT, CODE_RIGHT, EDIT_STEP, move_right, OVERWRITE},
+    KeyRule{CHARACTER, CODE_HOME, CODE_HOME, EDIT_STEP, move_home, OVERWRITE},
+    KeyRule{CHARACTER, CODE_END, CODE_END, EDIT_STEP, move_end, OVERWRITE},
+    KeyRule{CHARACTER, CODE_WORD_LEFT, CODE_WORD_LEFT, EDIT_STEP, word_left, OVERWRITE},
+    KeyRule{CHARACTER, CODE_WORD_RIGHT, CODE_WORD_RIGHT, EDIT_STEP, word_right, OVERWRITE},
+    KeyRule{CHARACTER, CODE_DELETE_TO_END, CODE_DELETE_TO_END, EDIT_STEP, delete_to_end, OVERWRITE},
+    KeyRule{CHARACTER, CODE_ESC, CODE_ESC, EDIT_STEP, delete_line, OVERWRITE},
+    KeyRule{CHARACTER, CODE_DELETE_LINE, CODE_DELETE_LINE, EDIT_STEP, delete_line, OVERWRITE},
+    KeyRule{CHARACTER, CODE_CTRL_ENTER, CODE_CTRL_ENTER, EDIT_STEP, do_nothing, OVERWRITE},
+    KeyRule{CHARACTER, CODE_BACKSPACE, CODE_BACKSPACE, EDIT_STEP, backspace, UNCHANGED},
+    KeyRule{CHARACTER, CODE_TAB, CODE_TAB, EDIT_STEP, tab, UNCHANGED},
+    KeyRule{CHARACTER, CODE_SWITCH_MODE, CODE_SWITCH_MODE, EDIT_STEP, do_nothing, SWITCH},
+    KeyRule{CHARACTER, CODE_CTRL_C, CODE_CTRL_C, USER_BREAK, do_nothing, UNCHANGED},
+    KeyRule{CHARACTER, CODE_BELL, CODE_BELL, EDIT_STEP, ring_bell, UNCHANGED},
+    KeyRule{CHARACTER, CODE_FORM_FEED, CODE_FORM_FEED, EDIT_STEP, ring_bell, UNCHANGED},
+    KeyRule{CHARACTER, CODE_RECORD_SEPARATOR, CODE_UNIT_SEPARATOR, EDIT_STEP, ring_bell, UNCHANGED},
+    KeyRule{CHARACTER, CODE_CTRL_T, CODE_CTRL_T, EDIT_STEP, do_nothing, UNCHANGED},
+    KeyRule{CHARACTER, CODE_NUL, CODE_NUL, EDIT_STEP, do_nothing, UNCHANGED},
+    KeyRule{CHARACTER, 1, CODE_LAST, TYPED, do_nothing, UNCHANGED},
     KeyRule{SCAN, SCAN_LEFT, SCAN_LEFT, EDIT_STEP, move_left, OVERWRITE},
     KeyRule{SCAN, SCAN_RIGHT, SCAN_RIGHT, EDIT_STEP, move_right, OVERWRITE},
     KeyRule{SCAN, SCAN_HOME, SCAN_HOME, EDIT_STEP, move_home, OVERWRITE},
@@ -258,13 +277,13 @@ constexpr std::array KEY_RULES = {
     KeyRule{SCAN, SCAN_INS, SCAN_INS, EDIT_STEP, do_nothing, SWITCH},
     KeyRule{SCAN, SCAN_F1, SCAN_F10, EDIT_STEP, do_nothing, UNCHANGED},
     KeyRule{SCAN, SCAN_F11, SCAN_F12, EDIT_STEP, do_nothing, UNCHANGED},
-    KeyRule{SCAN, 0, 255, EDIT_STEP, ring_bell, UNCHANGED},
-    KeyRule{BREAK, 0, 255, USER_BREAK, do_nothing, UNCHANGED},
-    KeyRule{DROPPED, 0, 255, EDIT_STEP, do_nothing, UNCHANGED},
+    KeyRule{SCAN, 0, CODE_LAST, EDIT_STEP, ring_bell, UNCHANGED},
+    KeyRule{BREAK, 0, CODE_LAST, USER_BREAK, do_nothing, UNCHANGED},
+    KeyRule{DROPPED, 0, CODE_LAST, EDIT_STEP, do_nothing, UNCHANGED},
 };
 
 // Every key but the end of input matches a rule: each kind ends in a catch-all.
-const KeyRule& rule_for(HostKey key) {
+const KeyRule& rule_for(KeyString key) {
     auto found = std::find_if(KEY_RULES.begin(), KEY_RULES.end(), [key](const KeyRule& rule) {
         return rule.kind == key.kind && key.code >= rule.first && key.code <= rule.last;
     });
@@ -282,13 +301,14 @@ void print_echo(const LineEdit& edit) {
 // Shows the visible cursor in the mode's shape while waiting for a key, then hides it. The
 // end of the input ends the program with "Input past end of file", after the characters
 // collected so far have joined the line and its echo.
-HostKey wait_for_line_key(LineEdit& edit) {
+KeyString wait_for_line_key(LineEdit& edit) {
     ConsoleState& state = console();
     state.cursor_visible = true;
     state.cursor_shape = edit.insert_mode ? CursorShape::HALF_BLOCK : CursorShape::UNDERLINE;
-    HostKey key = wait_host_key();
+    present_unless_key_waiting();
+    KeyString key = wait_key_or_end();
     state.cursor_visible = false;
-    if (key.kind == HostKeyKind::END_OF_INPUT) {
+    if (key.kind == KeyKind::END_OF_INPUT) {
         add_collected(edit);
         print_echo(edit);
         raise_failure(ERR_INPUT_PAST_END);
@@ -329,7 +349,7 @@ std::string read_line(std::string_view prompt) {
         if (!is_key_waiting()) {
             add_collected(edit);
         }
-        HostKey key = wait_for_line_key(edit);
+        KeyString key = wait_for_line_key(edit);
         const KeyRule& rule = rule_for(key);
         if (rule.role == TYPED) {
             if (edit.collected.size() == COLLECT_LIMIT) {

@@ -54,8 +54,8 @@ std::string backup_command(std::string_view file_name) {
 
 // Runs the copy command and waits for it; a name holding an operator character runs nothing,
 // so that no part of it is taken as a redirection, and the open that follows judges it.
-void make_backup_copy(std::string_view file_name) {
-    edit_state().backup_failure.clear();
+void make_backup_copy(EditState& state, std::string_view file_name) {
+    state.backup_failure.clear();
     if (file_name.find_first_of(OPERATOR_CHARACTERS) != std::string_view::npos) {
         return;
     }
@@ -63,6 +63,6 @@ void make_backup_copy(std::string_view file_name) {
     // The interpreter's output may have left the text cursor below the text window.
     finish_command_output();
     if (outcome.status != 0) {
-        edit_state().backup_failure = failure_line(outcome);
+        state.backup_failure = failure_line(outcome);
     }
 }

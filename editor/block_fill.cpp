@@ -15,8 +15,7 @@
 // page is written one byte at a time rather than in one write of 2000 bytes: a short write
 // ends the program inside the data channel, so only the byte-wise order leaves the screen
 // showing exactly the positions that were written.
-void fill_page(int fill_byte) {
-    EditState& state = edit_state();
+void fill_page(EditState& state, int fill_byte) {
     int colour = fill_byte == 0 ? BLUE : GREEN;
     state.key_buffer = std::string(1, static_cast<char>(fill_byte));
     for (int row = 1; row <= SCREEN_ROWS; ++row) {

@@ -35,14 +35,13 @@ bool advance_cursor(EditState& state) {
 // Writes the byte at the cursor's position ("Disk full" or the channel's other failures end
 // the program there), echoes it like the page view and draws the next page when the cursor
 // runs off this one. The visible cursor moves only through a marker or that page view.
-void enter_byte() {
-    EditState& state = edit_state();
+void enter_byte(EditState& state) {
     assert(state.key_buffer.size() == 1);
     std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
     write_at(EDIT_CHANNEL, channel_position(position), state.key_buffer);
     note_written_byte(state, position, static_cast<unsigned char>(state.key_buffer[0]));
     draw_byte(state.cursor_row, state.cursor_col, static_cast<unsigned char>(state.key_buffer[0]));
     if (advance_cursor(state)) {
-        show_page();
+        show_page(state, state.key_buffer);
     }
 }

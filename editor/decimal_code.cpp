@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char ENTER = 13;
 constexpr std::size_t CODE_TEXT_KEPT = 3;
 constexpr int EXPONENT_LIMIT = 9999;
 constexpr double ROUNDING_LIMIT = 65536;
@@ -175,10 +174,15 @@ double decimal_value(std::string_view text) {
 
 // Collects keys until Enter, keeping the last three, and leaves their byte in key_buffer; a
 // value out of range ends the program with "Overflow" or "Illegal function call".
-void read_decimal_code() {
+void read_decimal_code(EditState& state) {
     std::string code_text;
-    for (KeyString key = wait_key_char(); key[0] != ENTER; key = wait_key_char()) {
-        code_text += key[0];
+    for (;;) {
+        present_unless_key_waiting();
+        const char code = wait_key_char()[0];
+        if (code == CODE_ENTER) {
+            break;
+        }
+        code_text += code;
         if (code_text.size() > CODE_TEXT_KEPT) {
             code_text.erase(0, code_text.size() - CODE_TEXT_KEPT);
         }
@@ -190,5 +194,5 @@ void read_decimal_code() {
     if (whole < 0 || whole > 255) {
         raise_failure(ERR_ILLEGAL_FUNCTION_CALL);
     }
-    edit_state().key_buffer = std::string(1, static_cast<char>(static_cast<int>(whole)));
+    state.key_buffer = std::string(1, static_cast<char>(static_cast<int>(whole)));
 }

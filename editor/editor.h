@@ -6,21 +6,32 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keyboard.h"
+
+struct EditState;
+
 // The program's entry point after the platform set-up: title screen, file name, backup copy,
 // open, first page, editing loop. Never returns.
 [[noreturn]] void start_editor();
 
-// Polls keys and runs the twelve key tests on each, until End. Never returns.
-[[noreturn]] void editing_loop();
+// Draws the frame, looks at the file on disk, waits for a key and runs the key tests on it,
+// until End. Never returns.
+[[noreturn]] void editing_loop(EditState& state);
 
-// Runs the key tests for the KeyString in key_buffer once (one pass of the loop).
-void dispatch_key();
+// Runs the key tests on one key (one pass of the loop); key_buffer then holds its bytes.
+void dispatch_key(EditState& state, KeyString key);
 
-// Puts the editor's cursor on (1, 1), places the visible cursor there and shows the page.
-void restart_page();
+// Puts the editor's cursor on (1, 1), places the visible cursor there and shows the page
+// through the transfer buffer (as show_page).
+void restart_page(EditState& state, std::string& transfer);
 
-// Clears the screen and draws the current page from the file, stopping after known_length.
-void show_page();
+// Clears the screen and draws the current page from the file, stopping after known_length. The
+// file is read through `transfer`: its length sets how many bytes the read moves, an empty one
+// ends the program with "Illegal function call", and afterwards it holds the bytes read for the
+// last cell drawn. The PC program's own keys pass key_buffer, whose length after each of them
+// decides this as on the PC; the extension keys pass a buffer of their own, so that nothing
+// they draw is ever read as a key.
+void show_page(EditState& state, std::string& transfer);
 
 // Moves the visible cursor to (row, col), prints a "0" in colour and sets colour 7 back.
 void draw_marker(int row, int col, int colour);
@@ -29,19 +40,17 @@ void draw_marker(int row, int col, int colour);
 void draw_byte(int row, int col, int code);
 
 // Writes the one byte of key_buffer at the editor's cursor, echoes it and moves on.
-void enter_byte();
+void enter_byte(EditState& state);
 
 // Fills all 2000 positions of the current page with the fill byte (0 or 255).
-void fill_page(int fill_byte);
+void fill_page(EditState& state, int fill_byte);
 
 // Reads the digits typed after Alt-N and leaves the byte in key_buffer; out of range ends the
 // program ("Overflow", "Illegal function call").
-void read_decimal_code();
+void read_decimal_code(EditState& state);
 
 // The number a text denotes: decimal with sign, point and exponent (E or D), or &H / &O.
 double decimal_value(std::string_view text);
-
-struct EditState;
 
 // The information line's parts, the most wanted first, and which of them is the file name.
 struct InformationParts {
@@ -70,4 +79,4 @@ std::string backup_command(std::string_view file_name);
 // Has the command interpreter copy the file to its backup name (not when the name holds an
 // operator or quote character of the interpreter). When the copy fails (non-zero exit status)
 // its outcome line goes into EditState's backup_failure; otherwise that is left empty.
-void make_backup_copy(std::string_view file_name);
+void make_backup_copy(EditState& state, std::string_view file_name);

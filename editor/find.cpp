@@ -19,6 +19,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/question_line.h"
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/navigation.h"
@@ -33,7 +34,6 @@ constexpr std::size_t BLOCK_ALIGNMENT = 64;
 constexpr std::size_t CANDIDATES_PER_MEMMEM = 64;
 constexpr std::int64_t QUIET_NS = 200'000'000;    // no progress shown for a shorter search
 constexpr std::int64_t PROGRESS_NS = 100'000'000; // the progress shown at most this often
-constexpr std::uint8_t ESC = 27;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') {
@@ -53,8 +53,7 @@ std::int64_t monotonic_ns() {
 bool escape_pressed() {
     bool escape = false;
     while (is_key_waiting()) {
-        const HostKey key = next_key();
-        escape = escape || (key.kind == HostKeyKind::CHARACTER && key.code == ESC);
+        escape = escape || poll_key() == character_key(CODE_ESC);
     }
     return escape;
 }

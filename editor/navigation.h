@@ -36,13 +36,9 @@ std::string offset_error_text(OffsetError error);
 // of it has a position the data channel can address.
 bool position_can_be_shown(std::int64_t position, std::int64_t known_length);
 
-// Draws the page of a file position as a page key draws it, then puts the editor's cursor and
-// the visible cursor on the position's cell.
+// Draws the page of a file position as a page key draws it, but through a transfer buffer of
+// its own, then puts the editor's cursor and the visible cursor on the position's cell.
 void go_to_position(EditState& state, std::int64_t position);
-
-// Asks `question` on the information line and returns the answer typed behind it (Backspace
-// takes back a character), ended by Enter; nothing when Esc cancels.
-std::optional<std::string> ask_on_information_line(std::string_view question);
 
 // Alt-G: asks for an offset and goes there; an error goes onto the information line and
 // nothing moves.

@@ -5,7 +5,7 @@
 // are drawn as a blue or green "0" by draw_marker, which leaves the visible cursor just after
 // the marker. The view stops after the cell whose position equals known_length. Nothing is
 // cached: every view reads the file afresh, in one read of the page's bytes, and the result
-// on the screen, the visible cursor and key_buffer is that of reading cell by cell.
+// on the screen, the visible cursor and the transfer buffer is that of reading cell by cell.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -98,14 +98,13 @@ bool position_can_be_shown(std::int64_t position, std::int64_t known_length) {
 }
 
 // Reads the cells' bytes with one read that also covers what a cell-by-cell read would leave
-// in key_buffer for the last cell (its bytes, key_buffer's length long) and the page's bytes
-// after the last cell shown, which the information line tells. A cell beyond the 32-bit
+// in the transfer buffer for the last cell (its bytes, the buffer's length long) and the page's
+// bytes after the last cell shown, which the information line tells. A cell beyond the 32-bit
 // positions ends the program with "Overflow" after the cells before it are drawn.
-void show_page() {
-    EditState& state = edit_state();
+void show_page(EditState& state, std::string& transfer) {
     clear_screen();
     std::int64_t first = page_position(state.page, 1, 1);
-    if (state.key_buffer.empty()) {
+    if (transfer.empty()) {
         // A read into an empty buffer transfers nothing, so there is no character to show.
         channel_position(first);
         raise_failure(ERR_ILLEGAL_FUNCTION_CALL);
@@ -114,12 +113,12 @@ void show_page() {
     std::int64_t readable = cells_readable(first, shown);
     state.page_bytes.assign(PAGE_BYTES, '\0');
     if (readable > 0) {
-        std::size_t length = state.key_buffer.size();
+        std::size_t length = transfer.size();
         const auto page = static_cast<std::size_t>(cells_readable(first, PAGE_BYTES));
         std::string bytes(std::max(page, static_cast<std::size_t>(readable) + length - 1), '\0');
         read_at(EDIT_CHANNEL, channel_position(first), bytes);
         draw_cells(bytes, readable);
-        state.key_buffer = bytes.substr(static_cast<std::size_t>(readable) - 1, length);
+        transfer = bytes.substr(static_cast<std::size_t>(readable) - 1, length);
         state.page_bytes.replace(0, page, bytes, 0, page);
     }
     if (readable < shown) {

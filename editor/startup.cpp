@@ -56,6 +56,7 @@ void print_screen(const std::array<std::string_view, N>& lines) {
 // empty; the open refuses that later).
 void ask_file_name(EditState& state) {
     print_screen(INSTRUCTIONS_SCREEN);
+    present_unless_key_waiting();
     state.key_buffer = wait_key_char();
     clear_screen();
     state.key_buffer = read_line(FILE_NAME_PROMPT);
@@ -67,10 +68,10 @@ void ask_file_name(EditState& state) {
 // page cannot be shown is told on the information line, and page 1 opens.
 void open_first_page(EditState& state) {
     if (state.start_offset < 0) {
-        restart_page();
+        restart_page(state, state.key_buffer);
     } else if (!position_can_be_shown(state.start_offset + 1, state.known_length)) {
         state.line_message = offset_error_text(OffsetError::PAST_LARGEST);
-        restart_page();
+        restart_page(state, state.key_buffer);
     } else {
         go_to_position(state, state.start_offset + 1);
     }
@@ -86,6 +87,7 @@ void start_editor() {
     setup_text_screen();
     select_screen_memory();
     print_screen(TITLE_SCREEN);
+    present_unless_key_waiting();
     state.key_buffer = wait_key_char();
     clear_screen();
     if (state.file_name.empty()) {
@@ -94,12 +96,12 @@ void start_editor() {
     if (state.read_only) {
         open_for_reading(state.file_name, EDIT_CHANNEL);
     } else {
-        make_backup_copy(state.file_name);
+        make_backup_copy(state, state.file_name);
         open_binary(state.file_name, EDIT_CHANNEL);
     }
     state.known_length = file_length(EDIT_CHANNEL);
     state.disk_length = state.known_length;
     state.page = 1;
     open_first_page(state);
-    editing_loop();
+    editing_loop(state);
 }

@@ -43,7 +43,7 @@ int escape_wait_ms(const TerminalState& state) {
 
 void expire_if_due(TerminalState& state) {
     if (escape_wait_ms(state) == 0) {
-        std::vector<HostKey> keys;
+        std::vector<KeyString> keys;
         expire_pending(state.decoder, keys);
         state.keys.insert(state.keys.end(), keys.begin(), keys.end());
     }
@@ -55,10 +55,10 @@ void drop_keys_while_notice(TerminalState& state) {
     if (state.input_is_bytes || !presenter_shows_notice()) {
         return;
     }
-    const HostKey end_key = {HostKeyKind::SCAN, SCAN_END};
+    const KeyString end_key = {KeyKind::SCAN, SCAN_END};
     int bells = 0;
     while (!state.keys.empty() && state.keys.front() != end_key) {
-        if (state.keys.front().kind != HostKeyKind::DROPPED) {
+        if (state.keys.front().kind != KeyKind::DROPPED) {
             ++bells;
         }
         state.keys.pop_front();
@@ -84,11 +84,11 @@ void take_input(TerminalState& state) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(count));
     if (state.input_is_bytes) {
         for (const unsigned char byte : bytes) {
-            state.keys.push_back({HostKeyKind::CHARACTER, byte});
+            state.keys.push_back({KeyKind::CHARACTER, byte});
         }
         return;
     }
-    std::vector<HostKey> keys;
+    std::vector<KeyString> keys;
     decode_keys(state.decoder, bytes, keys);
     state.keys.insert(state.keys.end(), keys.begin(), keys.end());
     drop_keys_while_notice(state);
@@ -133,8 +133,8 @@ void wait_for_input(TerminalState& state, int timeout_ms) {
     }
 }
 
-HostKey take_key(TerminalState& state) {
-    const HostKey key = state.keys.front();
+KeyString take_key(TerminalState& state) {
+    const KeyString key = state.keys.front();
     state.keys.pop_front();
     return key;
 }
@@ -164,7 +164,7 @@ bool host_key_waiting() {
     return !state.keys.empty() || state.input_ended;
 }
 
-HostKey host_read_key() {
+KeyString host_read_key() {
     TerminalState& state = terminal_state();
     for (;;) {
         drop_keys_while_notice(state);
@@ -172,7 +172,7 @@ HostKey host_read_key() {
             return take_key(state);
         }
         if (state.input_ended) {
-            return {HostKeyKind::END_OF_INPUT, 0};
+            return {KeyKind::END_OF_INPUT, 0};
         }
         wait_for_input(state, escape_wait_ms(state));
         expire_if_due(state);

@@ -22,7 +22,7 @@ struct TerminalState {
     int resize_fd = -1;                // readable after the terminal changed its size
     KeyDecoder decoder;                // the terminal's key strings and the bytes pending
     std::int64_t pending_since_ms = 0; // when the last pending byte came (monotonic clock)
-    std::deque<HostKey> keys;          // decoded keys not yet taken
+    std::deque<KeyString> keys;          // decoded keys not yet taken
 };
 
 // The one terminal state of the run.

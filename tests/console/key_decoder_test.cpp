@@ -23,22 +23,22 @@
 #include "console/terminal/terminal.h"
 #include "tests/support/locales.h"
 
-void PrintTo(const HostKey& key, std::ostream* out) {
+void PrintTo(const KeyString& key, std::ostream* out) {
     static const char* const KINDS[] = {"CHARACTER", "SCAN", "BREAK", "DROPPED", "END_OF_INPUT"};
     *out << KINDS[static_cast<int>(key.kind)] << " " << static_cast<int>(key.code);
 }
 
 namespace {
 
-HostKey scan(int code) {
-    return {HostKeyKind::SCAN, static_cast<std::uint8_t>(code)};
+KeyString scan(int code) {
+    return {KeyKind::SCAN, static_cast<std::uint8_t>(code)};
 }
-HostKey character(int code) {
-    return {HostKeyKind::CHARACTER, static_cast<std::uint8_t>(code)};
+KeyString character(int code) {
+    return {KeyKind::CHARACTER, static_cast<std::uint8_t>(code)};
 }
-const HostKey DROPPED{HostKeyKind::DROPPED, 0};
+const KeyString DROPPED{KeyKind::DROPPED, 0};
 
-using Keys = std::vector<HostKey>;
+using Keys = std::vector<KeyString>;
 
 // Decodes bytes as one read, then lets the escape delay pass.
 Keys decode_all(KeyDecoder& decoder, std::string_view bytes) {
@@ -53,9 +53,9 @@ KeyDecoder decoder_for(const std::string& terminal) {
 }
 
 // The PC key every key capability stands for, written out independently of the decoder.
-const std::map<std::string, HostKey>& expected_capability_keys() {
-    static const std::map<std::string, HostKey> keys = [] {
-        std::map<std::string, HostKey> table = {
+const std::map<std::string, KeyString>& expected_capability_keys() {
+    static const std::map<std::string, KeyString> keys = [] {
+        std::map<std::string, KeyString> table = {
             {"kcuu1", scan(72)},     {"kcud1", scan(80)},  {"kcub1", scan(75)},
             {"kcuf1", scan(77)},     {"khome", scan(71)},  {"kend", scan(79)},
             {"kpp", scan(73)},       {"knp", scan(81)},    {"kich1", scan(82)},
@@ -352,7 +352,7 @@ TEST(KeyDecoder, TheLongestStringAtTheFrontIsTheKeyInEitherOrder) {
                                           {"\x02\x02z", scan(73)}};
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "reversed" : "as listed");
-        const HostKey first_of_equal = reversed ? scan(79) : scan(82);
+        const KeyString first_of_equal = reversed ? scan(79) : scan(82);
         KeyDecoder decoder = make_key_decoder(sequences, TypedEncoding::UTF8);
         EXPECT_EQ(decode_all(decoder, "\x1b[2~x"), Keys{scan(83)});
         EXPECT_EQ(decode_all(decoder, "\x1b[2~y"), (Keys{scan(71), character('y')}));

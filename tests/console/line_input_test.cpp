@@ -15,38 +15,38 @@ constexpr std::string_view PROMPT = "FILE NAME (W/ EXTENTION)? ";
 
 // One part of a key script: a run of typed characters or one decoded key.
 struct Keys {
-    std::vector<HostKey> keys;
+    std::vector<KeyString> keys;
     Keys(std::string_view text) {
         for (unsigned char byte : text) {
-            keys.push_back({HostKeyKind::CHARACTER, byte});
+            keys.push_back({KeyKind::CHARACTER, byte});
         }
     }
     Keys(const char* text) : Keys(std::string_view(text)) {}
     Keys(const std::string& text) : Keys(std::string_view(text)) {}
-    Keys(HostKey key) : keys{key} {}
+    Keys(KeyString key) : keys{key} {}
 };
 
-HostKey code(std::uint8_t value) {
-    return {HostKeyKind::CHARACTER, value};
+KeyString code(std::uint8_t value) {
+    return {KeyKind::CHARACTER, value};
 }
-HostKey scan(std::uint8_t value) {
-    return {HostKeyKind::SCAN, value};
+KeyString scan(std::uint8_t value) {
+    return {KeyKind::SCAN, value};
 }
-const HostKey ENTER = code(13);
-const HostKey LEFT = scan(SCAN_LEFT);
-const HostKey RIGHT = scan(SCAN_RIGHT);
-const HostKey HOME = scan(SCAN_HOME);
-const HostKey END = scan(SCAN_END);
-const HostKey INS = scan(SCAN_INS);
-const HostKey DEL = scan(SCAN_DEL);
-const HostKey TAB = code(9);
-const HostKey BACKSPACE = code(8);
-const HostKey ESC = code(27);
-const HostKey DROPPED = {HostKeyKind::DROPPED, 0};
+const KeyString ENTER = code(13);
+const KeyString LEFT = scan(SCAN_LEFT);
+const KeyString RIGHT = scan(SCAN_RIGHT);
+const KeyString HOME = scan(SCAN_HOME);
+const KeyString END = scan(SCAN_END);
+const KeyString INS = scan(SCAN_INS);
+const KeyString DEL = scan(SCAN_DEL);
+const KeyString TAB = code(9);
+const KeyString BACKSPACE = code(8);
+const KeyString ESC = code(27);
+const KeyString DROPPED = {KeyKind::DROPPED, 0};
 
 void type_script(const std::vector<Keys>& parts) {
     for (const Keys& part : parts) {
-        for (HostKey key : part.keys) {
+        for (KeyString key : part.keys) {
             type_key(key);
         }
     }
@@ -224,7 +224,7 @@ TEST_F(ConsoleTest, TheCursorShowsInsertModeAsAHalfBlockWhileWaiting) {
 }
 
 TEST_F(ConsoleTest, CtrlCShowsBreakBehindTheTypedTextAndTheKeyWaitBelow) {
-    for (HostKey break_key : {code(3), HostKey{HostKeyKind::BREAK, 0}}) {
+    for (KeyString break_key : {code(3), KeyString{KeyKind::BREAK, 0}}) {
         SCOPED_TRACE(static_cast<int>(break_key.kind));
         set_up_pattern_screen();
         clear_screen();

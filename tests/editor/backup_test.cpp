@@ -71,7 +71,7 @@ class BackupCopy : public EditorTest {
 
 TEST_F(BackupCopy, CopiesTheFileToItsBackupName) {
     write_file(dir / "DATA.TXT", "old bytes");
-    make_backup_copy("DATA.TXT");
+    make_backup_copy(edit_state(), "DATA.TXT");
     EXPECT_EQ(read_file(dir / "DATA.BAK"), "old bytes");
     EXPECT_EQ(read_file(dir / "DATA.TXT"), "old bytes");
 }
@@ -79,20 +79,20 @@ TEST_F(BackupCopy, CopiesTheFileToItsBackupName) {
 TEST_F(BackupCopy, FirstDotInADirectoryPutsTheBackupBesideThatDirectory) {
     std::filesystem::create_directory(dir / "OLD.DIR");
     write_file(dir / "OLD.DIR" / "LIST.TXT", "list");
-    make_backup_copy("OLD.DIR/LIST.TXT");
+    make_backup_copy(edit_state(), "OLD.DIR/LIST.TXT");
     EXPECT_EQ(read_file(dir / "OLD.BAK"), "list");
 }
 
 TEST_F(BackupCopy, ANameWithABlankIsCopiedToo) {
     write_file(dir / "MY FILE.TXT", "blank");
-    make_backup_copy("MY FILE.TXT");
+    make_backup_copy(edit_state(), "MY FILE.TXT");
     EXPECT_EQ(read_file(dir / "MY FILE.BAK"), "blank");
     EXPECT_EQ(edit_state().backup_failure, "");
 }
 
 // The copy goes on without the file; the editor keeps the interpreter's outcome line.
 TEST_F(BackupCopy, MissingFileIsNoFailure) {
-    make_backup_copy("NOFILE.TXT");
+    make_backup_copy(edit_state(), "NOFILE.TXT");
     EXPECT_FALSE(std::filesystem::exists(dir / "NOFILE.TXT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "NOFILE.BAK"));
     EXPECT_EQ(edit_state().backup_failure, "File not found - NOFILE.TXT");
@@ -111,7 +111,7 @@ TEST_F(BackupCopy, AFailedCopyLeavesItsOutcomeLine) {
     for (const BackupCase& entry : cases) {
         use_interpreter(entry.file_name);
         edit_state().backup_failure = "left from before";
-        make_backup_copy("DATA.TXT");
+        make_backup_copy(edit_state(), "DATA.TXT");
         EXPECT_EQ(edit_state().backup_failure, entry.backup) << "interpreter: " << entry.file_name;
     }
 }
@@ -130,7 +130,7 @@ TEST_F(BackupCopy, ACopyCutShortRemovesItsTarget) {
         } else {
             std::filesystem::rename(dir / "REAL.BAK", dir / "BIG.BAK");
         }
-        with_file_size_limit(50000, [] { make_backup_copy("BIG.BIN"); });
+        with_file_size_limit(50000, [] { make_backup_copy(edit_state(), "BIG.BIN"); });
         EXPECT_EQ(edit_state().backup_failure, "Insufficient disk space");
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "BIG.BAK")));
         if (linked) {
@@ -144,11 +144,11 @@ TEST_F(BackupCopy, ACopyCutShortRemovesItsTarget) {
 // quotes around a name with a blank count, so such a name may have 55 characters.
 TEST_F(BackupCopy, CommandLengthLimitsANameWithoutDotTo57Characters) {
     use_interpreter("/bin/true");
-    make_backup_copy(std::string(57, 'N'));
-    make_backup_copy("N N" + std::string(52, 'N'));
+    make_backup_copy(edit_state(), std::string(57, 'N'));
+    make_backup_copy(edit_state(), "N N" + std::string(52, 'N'));
     for (const std::string& name : {std::string(58, 'N'), "N N" + std::string(53, 'N')}) {
         SCOPED_TRACE(name);
-        ProgramExit exit = run_until_exit([&] { make_backup_copy(name); });
+        ProgramExit exit = run_until_exit([&] { make_backup_copy(edit_state(), name); });
         EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
         EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
         reset_program_state();
@@ -158,11 +158,11 @@ TEST_F(BackupCopy, CommandLengthLimitsANameWithoutDotTo57Characters) {
 // With an interpreter that cannot be started, running any command would end the program.
 TEST_F(BackupCopy, OperatorCharactersRunNoCommand) {
     use_interpreter("/nonexistent/interpreter");
-    make_backup_copy("A|B");
-    make_backup_copy("A>B.TXT");
-    make_backup_copy("A<B");
-    make_backup_copy("A\"B C\"");
-    ProgramExit exit = run_until_exit([] { make_backup_copy("AB"); });
+    make_backup_copy(edit_state(), "A|B");
+    make_backup_copy(edit_state(), "A>B.TXT");
+    make_backup_copy(edit_state(), "A<B");
+    make_backup_copy(edit_state(), "A\"B C\"");
+    ProgramExit exit = run_until_exit([] { make_backup_copy(edit_state(), "AB"); });
     EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
 }
 

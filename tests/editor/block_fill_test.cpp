@@ -26,7 +26,7 @@ TEST_F(BlockFill, ZeroFillOnPageOneOfALongerFileLowersKnownLength) {
     start_on_file("f", bytes);
     edit_state().cursor_row = 4;
     edit_state().cursor_col = 9;
-    fill_page(0);
+    fill_page(edit_state(), 0);
     std::string after = read_file(dir / "f");
     EXPECT_EQ(after.substr(0, 2000), std::string(2000, '\0'));
     EXPECT_EQ(after.substr(2000), bytes.substr(2000));
@@ -42,8 +42,8 @@ TEST_F(BlockFill, ZeroFillOnPageOneOfALongerFileLowersKnownLength) {
 TEST_F(BlockFill, FullFillOnPageThreeOfAnEmptyFileLengthensIt) {
     open_edit_file("f", "");
     edit_state().page = 3;
-    restart_page();
-    fill_page(255);
+    restart_page(edit_state(), edit_state().key_buffer);
+    fill_page(edit_state(), 255);
     std::string after = read_file(dir / "f");
     ASSERT_EQ(after.size(), 6000u);
     EXPECT_EQ(after.substr(4000), std::string(2000, '\xff'));
@@ -54,7 +54,7 @@ TEST_F(BlockFill, FullFillOnPageThreeOfAnEmptyFileLengthensIt) {
 
 TEST_F(BlockFill, FillOfAZeroPageStillSetsKnownLength) {
     start_on_file("f", std::string(3000, '\0'));
-    fill_page(0);
+    fill_page(edit_state(), 0);
     EXPECT_EQ(read_file(dir / "f"), std::string(3000, '\0'));
     EXPECT_EQ(edit_state().known_length, 2000);
     EXPECT_EQ(picture(), whole_screen('~'));
@@ -63,11 +63,11 @@ TEST_F(BlockFill, FillOfAZeroPageStillSetsKnownLength) {
 TEST_F(BlockFill, FillOnThePageOfTheEndMakesTheWholePageShown) {
     open_edit_file("f", letters(2500));
     edit_state().page = 2;
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(picture_row(8), row_of(""));
-    fill_page(255);
+    fill_page(edit_state(), 255);
     EXPECT_EQ(picture_row(8), std::string(80, '^'));
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(picture(), whole_screen('^'));
 }
 
@@ -76,8 +76,8 @@ TEST_F(BlockFill, FillOnThePageOfTheEndMakesTheWholePageShown) {
 TEST_F(BlockFill, ShortWriteStopsAfterTheLastWrittenPosition) {
     open_edit_file("f", "");
     edit_state().page = 2;
-    restart_page();
-    ProgramExit exit = run_with_file_size_limit(3000, [] { fill_page(255); });
+    restart_page(edit_state(), edit_state().key_buffer);
+    ProgramExit exit = run_with_file_size_limit(3000, [] { fill_page(edit_state(), 255); });
     EXPECT_EQ(exit.code, ERR_DISK_FULL);
     EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
     std::string after = read_file(dir / "f");

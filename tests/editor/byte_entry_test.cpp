@@ -18,7 +18,7 @@ class ByteEntry : public EditorTest {
         edit_state().cursor_row = row;
         edit_state().cursor_col = col;
         edit_state().key_buffer = std::string(1, byte);
-        enter_byte();
+        enter_byte(edit_state());
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(ByteEntry, WritingPastTheEndLeavesKnownLength) {
     enter_at(2, 70, 'Q');
     EXPECT_EQ(read_file(dir / "f").size(), 150u);
     EXPECT_EQ(edit_state().known_length, 100);
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(picture_row(2), row_of(letters(100).substr(80)));
 }
 

@@ -97,12 +97,12 @@ TEST_F(DecimalCode, LastThreeCharactersGiveTheByteOrEndTheProgram) {
         edit_state().key_buffer = std::string{'\0', '1'};
         type_keys(entry.keys);
         if (entry.byte >= 0) {
-            read_decimal_code();
+            read_decimal_code(edit_state());
             EXPECT_EQ(edit_state().key_buffer, std::string(1, static_cast<char>(entry.byte)));
             EXPECT_TRUE(memory_host().keys.empty());
             continue;
         }
-        ProgramExit exit = run_until_exit([] { read_decimal_code(); });
+        ProgramExit exit = run_until_exit([] { read_decimal_code(edit_state()); });
         EXPECT_EQ(exit.code, entry.failure);
         EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
     }
@@ -111,7 +111,7 @@ TEST_F(DecimalCode, LastThreeCharactersGiveTheByteOrEndTheProgram) {
 TEST_F(DecimalCode, NothingIsEchoedWhileTyping) {
     std::string before = picture();
     type_keys("123<ret>");
-    read_decimal_code();
+    read_decimal_code(edit_state());
     EXPECT_EQ(picture(), before);
     EXPECT_EQ(visible_cursor(), "off");
 }

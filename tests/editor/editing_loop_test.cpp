@@ -122,7 +122,7 @@ TEST_F(EditingLoop, KeysTurnAStartingFileIntoTheExpectedOne) {
         select_screen_memory();
         start_on_file("f", entry.file);
         type_keys(entry.keys);
-        ProgramExit exit = run_until_exit([] { editing_loop(); });
+        ProgramExit exit = run_until_exit([] { editing_loop(edit_state()); });
         EXPECT_EQ(exit.status, EXIT_AFTER_END);
         EXPECT_TRUE(read_file(dir / "f") == entry.expected_file) << "file differs";
         const EditState& state = edit_state();
@@ -162,8 +162,7 @@ TEST_F(EditingLoop, KeysWhoseConditionFailsChangeNothing) {
         place_cursor(3, 3, 1);
         store_cell(10, 10, '?', 7);
         std::string before = picture();
-        state.key_buffer = std::string{'\0', static_cast<char>(entry.scan)};
-        dispatch_key();
+        dispatch_key(state, scan_key(entry.scan));
         EXPECT_EQ(picture(), before);
         EXPECT_EQ(visible_cursor(), "3,3");
         EXPECT_EQ(state.page, 1);
@@ -175,7 +174,7 @@ TEST_F(EditingLoop, KeysWhoseConditionFailsChangeNothing) {
 TEST_F(EditingLoop, EndClosesTheFileClearsTheScreenAndEndsWithStatusZero) {
     start_on_file("f", letters(3000));
     type_keys("AB<C-PgDn>C<End>D");
-    ProgramExit exit = run_until_exit([] { editing_loop(); });
+    ProgramExit exit = run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(exit.status, EXIT_AFTER_END);
     EXPECT_EQ(exit.code, 0);
     EXPECT_FALSE(channel_table().channels[EDIT_CHANNEL].has_value());
@@ -202,7 +201,7 @@ TEST_F(EditingLoop, AChangeOnDiskIsToldInAFrameAfterTheKeysFrame) {
         start_on_file("f", letters(3000));
         std::filesystem::resize_file(dir / "f", c.length);
         const int presents = memory_host().presents;
-        run_until_exit([] { editing_loop(); });
+        run_until_exit([] { editing_loop(edit_state()); });
         EXPECT_EQ(memory_host().presents - presents, c.presents);
         const std::string line =
             fitted_information_line(memory_host().last_presented, SCREEN_COLS).text;
@@ -213,7 +212,7 @@ TEST_F(EditingLoop, AChangeOnDiskIsToldInAFrameAfterTheKeysFrame) {
 TEST_F(EditingLoop, FailureEndsWithStatusOneAndKeepsEarlierBytes) {
     start_on_file("f", "....");
     type_keys("X<A-n>256<ret>Y");
-    ProgramExit exit = run_until_exit([] { editing_loop(); });
+    ProgramExit exit = run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
     EXPECT_EQ(exit.code, ERR_ILLEGAL_FUNCTION_CALL);
     EXPECT_EQ(read_file(dir / "f"), "X...");

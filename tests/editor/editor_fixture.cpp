@@ -16,33 +16,33 @@ namespace {
 
 struct KeyName {
     std::string_view name;
-    HostKey key;
+    KeyString key;
 };
 
 constexpr std::array<KeyName, 23> KEY_NAMES = {{
-    {"<Up>", {HostKeyKind::SCAN, SCAN_UP}},
-    {"<Down>", {HostKeyKind::SCAN, SCAN_DOWN}},
-    {"<Left>", {HostKeyKind::SCAN, SCAN_LEFT}},
-    {"<Right>", {HostKeyKind::SCAN, SCAN_RIGHT}},
-    {"<PgUp>", {HostKeyKind::SCAN, SCAN_PGUP}},
-    {"<PgDn>", {HostKeyKind::SCAN, SCAN_PGDN}},
-    {"<C-PgDn>", {HostKeyKind::SCAN, SCAN_CTRL_PGDN}},
-    {"<C-PgUp>", {HostKeyKind::SCAN, 132}},
-    {"<End>", {HostKeyKind::SCAN, SCAN_END}},
-    {"<Home>", {HostKeyKind::SCAN, SCAN_HOME}},
-    {"<F1>", {HostKeyKind::SCAN, SCAN_F1}},
-    {"<A-c>", {HostKeyKind::SCAN, SCAN_ALT_C}},
-    {"<A-b>", {HostKeyKind::SCAN, SCAN_ALT_B}},
-    {"<A-n>", {HostKeyKind::SCAN, SCAN_ALT_N}},
-    {"<A-x>", {HostKeyKind::SCAN, 45}},
-    {"<A-g>", {HostKeyKind::SCAN, SCAN_ALT_G}},
-    {"<A-f>", {HostKeyKind::SCAN, SCAN_ALT_F}},
-    {"<ret>", {HostKeyKind::CHARACTER, 13}},
-    {"<bs>", {HostKeyKind::CHARACTER, 8}},
-    {"<tab>", {HostKeyKind::CHARACTER, 9}},
-    {"<esc>", {HostKeyKind::CHARACTER, 27}},
-    {"<lt>", {HostKeyKind::CHARACTER, '<'}},
-    {"<dropped>", {HostKeyKind::DROPPED, 0}},
+    {"<Up>", {KeyKind::SCAN, SCAN_UP}},
+    {"<Down>", {KeyKind::SCAN, SCAN_DOWN}},
+    {"<Left>", {KeyKind::SCAN, SCAN_LEFT}},
+    {"<Right>", {KeyKind::SCAN, SCAN_RIGHT}},
+    {"<PgUp>", {KeyKind::SCAN, SCAN_PGUP}},
+    {"<PgDn>", {KeyKind::SCAN, SCAN_PGDN}},
+    {"<C-PgDn>", {KeyKind::SCAN, SCAN_CTRL_PGDN}},
+    {"<C-PgUp>", {KeyKind::SCAN, 132}},
+    {"<End>", {KeyKind::SCAN, SCAN_END}},
+    {"<Home>", {KeyKind::SCAN, SCAN_HOME}},
+    {"<F1>", {KeyKind::SCAN, SCAN_F1}},
+    {"<A-c>", {KeyKind::SCAN, SCAN_ALT_C}},
+    {"<A-b>", {KeyKind::SCAN, SCAN_ALT_B}},
+    {"<A-n>", {KeyKind::SCAN, SCAN_ALT_N}},
+    {"<A-x>", {KeyKind::SCAN, 45}},
+    {"<A-g>", {KeyKind::SCAN, SCAN_ALT_G}},
+    {"<A-f>", {KeyKind::SCAN, SCAN_ALT_F}},
+    {"<ret>", {KeyKind::CHARACTER, 13}},
+    {"<bs>", {KeyKind::CHARACTER, 8}},
+    {"<tab>", {KeyKind::CHARACTER, 9}},
+    {"<esc>", {KeyKind::CHARACTER, 27}},
+    {"<lt>", {KeyKind::CHARACTER, '<'}},
+    {"<dropped>", {KeyKind::DROPPED, 0}},
 }};
 
 char picture_char(const ScreenCell& cell) {
@@ -100,7 +100,7 @@ void open_edit_file(const std::string& name, const std::string& bytes) {
 
 void start_on_file(const std::string& name, const std::string& bytes) {
     open_edit_file(name, bytes);
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
 }
 
 void type_keys(std::string_view script) {

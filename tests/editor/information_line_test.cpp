@@ -23,13 +23,11 @@ class InformationLine : public EditorTest {};
 
 // Runs the editing loop's key tests on one key.
 void press(std::uint8_t scan) {
-    edit_state().key_buffer = KeyString{'\0', static_cast<char>(scan)};
-    dispatch_key();
+    dispatch_key(edit_state(), scan_key(scan));
 }
 
 void type(char byte) {
-    edit_state().key_buffer = std::string(1, byte);
-    dispatch_key();
+    dispatch_key(edit_state(), character_key(static_cast<std::uint8_t>(byte)));
 }
 
 TEST_F(InformationLine, TellsTheCursorsOffsetAndByte) {

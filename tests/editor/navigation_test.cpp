@@ -189,9 +189,9 @@ TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
         SCOPED_TRACE(c.what);
         fresh_run();
         open_edit_file("F.BIN", file);
-        restart_page();
+        restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
-        run_until_exit([] { editing_loop(); });
+        run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
         EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
         EXPECT_EQ(state.line_message, c.message);
@@ -225,7 +225,7 @@ TEST_F(Find, AltFDrawsTheMatchsPageWithBothCursorsOnIt) {
     file.replace(6543, 4, "NEED");
     open_edit_file("F.BIN", file);
     type_keys("<A-f>NEED<ret>X");
-    run_until_exit([] { editing_loop(); });
+    run_until_exit([] { editing_loop(edit_state()); });
     file[4321] = 'X';
     EXPECT_EQ(read_file(dir / "F.BIN"), file);
     // Offset 4321 is page 3, row 5, column 82 - 80 = 2; the X moved the editor's cursor on.
@@ -257,9 +257,9 @@ TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
         SCOPED_TRACE(c.what);
         fresh_run();
         open_edit_file("F.BIN", file);
-        restart_page();
+        restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
-        run_until_exit([] { editing_loop(); });
+        run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
         EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
         EXPECT_EQ(visible_cursor(), c.visible);
@@ -299,10 +299,10 @@ TEST_F(Find, ALongAnswerIsFoundWholeAndCharactersPastTheLineRingTheBell) {
         SCOPED_TRACE(c.what);
         fresh_run();
         open_edit_file("F.BIN", file);
-        restart_page();
+        restart_page(edit_state(), edit_state().key_buffer);
         const int bells = console().bells;
         type_keys("<A-f>" + c.answer + "<ret>");
-        run_until_exit([] { editing_loop(); });
+        run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
         EXPECT_EQ(state.line_message, "");
         EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
@@ -310,10 +310,10 @@ TEST_F(Find, ALongAnswerIsFoundWholeAndCharactersPastTheLineRingTheBell) {
     }
     fresh_run();
     open_edit_file("F.BIN", file);
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
     const int bells = console().bells;
     type_keys("<A-f>" + std::string(250, 'q') + "<esc>");
-    run_until_exit([] { editing_loop(); });
+    run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(console().bells, bells + 250 - 200);
 }
 
@@ -344,9 +344,9 @@ TEST_F(GoTo, AltGGoesToTheOffsetAsAPageKeyDrawsIt) {
         SCOPED_TRACE(c.what);
         fresh_run();
         open_edit_file("G.BIN", letters(70000));
-        restart_page();
+        restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
-        run_until_exit([] { editing_loop(); });
+        run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
         EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
         EXPECT_EQ(state.line_message, c.message);
@@ -363,16 +363,16 @@ TEST_F(GoTo, ThePageIsDrawnFromTheFileAsAPageKeyDrawsIt) {
     std::string file = letters(5000);
     file[4100] = '\0';
     open_edit_file("G.BIN", file);
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
     type_keys("<A-g>4020<ret>");
-    run_until_exit([] { editing_loop(); });
+    run_until_exit([] { editing_loop(edit_state()); });
     const std::string by_go_to = picture();
     // The same page reached by page keys looks the same.
     fresh_run();
     open_edit_file("G.BIN", file);
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
     type_keys("<PgDn><PgDn>");
-    run_until_exit([] { editing_loop(); });
+    run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(picture(), by_go_to);
     EXPECT_EQ(picture_row(2).substr(0, 21), file.substr(4080, 20) + "~");
 }
@@ -400,10 +400,10 @@ TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
         fresh_run();
         open_edit_file("R.BIN", letters(5000));
         edit_state().read_only = true;
-        restart_page();
+        restart_page(edit_state(), edit_state().key_buffer);
         const std::string before = picture();
         type_keys(c.keys);
-        run_until_exit([] { editing_loop(); });
+        run_until_exit([] { editing_loop(edit_state()); });
         EXPECT_EQ(read_file(dir / "R.BIN"), letters(5000));
         EXPECT_EQ(console().bells, c.bells);
         const EditState& state = edit_state();

@@ -27,7 +27,7 @@ TEST_F(PageView, ZeroFortyEightAndTwoFiftyFiveDifferOnlyInColour) {
                                     "0\xff"
                                     "A",
                                     4));
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(picture_row(1), row_of("~0^A"));
     EXPECT_EQ(cell_attribute(1, 1), 1);
     EXPECT_EQ(cell_attribute(1, 2), 7);
@@ -50,7 +50,7 @@ TEST_F(PageView, EachCellShowsItsOwnByteWhereverTheMarkersFall) {
     }
     open_edit_file("f", bytes);
     edit_state().known_length = 1995; // row 25 stops at column 75
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     int last_marker = -1;
     for (int index = 0; index < PAGE_BYTES; ++index) {
         const int row = index / SCREEN_COLS + 1;
@@ -79,7 +79,7 @@ TEST_F(PageView, ControlCodesShowAsGlyphsWithoutMovingAnything) {
     open_edit_file("f", std::string("\x07\x0a\x0d\x08"
                                     "B",
                                     5));
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(screen_row(1).substr(0, 5), std::string("\x07\x0a\x0d\x08"
                                                       "B",
                                                       5));
@@ -92,7 +92,7 @@ TEST_F(PageView, StopsAfterTheCellOfKnownLength) {
     open_edit_file("f", letters(5000));
     edit_state().known_length = 2500;
     edit_state().page = 2;
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     std::string shown = letters(2500).substr(2000);
     // Position 2500 is row 7, column 20; every later cell stays blank.
     EXPECT_EQ(picture_row(7), row_of(shown.substr(480, 20)));
@@ -105,7 +105,7 @@ TEST_F(PageView, StopsAfterTheCellOfKnownLength) {
 TEST_F(PageView, BytesBeyondKnownLengthStayBlank) {
     open_edit_file("f", letters(100));
     edit_state().known_length = 50;
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(picture_row(1), row_of(letters(50)));
 }
 
@@ -136,7 +136,7 @@ TEST_F(PageView, PagesWithoutAStopAreDrawnInFull) {
         open_edit_file(entry.name, std::string(entry.file_length, 'X'));
         edit_state().known_length = entry.known_length;
         edit_state().page = entry.page;
-        show_page();
+        show_page(edit_state(), edit_state().key_buffer);
         std::string expected;
         for (int row = 1; row <= SCREEN_ROWS; ++row) {
             expected += std::string(80, entry.every_cell) + "\n";
@@ -188,26 +188,26 @@ TEST_F(PageView, KeyBufferKeepsItsLengthAndHoldsTheLastCellsBytes) {
     open_edit_file("f", "ABCDEFGH");
     edit_state().known_length = 2;
     edit_state().key_buffer = std::string("xyz");
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(edit_state().key_buffer, "BCD");
     EXPECT_EQ(picture_row(1), row_of("AB"));
 
     edit_state().known_length = 7;
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(edit_state().key_buffer, std::string("GH\0", 3));
     EXPECT_EQ(picture_row(1), row_of("ABCDEFG"));
 
     edit_state().key_buffer = std::string{'\0', static_cast<char>(SCAN_PGDN)};
     edit_state().known_length = 0;
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(edit_state().key_buffer, std::string(2, '\0'));
 }
 
 TEST_F(PageView, EachViewReadsTheFileAfresh) {
     open_edit_file("f", "ABC");
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     write_file(dir / "f", "XYZ");
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     EXPECT_EQ(picture_row(1), row_of("XYZ"));
 }
 
@@ -225,8 +225,7 @@ TEST_F(PageView, FileLongerThanSingleFloatPrecisionShowsItsLastByte) {
     state.known_length = file_length(EDIT_CHANNEL);
     ASSERT_EQ(state.known_length, length);
     state.page = 8388;
-    state.key_buffer = std::string{'\0', static_cast<char>(SCAN_PGDN)};
-    dispatch_key();
+    dispatch_key(state, scan_key(SCAN_PGDN));
     EXPECT_EQ(state.page, 8389);
     EXPECT_EQ(picture_row(15), BLUE_ROW);
     EXPECT_EQ(picture_row(16), std::string(16, '~') + row_of("Z").substr(0, 64));
@@ -239,7 +238,7 @@ TEST_F(PageView, FileLongerThanSingleFloatPrecisionShowsItsLastByte) {
 TEST_F(PageView, PositionBeyondThirtyTwoBitsEndsWithOverflow) {
     open_edit_file("f", "");
     edit_state().page = 1073742;
-    ProgramExit exit = run_until_exit([] { show_page(); });
+    ProgramExit exit = run_until_exit([] { show_page(edit_state(), edit_state().key_buffer); });
     EXPECT_EQ(exit.code, ERR_OVERFLOW);
     EXPECT_EQ(exit.status, EXIT_AFTER_FAILURE);
     EXPECT_EQ(picture_row(20), BLUE_ROW);
@@ -250,7 +249,7 @@ TEST_F(PageView, PositionBeyondThirtyTwoBitsEndsWithOverflow) {
     select_screen_memory();
     open_edit_file("g", "");
     edit_state().page = 1073743;
-    exit = run_until_exit([] { show_page(); });
+    exit = run_until_exit([] { show_page(edit_state(), edit_state().key_buffer); });
     EXPECT_EQ(exit.code, ERR_OVERFLOW);
     EXPECT_EQ(picture_row(1).substr(0, 1), " ");
 }

@@ -16,8 +16,8 @@ void drop_text(std::string_view) {}
 
 } // namespace
 
-std::deque<HostKey>& fuzz_keys() {
-    static std::deque<HostKey> keys;
+std::deque<KeyString>& fuzz_keys() {
+    static std::deque<KeyString> keys;
     return keys;
 }
 
@@ -36,11 +36,11 @@ bool host_key_waiting() {
     return !fuzz_keys().empty();
 }
 
-HostKey host_read_key() {
+KeyString host_read_key() {
     if (fuzz_keys().empty()) {
-        return {HostKeyKind::END_OF_INPUT, 0};
+        return {KeyKind::END_OF_INPUT, 0};
     }
-    HostKey key = fuzz_keys().front();
+    KeyString key = fuzz_keys().front();
     fuzz_keys().pop_front();
     return key;
 }

@@ -16,7 +16,7 @@ struct FuzzExit {
 };
 
 // The keys the next host_read_key calls deliver.
-std::deque<HostKey>& fuzz_keys();
+std::deque<KeyString>& fuzz_keys();
 
 // A fresh termination (ends throw FuzzExit, reports are dropped), channel table, console
 // state and key queue for the next input.

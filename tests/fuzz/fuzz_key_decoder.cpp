@@ -21,7 +21,7 @@ namespace {
 
 // The strings of a typical xterm terminfo entry.
 std::vector<KeySequence> xterm_sequences() {
-    auto scan = [](std::uint8_t code) { return HostKey{HostKeyKind::SCAN, code}; };
+    auto scan = [](std::uint8_t code) { return KeyString{KeyKind::SCAN, code}; };
     return {
         {"\x1bOA", scan(72)},
         {"\x1bOB", scan(80)},
@@ -37,7 +37,7 @@ std::vector<KeySequence> xterm_sequences() {
         {"\x1b[15~", scan(63)},
         {"\x1b[6;5~", scan(118)},
         {"\x1b[Z", scan(15)},
-        {"\x7f", HostKey{HostKeyKind::CHARACTER, 8}},
+        {"\x7f", KeyString{KeyKind::CHARACTER, 8}},
     };
 }
 
@@ -48,11 +48,11 @@ bool is_pc_scan(int code) {
            (code >= 84 && code <= 140);
 }
 
-void check_keys(const std::vector<HostKey>& keys) {
-    for (const HostKey& key : keys) {
-        bool valid = (key.kind == HostKeyKind::CHARACTER && key.code != 0) ||
-                     (key.kind == HostKeyKind::SCAN && is_pc_scan(key.code)) ||
-                     key.kind == HostKeyKind::DROPPED;
+void check_keys(const std::vector<KeyString>& keys) {
+    for (const KeyString& key : keys) {
+        bool valid = (key.kind == KeyKind::CHARACTER && key.code != 0) ||
+                     (key.kind == KeyKind::SCAN && is_pc_scan(key.code)) ||
+                     key.kind == KeyKind::DROPPED;
         if (!valid) {
             std::abort();
         }
@@ -61,10 +61,10 @@ void check_keys(const std::vector<HostKey>& keys) {
 
 // Decodes the bytes in reads whose lengths come from seed (0: one read of everything), then
 // lets the delay pass.
-std::vector<HostKey> decode_in_reads(std::vector<KeySequence> sequences, TypedEncoding encoding,
+std::vector<KeyString> decode_in_reads(std::vector<KeySequence> sequences, TypedEncoding encoding,
                                      std::string_view bytes, unsigned seed) {
     KeyDecoder decoder = make_key_decoder(std::move(sequences), encoding);
-    std::vector<HostKey> keys;
+    std::vector<KeyString> keys;
     while (!bytes.empty()) {
         std::size_t length = bytes.size();
         if (seed != 0) {
@@ -102,16 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (at + length + 1 > size) {
             return 0;
         }
-        HostKey key{HostKeyKind::SCAN, static_cast<std::uint8_t>(input[at + length])};
+        KeyString key{KeyKind::SCAN, static_cast<std::uint8_t>(input[at + length])};
         if (!is_pc_scan(key.code)) {
-            key = HostKey{HostKeyKind::DROPPED, 0};
+            key = KeyString{KeyKind::DROPPED, 0};
         }
         sequences.push_back({std::string(input.substr(at, length)), key});
         at += length + 1;
     }
     std::string_view bytes = input.substr(std::min(at, size));
-    std::vector<HostKey> whole = decode_in_reads(sequences, encoding, bytes, 0);
-    std::vector<HostKey> cut = decode_in_reads(sequences, encoding, bytes, seed + 1);
+    std::vector<KeyString> whole = decode_in_reads(sequences, encoding, bytes, 0);
+    std::vector<KeyString> cut = decode_in_reads(sequences, encoding, bytes, seed + 1);
     check_keys(whole);
     if (whole != cut) {
         std::abort();

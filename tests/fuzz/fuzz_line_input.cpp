@@ -15,16 +15,16 @@
 
 namespace {
 
-HostKey key_of(std::uint8_t kind, std::uint8_t code) {
+KeyString key_of(std::uint8_t kind, std::uint8_t code) {
     switch (kind % 8) {
     case 0:
-        return {HostKeyKind::SCAN, code};
+        return {KeyKind::SCAN, code};
     case 1:
-        return {HostKeyKind::DROPPED, 0};
+        return {KeyKind::DROPPED, 0};
     case 2:
-        return {HostKeyKind::BREAK, 0};
+        return {KeyKind::BREAK, 0};
     default:
-        return {HostKeyKind::CHARACTER, code == 0 ? std::uint8_t{1} : code};
+        return {KeyKind::CHARACTER, code == 0 ? std::uint8_t{1} : code};
     }
 }
 

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.page = page;
         state.known_length = known_length;
         state.key_buffer = std::string(buffer_length, 'k');
-        show_page();
+        show_page(state, state.key_buffer);
         if (model.end != ModelEnd::RUNNING) {
             std::abort();
         }

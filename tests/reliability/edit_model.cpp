@@ -212,11 +212,11 @@ void finish_code(EditModel& model) {
 }
 
 // The character that the decimal code entry's one-key wait gives for a key, -1 for none.
-int code_character(const HostKey& key) {
-    if (key.kind == HostKeyKind::CHARACTER) {
+int code_character(const KeyString& key) {
+    if (key.kind == KeyKind::CHARACTER) {
         return key.code;
     }
-    return key.kind == HostKeyKind::SCAN || key.kind == HostKeyKind::BREAK ? 0 : -1;
+    return key.kind == KeyKind::SCAN || key.kind == KeyKind::BREAK ? 0 : -1;
 }
 
 // The key tests for a recognised key without a character; keys without a test do nothing.
@@ -280,7 +280,7 @@ EditModel open_model(const std::string& file_bytes) {
     return model;
 }
 
-void apply_key(EditModel& model, const HostKey& key) {
+void apply_key(EditModel& model, const KeyString& key) {
     if (model.end != ModelEnd::RUNNING) {
         return;
     }
@@ -291,15 +291,15 @@ void apply_key(EditModel& model, const HostKey& key) {
         } else if (c >= 0) {
             model.code_text += static_cast<char>(c);
         }
-    } else if (key.kind == HostKeyKind::CHARACTER) {
+    } else if (key.kind == KeyKind::CHARACTER) {
         enter_byte(model, key.code);
-    } else if (key.kind == HostKeyKind::SCAN) {
+    } else if (key.kind == KeyKind::SCAN) {
         apply_scan(model, key.code);
     }
 }
 
-void apply_keys(EditModel& model, const std::vector<HostKey>& keys) {
-    for (const HostKey& key : keys) {
+void apply_keys(EditModel& model, const std::vector<KeyString>& keys) {
+    for (const KeyString& key : keys) {
         apply_key(model, key);
     }
 }

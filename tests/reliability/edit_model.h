@@ -56,10 +56,10 @@ struct EditModel {
 EditModel open_model(const std::string& file_bytes);
 
 // Applies one decoded key as the editing loop would; keys after the end change nothing.
-void apply_key(EditModel& model, const HostKey& key);
+void apply_key(EditModel& model, const KeyString& key);
 
 // Applies keys in order.
-void apply_keys(EditModel& model, const std::vector<HostKey>& keys);
+void apply_keys(EditModel& model, const std::vector<KeyString>& keys);
 
 // Redraws the current page from the model's file (as a page key would, without moving the
 // editor's cursor), for tests that change the file behind the editor's back.

@@ -33,10 +33,10 @@ TEST(FileChangedWhileOpen, NextPageViewShowsWhatTheFileHoldsNow) {
         {"truncated to nothing", 0},
         {"deleted", -1},
     };
-    const std::vector<HostKey> page_two = {scan_key(SCAN_PGDN), char_key('a')};
-    const std::vector<HostKey> redraw = {scan_key(SCAN_PGUP), scan_key(SCAN_PGDN)};
-    const std::vector<HostKey> more = {char_key('b'), scan_key(SCAN_ALT_C), scan_key(SCAN_PGUP),
-                                       scan_key(SCAN_PGDN)};
+    const std::vector<KeyString> page_two = {scan_key(SCAN_PGDN), character_key('a')};
+    const std::vector<KeyString> redraw = {scan_key(SCAN_PGUP), scan_key(SCAN_PGDN)};
+    const std::vector<KeyString> more = {character_key('b'), scan_key(SCAN_ALT_C),
+                                         scan_key(SCAN_PGUP), scan_key(SCAN_PGDN)};
     for (const ChangeCase& test : cases) {
         SCOPED_TRACE(test.name);
         std::string bytes = random_file_bytes(5, 10000);
@@ -52,7 +52,7 @@ TEST(FileChangedWhileOpen, NextPageViewShowsWhatTheFileHoldsNow) {
             std::filesystem::resize_file(run.file, static_cast<std::uintmax_t>(test.new_length));
             model.file.resize(static_cast<std::size_t>(test.new_length));
         }
-        for (const std::vector<HostKey>& keys : {redraw, more}) {
+        for (const std::vector<KeyString>& keys : {redraw, more}) {
             apply_keys(model, keys);
             type_in_process(run, keys);
             if (test.new_length < 0) {
@@ -116,7 +116,7 @@ void open_sparse(SparseFile& sparse) {
     state.known_length = file_length(1);
     state.key_buffer = "\r";
     state.page = LAST_PAGE;
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
 }
 
 // The cell of a position on its page.
@@ -136,8 +136,8 @@ TEST(SparseFileOver2GiB, LastPageShowsAndPositionsPast32BitsOverflowWithoutWriti
     EXPECT_EQ(screen.cells[static_cast<std::size_t>(last + 1)], (ScreenCell{' ', 7}));
 
     // Type on the last 32-bit position, then one past it.
-    std::vector<HostKey> keys = keys_to_cell(LAST_POSITION);
-    keys.insert(keys.end(), {char_key('Z'), char_key('Y')});
+    std::vector<KeyString> keys = keys_to_cell(LAST_POSITION);
+    keys.insert(keys.end(), {character_key('Z'), character_key('Y')});
     type_in_process(sparse.run, keys);
     ASSERT_TRUE(sparse.run.exit.has_value());
     EXPECT_EQ(sparse.run.exit->status, 1);

@@ -116,7 +116,7 @@ void start_in_process(InProcessRun& run, const std::string& file_bytes) {
         state.file_name = run.file.string();
         state.known_length = file_length(EDIT_CHANNEL);
         state.key_buffer = "\r";
-        restart_page();
+        restart_page(edit_state(), edit_state().key_buffer);
     } catch (const ProgramExit& exit) {
         run.exit = exit;
     }
@@ -124,25 +124,24 @@ void start_in_process(InProcessRun& run, const std::string& file_bytes) {
 
 void redraw_in_process(InProcessRun& run) {
     try {
-        show_page();
+        show_page(edit_state(), edit_state().key_buffer);
     } catch (const ProgramExit& exit) {
         run.exit = exit;
     }
 }
 
-void type_in_process(InProcessRun& run, const std::vector<HostKey>& keys) {
+void type_in_process(InProcessRun& run, const std::vector<KeyString>& keys) {
     if (run.exit) {
         return;
     }
-    for (const HostKey& key : keys) {
+    for (const KeyString& key : keys) {
         type_key(key);
     }
     try {
         while (!memory_host().keys.empty()) {
-            KeyString key = poll_key();
-            if (!key.empty()) {
-                edit_state().key_buffer = key;
-                dispatch_key();
+            const KeyString key = poll_key();
+            if (!is_empty(key)) {
+                dispatch_key(edit_state(), key);
             }
         }
     } catch (const ProgramExit& exit) {

@@ -29,7 +29,7 @@ void redraw_in_process(InProcessRun& run);
 
 // Types keys and lets the editing loop handle each of them, until the keys run out or the
 // program ends.
-void type_in_process(InProcessRun& run, const std::vector<HostKey>& keys);
+void type_in_process(InProcessRun& run, const std::vector<KeyString>& keys);
 
 // What differs between the run and the model (the screen, both cursors, the editor's state,
 // the file, how the program ended), empty when nothing does.

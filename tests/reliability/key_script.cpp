@@ -95,9 +95,9 @@ KeyAction random_code_entry(std::mt19937_64& random) {
     }
     KeyAction action = {scan_key(SCAN_ALT_N)};
     for (char digit : digits) {
-        action.push_back(char_key(static_cast<std::uint8_t>(digit)));
+        action.push_back(character_key(static_cast<std::uint8_t>(digit)));
     }
-    action.push_back(char_key('\r'));
+    action.push_back(character_key('\r'));
     return action;
 }
 
@@ -115,14 +115,6 @@ const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS = {{
     {253, "\u00b2"}, // superscript two
 }};
 
-HostKey char_key(std::uint8_t code) {
-    return HostKey{HostKeyKind::CHARACTER, code};
-}
-
-HostKey scan_key(std::uint8_t scan) {
-    return HostKey{HostKeyKind::SCAN, scan};
-}
-
 // Step kinds and their weights: characters, Up, Down, Left, Right, PgUp, PgDn, Ctrl-PgDn,
 // Alt-C, Alt-B, Alt-N, an ignored key.
 std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range) {
@@ -138,7 +130,7 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
             bool burst = std::uniform_int_distribution<int>(0, 9)(random) < 3;
             int length = burst ? std::uniform_int_distribution<int>(10, 120)(random) : 1;
             for (int index = 0; index < length; ++index) {
-                actions.push_back({char_key(random_character(random, range))});
+                actions.push_back({character_key(random_character(random, range))});
             }
         } else if (kind == 10) {
             actions.push_back(random_code_entry(random));
@@ -152,24 +144,24 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
     return actions;
 }
 
-std::vector<HostKey> typed_keys(std::size_t length, std::uint64_t seed) {
+std::vector<KeyString> typed_keys(std::size_t length, std::uint64_t seed) {
     std::mt19937_64 random(seed);
-    std::vector<HostKey> keys;
+    std::vector<KeyString> keys;
     for (std::size_t index = 0; index < length; ++index) {
-        keys.push_back(char_key(static_cast<std::uint8_t>(33 + random() % 94)));
+        keys.push_back(character_key(static_cast<std::uint8_t>(33 + random() % 94)));
     }
     return keys;
 }
 
-std::vector<HostKey> keys_to_cell(std::int64_t position) {
+std::vector<KeyString> keys_to_cell(std::int64_t position) {
     int index = static_cast<int>((position - 1) % 2000);
-    std::vector<HostKey> keys(static_cast<std::size_t>(index / 80), scan_key(SCAN_DOWN));
+    std::vector<KeyString> keys(static_cast<std::size_t>(index / 80), scan_key(SCAN_DOWN));
     keys.insert(keys.end(), static_cast<std::size_t>(index % 80), scan_key(SCAN_RIGHT));
     return keys;
 }
 
-std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions) {
-    std::vector<HostKey> keys;
+std::vector<KeyString> script_keys(const std::vector<KeyAction>& actions) {
+    std::vector<KeyString> keys;
     for (const KeyAction& action : actions) {
         keys.insert(keys.end(), action.begin(), action.end());
     }
@@ -181,21 +173,21 @@ const char* tmux_key_name(std::uint8_t scan) {
     return named == nullptr ? nullptr : named->tmux_name;
 }
 
-std::string describe_keys(const std::vector<HostKey>& keys) {
+std::string describe_keys(const std::vector<KeyString>& keys) {
     std::string text;
-    for (const HostKey& key : keys) {
+    for (const KeyString& key : keys) {
         if (!text.empty()) {
             text += ' ';
         }
         char buffer[16];
-        if (key.kind == HostKeyKind::CHARACTER) {
+        if (key.kind == KeyKind::CHARACTER) {
             bool plain = key.code > 32 && key.code < 127 && key.code != '\'';
             std::snprintf(buffer, sizeof buffer, plain ? "'%c'" : "\\x%02x", key.code);
             text += buffer;
             continue;
         }
         const ScanName* named = scan_name(key.code);
-        if (key.kind == HostKeyKind::SCAN && named != nullptr) {
+        if (key.kind == KeyKind::SCAN && named != nullptr) {
             text += named->name;
         } else {
             std::snprintf(buffer, sizeof buffer, "key(%d,%d)", static_cast<int>(key.kind),

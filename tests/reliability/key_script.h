@@ -16,7 +16,7 @@
 
 #include "console/keyboard.h"
 
-using KeyAction = std::vector<HostKey>;
+using KeyAction = std::vector<KeyString>;
 
 // Which keys a script may hold.
 enum class KeyRange {
@@ -33,27 +33,23 @@ struct TypedCharacter {
 // The characters outside ASCII that terminal scripts type.
 extern const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS;
 
-// A character key and a recognised key without a character.
-HostKey char_key(std::uint8_t code);
-HostKey scan_key(std::uint8_t scan);
-
 // A seeded random script of about count actions over the whole key set.
 std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range);
 
 // Printable characters to type, seeded: a text of the given length.
-std::vector<HostKey> typed_keys(std::size_t length, std::uint64_t seed);
+std::vector<KeyString> typed_keys(std::size_t length, std::uint64_t seed);
 
 // Keys that move the editor's cursor from row 1, column 1 to the cell of a position's page.
-std::vector<HostKey> keys_to_cell(std::int64_t position);
+std::vector<KeyString> keys_to_cell(std::int64_t position);
 
 // The keys of actions in order.
-std::vector<HostKey> script_keys(const std::vector<KeyAction>& actions);
+std::vector<KeyString> script_keys(const std::vector<KeyAction>& actions);
 
 // The name by which tmux types a key without a character; nullptr for a key it cannot type.
 const char* tmux_key_name(std::uint8_t scan);
 
 // The keys as text, for example: 'a' Right \x0d Alt-N '6' '5' \x0d PgDn.
-std::string describe_keys(const std::vector<HostKey>& keys);
+std::string describe_keys(const std::vector<KeyString>& keys);
 
 // A shortest script found by delta debugging that still fails, trying at most trial_limit
 // candidates. fails must hold for the script passed in.

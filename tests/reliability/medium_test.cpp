@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* FILE_NAME = "MEDIUM.BIN";
 
-std::vector<HostKey> joined(std::vector<HostKey> first, const std::vector<HostKey>& second) {
+std::vector<KeyString> joined(std::vector<KeyString> first, const std::vector<KeyString>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
@@ -27,13 +27,13 @@ struct FullCase {
     const char* name;
     std::size_t file_length;
     std::int64_t limit; // the largest length the file may reach
-    std::vector<HostKey> keys;
+    std::vector<KeyString> keys;
 };
 
 // Runs keys on a file until the failure report, then ends the run and checks the file.
 void expect_report_and_kept_bytes(TmuxSession& session, const SessionOptions& options,
                                   const std::string& bytes, EditModel& model,
-                                  const std::vector<HostKey>& keys) {
+                                  const std::vector<KeyString>& keys) {
     std::filesystem::path file = session.work / FILE_NAME;
     write_file(file, bytes);
     ASSERT_EQ(open_in_terminal(session, options, FILE_NAME), "");
@@ -83,12 +83,12 @@ struct SmallMedium {
 };
 
 TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
-    const std::vector<std::vector<HostKey>> cases = {
+    const std::vector<std::vector<KeyString>> cases = {
         joined(joined({scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_CTRL_PGDN)}, keys_to_cell(4090)),
                typed_keys(10, 3)),
         {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C), scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_ALT_B)},
     };
-    for (const std::vector<HostKey>& keys : cases) {
+    for (const std::vector<KeyString>& keys : cases) {
         TmuxSession session;
         SmallMedium medium(session.work / "SMALL");
         if (!medium.mounted) {
@@ -118,11 +118,11 @@ TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
 }
 
 TEST(ReadOnlyFile, OpensShowsPagesAndTheFirstWriteFailsWithTheFileUnchanged) {
-    const std::vector<std::vector<HostKey>> cases = {
-        {scan_key(SCAN_PGDN), scan_key(SCAN_PGUP), scan_key(SCAN_RIGHT), char_key('A')},
+    const std::vector<std::vector<KeyString>> cases = {
+        {scan_key(SCAN_PGDN), scan_key(SCAN_PGUP), scan_key(SCAN_RIGHT), character_key('A')},
         {scan_key(SCAN_DOWN), scan_key(SCAN_ALT_B)},
     };
-    for (const std::vector<HostKey>& keys : cases) {
+    for (const std::vector<KeyString>& keys : cases) {
         TmuxSession session;
         SessionOptions options;
         options.as_nobody = true;

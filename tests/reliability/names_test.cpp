@@ -61,13 +61,13 @@ std::string type_name_at_prompt(TmuxSession& session, const std::string& name) {
             return std::string("no screen ") + screen + ":\n" +
                    screen_text(capture_screen(session));
         }
-        send_keys(session, {char_key('x')});
+        send_keys(session, {character_key('x')});
     }
     if (!wait_until([&] { return screen_shows(capture_screen(session), "FILE NAME"); })) {
         return "no prompt:\n" + screen_text(capture_screen(session));
     }
     send_text(session, name);
-    send_keys(session, {char_key('\r')});
+    send_keys(session, {character_key('\r')});
     return "";
 }
 
@@ -100,7 +100,7 @@ TEST_P(HostileFileNames, NoCommandRunsAndTheNameEditsExactlyItsFileOrFailsTheChe
         EXPECT_EQ(entries(session.work), std::set<std::string>{});
     } else {
         EditModel model = open_model("");
-        std::vector<HostKey> keys = {char_key('Z'), scan_key(SCAN_END)};
+        std::vector<KeyString> keys = {character_key('Z'), scan_key(SCAN_END)};
         apply_keys(model, keys);
         EXPECT_EQ(wait_for_screen(session, open_model("")), "");
         send_keys(session, keys);

@@ -40,7 +40,7 @@ ScriptOutcome run_script(const std::string& bytes, const std::vector<KeyAction>&
         std::vector<KeyAction> part(
             actions.begin() + static_cast<std::ptrdiff_t>(first),
             actions.begin() + static_cast<std::ptrdiff_t>(std::min(actions.size(), first + batch)));
-        std::vector<HostKey> keys = script_keys(part);
+        std::vector<KeyString> keys = script_keys(part);
         apply_keys(model, keys);
         type_in_process(run, keys);
         difference = in_process_difference(run, model);
@@ -98,44 +98,45 @@ INSTANTIATE_TEST_SUITE_P(FileSizes, RandomEditing, testing::ValuesIn(FILE_SIZES)
 struct ScriptCase {
     const char* name;
     std::size_t file_length;
-    std::vector<HostKey> keys;
+    std::vector<KeyString> keys;
     std::int64_t position; // a file position whose byte the case fixes
     int byte;              // that byte, or -1 for a file that must stay shorter
 };
 
-std::vector<HostKey> repeated(HostKey key, int count) {
-    return std::vector<HostKey>(count, key);
+std::vector<KeyString> repeated(KeyString key, int count) {
+    return std::vector<KeyString>(count, key);
 }
 
-std::vector<HostKey> joined(std::initializer_list<std::vector<HostKey>> parts) {
-    std::vector<HostKey> keys;
-    for (const std::vector<HostKey>& part : parts) {
+std::vector<KeyString> joined(std::initializer_list<std::vector<KeyString>> parts) {
+    std::vector<KeyString> keys;
+    for (const std::vector<KeyString>& part : parts) {
         keys.insert(keys.end(), part.begin(), part.end());
     }
     return keys;
 }
 
 TEST(ScriptedEditing, EdgeCasesAgreeWithTheModel) {
-    const HostKey alt_n = scan_key(SCAN_ALT_N);
+    const KeyString alt_n = scan_key(SCAN_ALT_N);
     const ScriptCase cases[] = {
         {"typing at row 3, column 10", 3000,
          joined({repeated(scan_key(SCAN_DOWN), 2),
                  repeated(scan_key(SCAN_RIGHT), 9),
-                 {char_key('A')}}),
+                 {character_key('A')}}),
          170, 'A'},
         {"zero byte in column 80", 3000,
          joined({repeated(scan_key(SCAN_DOWN), 4),
                  repeated(scan_key(SCAN_RIGHT), 79),
-                 {alt_n, char_key('\r')}}),
+                 {alt_n, character_key('\r')}}),
          400, 0},
         {"last cell runs over into page 2", 0,
          joined({repeated(scan_key(SCAN_DOWN), 24),
                  repeated(scan_key(SCAN_RIGHT), 79),
-                 {char_key('Q'), char_key('R')}}),
+                 {character_key('Q'), character_key('R')}}),
          2001, 'R'},
         {"code out of range writes nothing",
          0,
-         {char_key('a'), alt_n, char_key('2'), char_key('5'), char_key('6'), char_key('\r')},
+         {character_key('a'), alt_n, character_key('2'), character_key('5'), character_key('6'),
+          character_key('\r')},
          2,
          -1},
         {"fill on page 3 of an empty file",

@@ -46,7 +46,7 @@ TerminalOutcome run_in_terminal(const std::string& bytes, const std::vector<KeyA
         std::size_t stop = std::min(actions.size(), first + batch);
         std::vector<KeyAction> part(actions.begin() + static_cast<std::ptrdiff_t>(first),
                                     actions.begin() + static_cast<std::ptrdiff_t>(stop));
-        std::vector<HostKey> keys = script_keys(part);
+        std::vector<KeyString> keys = script_keys(part);
         apply_keys(model, keys);
         send_keys(session, keys);
         difference = wait_for_model(session, model, file, limit);

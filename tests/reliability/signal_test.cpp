@@ -22,7 +22,7 @@ constexpr const char* FILE_NAME = "SIGNAL.BIN";
 // Opens the file and types keys; the pane then shows the model's screen. The file is not
 // looked at: what is in it is what the test is about.
 void open_and_type(TmuxSession& session, const SessionOptions& options, EditModel& model,
-                   const std::vector<HostKey>& keys) {
+                   const std::vector<KeyString>& keys) {
     std::string bytes = random_file_bytes(11, 3000);
     write_file(session.work / FILE_NAME, bytes);
     ASSERT_EQ(open_in_terminal(session, options, FILE_NAME), "");
@@ -65,9 +65,9 @@ TEST(EndedFromOutside, EveryByteKeptExitStatusOneNothingLeftRunning) {
         {"terminal closed", Ending::TERMINAL_CLOSED},
         {"terminal closed, no hangup signal passed on", Ending::TERMINAL_GONE},
     };
-    std::vector<HostKey> keys = typed_keys(90, 3);
-    keys.insert(keys.end(), {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_B), char_key('k'),
-                             scan_key(SCAN_ALT_N), char_key('0'), char_key('\r')});
+    std::vector<KeyString> keys = typed_keys(90, 3);
+    keys.insert(keys.end(), {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_B), character_key('k'),
+                             scan_key(SCAN_ALT_N), character_key('0'), character_key('\r')});
     for (const EndingCase& test : cases) {
         SCOPED_TRACE(test.name);
         TmuxSession session;

@@ -32,7 +32,7 @@ TEST(TerminalFileChanged, NextPageViewShowsWhatTheFileHoldsNow) {
         write_file(file, bytes);
         ASSERT_EQ(open_in_terminal(session, {}, FILE_NAME), "");
         EditModel model = open_model(bytes);
-        std::vector<HostKey> keys = {scan_key(SCAN_PGDN), char_key('a')};
+        std::vector<KeyString> keys = {scan_key(SCAN_PGDN), character_key('a')};
         apply_keys(model, keys);
         send_keys(session, keys);
         ASSERT_EQ(wait_for_model(session, model, file), "");
@@ -42,7 +42,7 @@ TEST(TerminalFileChanged, NextPageViewShowsWhatTheFileHoldsNow) {
             std::filesystem::resize_file(file, static_cast<std::uintmax_t>(test.new_length));
             model.file.resize(static_cast<std::size_t>(test.new_length));
         }
-        keys = {scan_key(SCAN_PGUP), scan_key(SCAN_PGDN), char_key('b'), scan_key(SCAN_RIGHT)};
+        keys = {scan_key(SCAN_PGUP), scan_key(SCAN_PGDN), character_key('b'), scan_key(SCAN_RIGHT)};
         apply_keys(model, keys);
         send_keys(session, keys);
         EXPECT_EQ(wait_for_screen(session, model), "");
@@ -71,8 +71,8 @@ TEST(TerminalLargeFile, SparseFileOver2GiBOpensShowsPagesAndKeepsItsLength) {
     EditModel model = open_model(start);
     model.known_length = 2147483647;
     ASSERT_EQ(wait_for_screen(session, model), "");
-    std::vector<HostKey> keys = {scan_key(SCAN_PGDN), char_key('x'),       scan_key(SCAN_PGDN),
-                                 char_key('y'),       scan_key(SCAN_PGDN), scan_key(SCAN_PGUP)};
+    std::vector<KeyString> keys = {scan_key(SCAN_PGDN), character_key('x'),  scan_key(SCAN_PGDN),
+                                   character_key('y'),  scan_key(SCAN_PGDN), scan_key(SCAN_PGUP)};
     apply_keys(model, keys);
     send_keys(session, keys);
     EXPECT_EQ(wait_for_screen(session, model), "");

@@ -35,7 +35,7 @@ constexpr const char* MISSING_CHARACTERS[] = {"\xe2\x82\xac", "\xf0\x9f\x98\x80"
 struct PasteCase {
     const char* name;
     std::string pasted;
-    std::vector<HostKey> keys; // the keys the paste carries
+    std::vector<KeyString> keys; // the keys the paste carries
 };
 
 // Letters with one garbage piece after each.
@@ -44,11 +44,11 @@ PasteCase interleaved(const char* name, const std::vector<std::string>& garbage)
     char letter = 'A';
     for (const std::string& piece : garbage) {
         result.pasted += letter;
-        result.keys.push_back(char_key(static_cast<std::uint8_t>(letter++)));
+        result.keys.push_back(character_key(static_cast<std::uint8_t>(letter++)));
         result.pasted += piece;
     }
     result.pasted += 'Z';
-    result.keys.push_back(char_key('Z'));
+    result.keys.push_back(character_key('Z'));
     return result;
 }
 
@@ -58,7 +58,7 @@ PasteCase large_paste() {
     for (int index = 0; index < 100000; ++index) {
         auto code = static_cast<std::uint8_t>(32 + random() % 95);
         result.pasted += static_cast<char>(code);
-        result.keys.push_back(char_key(code));
+        result.keys.push_back(character_key(code));
     }
     return result;
 }
@@ -126,7 +126,7 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
     write_file(file, bytes);
     ASSERT_EQ(open_in_terminal(session, {}, FILE_NAME), "");
     EditModel model = open_model(bytes);
-    std::vector<HostKey> keys = {scan_key(SCAN_PGDN), char_key('r'), scan_key(SCAN_DOWN)};
+    std::vector<KeyString> keys = {scan_key(SCAN_PGDN), character_key('r'), scan_key(SCAN_DOWN)};
     apply_keys(model, keys);
     send_keys(session, keys);
     ASSERT_EQ(wait_for_model(session, model, file), "");
@@ -143,14 +143,14 @@ TEST(TerminalResized, NoticeWhileTooSmallThenThePageAgainAndNothingWritten) {
         // keys on after a resize given right after them; they must reach the editor while the
         // terminal is still small (their bytes: s, Right as ESC [ C or ESC O C, t).
         const long read_before = editor_bytes_read(session);
-        send_keys(session, {char_key('s'), scan_key(SCAN_RIGHT), char_key('t')});
+        send_keys(session, {character_key('s'), scan_key(SCAN_RIGHT), character_key('t')});
         EXPECT_TRUE(wait_until([&] { return editor_bytes_read(session) >= read_before + 5; }))
             << "the keys did not reach the editor";
         resize_window(session, 80, 25);
         EXPECT_EQ(wait_for_model(session, model, file), "");
     }
     // A key typed now lands where the model's cursor is: no dropped key moved it or wrote.
-    const std::vector<HostKey> last = {char_key('q')};
+    const std::vector<KeyString> last = {character_key('q')};
     apply_keys(model, last);
     send_keys(session, last);
     EXPECT_EQ(wait_for_model(session, model, file), "");

@@ -63,8 +63,8 @@ void begin_send(KeyCommand& command, const char* flag) {
 }
 
 // The tmux key for a key that is not an ASCII character; empty when there is none.
-std::string key_text(const HostKey& key) {
-    if (key.kind == HostKeyKind::CHARACTER) {
+std::string key_text(const KeyString& key) {
+    if (key.kind == KeyKind::CHARACTER) {
         for (const TypedCharacter& typed : TERMINAL_HIGH_CHARACTERS) {
             if (typed.code == key.code) {
                 return typed.utf8;
@@ -72,13 +72,13 @@ std::string key_text(const HostKey& key) {
         }
         return "";
     }
-    const char* name = key.kind == HostKeyKind::SCAN ? tmux_key_name(key.code) : nullptr;
+    const char* name = key.kind == KeyKind::SCAN ? tmux_key_name(key.code) : nullptr;
     return name == nullptr ? "" : name;
 }
 
 // Adds one key to the command line; a key no terminal sends fails the test.
-void add_key(KeyCommand& command, const HostKey& key) {
-    if (key.kind == HostKeyKind::CHARACTER && key.code < 128) {
+void add_key(KeyCommand& command, const KeyString& key) {
+    if (key.kind == KeyKind::CHARACTER && key.code < 128) {
         if (!command.hex_open) {
             begin_send(command, "-H");
             command.hex_open = true;
@@ -93,7 +93,7 @@ void add_key(KeyCommand& command, const HostKey& key) {
         ADD_FAILURE() << "no terminal key for " << describe_keys({key});
         return;
     }
-    begin_send(command, key.kind == HostKeyKind::CHARACTER ? "-l" : "");
+    begin_send(command, key.kind == KeyKind::CHARACTER ? "-l" : "");
     command.arguments.push_back(text);
 }
 
@@ -107,7 +107,7 @@ bool start_session(TmuxSession& session, const SessionOptions& options, std::str
     return true;
 }
 
-void send_keys(const TmuxSession& session, const std::vector<HostKey>& keys) {
+void send_keys(const TmuxSession& session, const std::vector<KeyString>& keys) {
     for (std::size_t first = 0; first < keys.size(); first += KEYS_PER_COMMAND) {
         KeyCommand command;
         for (std::size_t index = first; index < std::min(keys.size(), first + KEYS_PER_COMMAND);
@@ -151,7 +151,7 @@ std::string open_in_terminal(TmuxSession& session, SessionOptions options,
         return "no title screen (the editor: " + editor_end(session).value_or("still running") +
                "):\n" + screen_text(capture_screen(session)) + editor_errors(session);
     }
-    send_keys(session, {char_key('x')});
+    send_keys(session, {character_key('x')});
     return "";
 }
 
@@ -194,7 +194,7 @@ std::string end_after_report(TmuxSession& session) {
         if (std::optional<std::string> end = editor_end(session)) {
             return *end;
         }
-        send_keys(session, {char_key('x')});
+        send_keys(session, {character_key('x')});
         if (std::optional<std::string> end =
                 wait_for_end(session, std::chrono::milliseconds(1000))) {
             return *end;

@@ -39,7 +39,7 @@ struct SessionOptions {
 bool start_session(TmuxSession& session, const SessionOptions& options, std::string& reason);
 
 // Types decoded keys as a terminal sends them (characters, cursor and page keys, Alt keys).
-void send_keys(const TmuxSession& session, const std::vector<HostKey>& keys);
+void send_keys(const TmuxSession& session, const std::vector<KeyString>& keys);
 
 // The pane's screen and cursor now.
 TerminalScreen capture_screen(const TmuxSession& session);

@@ -37,11 +37,12 @@ TEST(Memcheck, WholeSessionIsClean) {
     ASSERT_EQ(open_in_terminal(session, options, FILE_NAME), "");
     EditModel model = open_model(bytes);
     ASSERT_EQ(wait_for_screen(session, model), "");
-    std::vector<HostKey> keys = typed_keys(150, 4);
-    keys.insert(keys.end(), {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C), scan_key(SCAN_ALT_N),
-                             char_key('6'), char_key('5'), char_key('\r'), scan_key(SCAN_CTRL_PGDN),
-                             scan_key(SCAN_ALT_B), scan_key(SCAN_PGUP), scan_key(SCAN_UP),
-                             scan_key(SCAN_RIGHT), char_key('q'), scan_key(SCAN_END)});
+    std::vector<KeyString> keys = typed_keys(150, 4);
+    keys.insert(keys.end(),
+                {scan_key(SCAN_PGDN), scan_key(SCAN_ALT_C), scan_key(SCAN_ALT_N),
+                 character_key('6'), character_key('5'), character_key('\r'),
+                 scan_key(SCAN_CTRL_PGDN), scan_key(SCAN_ALT_B), scan_key(SCAN_PGUP),
+                 scan_key(SCAN_UP), scan_key(SCAN_RIGHT), character_key('q'), scan_key(SCAN_END)});
     apply_keys(model, keys);
     send_keys(session, keys);
     EXPECT_EQ(wait_for_model(session, model, file), "");

@@ -18,15 +18,15 @@ void reset_program_state() {
 
 void type_text(std::string_view text) {
     for (unsigned char byte : text) {
-        memory_host().keys.push_back({HostKeyKind::CHARACTER, byte});
+        memory_host().keys.push_back({KeyKind::CHARACTER, byte});
     }
 }
 
 void type_scan(std::uint8_t scan) {
-    memory_host().keys.push_back({HostKeyKind::SCAN, scan});
+    memory_host().keys.push_back({KeyKind::SCAN, scan});
 }
 
-void type_key(HostKey key) {
+void type_key(KeyString key) {
     memory_host().keys.push_back(key);
 }
 
@@ -46,12 +46,12 @@ bool host_key_waiting() {
     return !memory_host().keys.empty();
 }
 
-HostKey host_read_key() {
+KeyString host_read_key() {
     MemoryHost& host = memory_host();
     if (host.keys.empty()) {
-        return {HostKeyKind::END_OF_INPUT, 0};
+        return {KeyKind::END_OF_INPUT, 0};
     }
-    HostKey key = host.keys.front();
+    KeyString key = host.keys.front();
     host.keys.pop_front();
     ++host.keys_read;
     return key;

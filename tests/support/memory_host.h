@@ -12,7 +12,7 @@
 #include "console/host.h"
 
 struct MemoryHost {
-    std::deque<HostKey> keys;
+    std::deque<KeyString> keys;
     std::string output;          // bytes written to the redirected standard output
     int presents = 0;            // how often the screen was brought up to date
     int discards = 0;            // how often typed-ahead keys were discarded
@@ -35,7 +35,7 @@ void type_text(std::string_view text);
 void type_scan(std::uint8_t scan);
 
 // Adds any decoded key.
-void type_key(HostKey key);
+void type_key(KeyString key);
 
 // The text of a screen row as its character codes (80 bytes).
 std::string screen_row(int row);
