@@ -377,6 +377,23 @@ TEST_F(GoTo, ThePageIsDrawnFromTheFileAsAPageKeyDrawsIt) {
     EXPECT_EQ(picture_row(2).substr(0, 21), file.substr(4080, 20) + "~");
 }
 
+// The go-to's page view leaves what it read for the page's last cell behind; none of it may be
+// taken for a key. Here the last cell and the byte after it are 00 21, the two bytes of
+// Alt-F: the key after the go-to must be typed, not taken as the find's answer.
+TEST_F(GoTo, NothingTheGoToDrawsIsReadAsAKey) {
+    std::string file = letters(4000);
+    file[1999] = '\0';
+    file[2000] = static_cast<char>(SCAN_ALT_F);
+    open_edit_file("G.BIN", file);
+    restart_page(edit_state(), edit_state().key_buffer);
+    type_keys("<A-g>5<ret>Z");
+    run_until_exit([] { editing_loop(edit_state()); });
+    const EditState& state = edit_state();
+    EXPECT_EQ(read_file(dir / "G.BIN"), file.substr(0, 5) + "Z" + file.substr(6));
+    EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), 7);
+    EXPECT_FALSE(console().information_asking);
+}
+
 class ReadOnly : public EditorTest {};
 
 TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {

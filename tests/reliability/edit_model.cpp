@@ -1,5 +1,6 @@
 // The model of the editing rules: its own small implementation of the key tests, the page
-// view, byte entry, block fill and decimal code entry, and of where the two cursors end up.
+// view, byte entry, block fill, decimal code entry, the go-to and the find, and of where the
+// two cursors end up.
 //
 // Positions are 1-based: cell (r, c) of page p is position (p - 1) * 2000 + (r - 1) * 80 + c,
 // byte position p is file[p - 1]. Bytes past the end of the file read as 0. The model follows
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 namespace {
 
@@ -219,6 +221,134 @@ int code_character(const KeyString& key) {
     return key.kind == KeyKind::SCAN || key.kind == KeyKind::BREAK ? 0 : -1;
 }
 
+// The page of a file position drawn as a page key draws it, then both cursors on its cell. A
+// page with a cell the 32-bit positions cannot reach is refused and nothing moves.
+void go_to_position(EditModel& model, std::int64_t position) {
+    const std::int64_t first = position - (position - 1) % MODEL_PAGE_BYTES;
+    const bool stops_on_page =
+        model.known_length >= first && model.known_length < first + MODEL_PAGE_BYTES;
+    const std::int64_t last_drawn = stops_on_page ? model.known_length : first + 1999;
+    if (last_drawn > MODEL_LARGEST_POSITION) {
+        return;
+    }
+    model.page = (position - 1) / MODEL_PAGE_BYTES + 1;
+    restart_page(model);
+    model.row = static_cast<int>((position - first) / MODEL_COLS) + 1;
+    model.col = static_cast<int>((position - first) % MODEL_COLS) + 1;
+    model.text_row = model.row;
+    model.text_col = model.col;
+}
+
+// The value of decimal digits or of hex digits after 0x; nothing for any other text.
+std::optional<std::int64_t> offset_number(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (char c : digits) {
+        const char lower = static_cast<char>(c | 0x20);
+        if (c >= '0' && c <= '9') {
+            value = value * (hex ? 16 : 10) + (c - '0');
+        } else if (hex && lower >= 'a' && lower <= 'f') {
+            value = value * 16 + (lower - 'a' + 10);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+// Enter after Alt-G: an offset from 0, "+N" or "-N" from the cursor's offset; a word that is
+// no offset, one before the start and one past the largest move nothing.
+void finish_go_to(EditModel& model) {
+    std::string word = model.answer;
+    word.erase(0, word.find_first_not_of(' '));
+    word.erase(word.find_last_not_of(' ') + 1);
+    int sign = 0;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+        sign = word[0] == '+' ? 1 : -1;
+        word.erase(0, 1);
+    }
+    const std::optional<std::int64_t> number = offset_number(word);
+    if (!number) {
+        return;
+    }
+    const std::int64_t offset =
+        sign == 0 ? *number : position_of(model, model.row, model.col) - 1 + sign * *number;
+    if (offset >= 0 && offset < MODEL_LARGEST_POSITION) {
+        go_to_position(model, offset + 1);
+    }
+}
+
+// The bytes a find answer names: "#" and pairs of hex digits (blanks between them) for bytes,
+// any other answer its characters; nothing when the hex is not whole.
+std::optional<std::string> find_bytes_of(const std::string& answer) {
+    if (answer.empty() || answer[0] != '#') {
+        return answer;
+    }
+    std::string digits;
+    for (char c : answer.substr(1)) {
+        if (c != ' ') {
+            digits += c;
+        }
+    }
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < digits.size(); at += 2) {
+        const std::optional<std::int64_t> value = offset_number("0x" + digits.substr(at, 2));
+        if (!value) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(*value);
+    }
+    if (digits.empty() || digits.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Enter after Alt-F: the first match that starts after the cursor's byte and lies wholly in the
+// file; an empty answer looks for the bytes of the last find again.
+void finish_find(EditModel& model) {
+    const std::optional<std::string> bytes = find_bytes_of(model.answer);
+    if (!bytes) {
+        return;
+    }
+    if (!bytes->empty()) {
+        model.find_pattern = *bytes;
+    }
+    if (model.find_pattern.empty()) {
+        return;
+    }
+    const auto from = static_cast<std::size_t>(position_of(model, model.row, model.col));
+    const std::size_t found = model.file.find(model.find_pattern, from);
+    if (found != std::string::npos) {
+        go_to_position(model, static_cast<std::int64_t>(found) + 1);
+    }
+}
+
+// A key while a question is asked: characters go into the answer (Backspace takes one back),
+// Enter answers, Esc cancels, and keys without a character do nothing.
+void answer_key(EditModel& model, const KeyString& key) {
+    if (key.kind != KeyKind::CHARACTER) {
+        return;
+    }
+    if (key.code == '\r') {
+        const ModelQuestion question = model.question;
+        model.question = ModelQuestion::NONE;
+        question == ModelQuestion::GO_TO ? finish_go_to(model) : finish_find(model);
+    } else if (key.code == 27) {
+        model.question = ModelQuestion::NONE;
+    } else if (key.code == 8) {
+        if (!model.answer.empty()) {
+            model.answer.pop_back();
+        }
+    } else if (model.answer.size() < 200) {
+        model.answer += static_cast<char>(key.code);
+    }
+}
+
 // The key tests for a recognised key without a character; keys without a test do nothing.
 void apply_scan(EditModel& model, std::uint8_t scan) {
     switch (scan) {
@@ -252,6 +382,11 @@ void apply_scan(EditModel& model, std::uint8_t scan) {
         model.reading_code = true;
         model.code_text.clear();
         return;
+    case SCAN_ALT_G:
+    case SCAN_ALT_F:
+        model.question = scan == SCAN_ALT_G ? ModelQuestion::GO_TO : ModelQuestion::FIND;
+        model.answer.clear();
+        return;
     default:
         break;
     }
@@ -284,7 +419,9 @@ void apply_key(EditModel& model, const KeyString& key) {
     if (model.end != ModelEnd::RUNNING) {
         return;
     }
-    if (model.reading_code) {
+    if (model.question != ModelQuestion::NONE) {
+        answer_key(model, key);
+    } else if (model.reading_code) {
         int c = code_character(key);
         if (c == '\r') {
             finish_code(model);

@@ -3,6 +3,8 @@
 // The model holds the file's bytes, the page, the editor's cursor, known_length and its own
 // 80 x 25 screen (code and attribute per cell, row r column c at index (r-1)*80 + (c-1)) with
 // the text cursor (column 81 is the pending wrap). Keys are the decoded keys the editor sees.
+// The go-to (Alt-G) and the find (Alt-F) are modelled as far as they move the page and the
+// cursors; what they say on the information line is not.
 // A failing write (a full medium, a file that may only be read) and a position beyond 32 bits
 // end the model the way the program ends: the report written as a teletype at the text cursor,
 // then "Hit any key to return to system". Report cells whose text is the call site are marked,
@@ -32,6 +34,9 @@ struct ModelCell {
 
 enum class ModelEnd { RUNNING, ENDED, FAILED };
 
+// A question being answered on the information line.
+enum class ModelQuestion { NONE, GO_TO, FIND };
+
 struct EditModel {
     std::string file;
     std::int64_t page = 1;
@@ -48,6 +53,11 @@ struct EditModel {
     // Decimal code entry in progress after Alt-N, with the characters typed so far.
     bool reading_code = false;
     std::string code_text;
+    // A go-to or a find being asked, with the answer typed so far, and the bytes the last find
+    // looked for.
+    ModelQuestion question = ModelQuestion::NONE;
+    std::string answer;
+    std::string find_pattern;
     ModelEnd end = ModelEnd::RUNNING;
     std::string message; // the failure's message when end is FAILED
 };

@@ -2,7 +2,8 @@
 //
 // The generator draws user steps with fixed weights: typed characters (often in bursts that
 // cross rows and pages), the four cursor keys, PgUp, PgDn, Ctrl-PgDn, Alt-C, Alt-B, Alt-N with
-// a valid code, and keys that the editor ignores. Shrinking is the classic ddmin over actions.
+// a valid code, Alt-G and Alt-F with their answers, and keys that the editor ignores. Shrinking is
+// the classic ddmin over actions.
 #include "key_script.h"
 
 #include <algorithm>
@@ -34,11 +35,13 @@ constexpr std::array SCAN_NAMES = {
     ScanName{SCAN_ALT_C, "Alt-C", "M-c"},
     ScanName{SCAN_ALT_B, "Alt-B", "M-b"},
     ScanName{SCAN_ALT_N, "Alt-N", "M-n"},
+    ScanName{SCAN_ALT_G, "Alt-G", "M-g"},
+    ScanName{SCAN_ALT_F, "Alt-F", "M-f"},
     ScanName{SCAN_HOME, "Home", "Home"},
     ScanName{SCAN_F1, "F1", "F1"},
     ScanName{SCAN_INS, "Ins", "IC"},
     ScanName{SCAN_DEL, "Del", "DC"},
-    ScanName{45, "Alt-X", "M-x"},
+    ScanName{SCAN_ALT_X, "Alt-X", "M-x"},
 };
 
 // The row of the table for a scan code, nullptr when it has none.
@@ -52,7 +55,8 @@ const ScanName* scan_name(std::uint8_t scan) {
 }
 
 // Keys the editor has no test for: they must change nothing.
-constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_INS, SCAN_DEL, 45};
+constexpr std::array<std::uint8_t, 5> IGNORED_SCANS = {SCAN_HOME, SCAN_F1, SCAN_INS, SCAN_DEL,
+                                                       SCAN_ALT_X};
 
 // Character codes a terminal types without ambiguity: everything but 0, Esc and DEL, which
 // some terminals send for Backspace.
@@ -101,6 +105,57 @@ KeyAction random_code_entry(std::mt19937_64& random) {
     return action;
 }
 
+// The keys of a question's answer, then Enter; sometimes a character typed and taken back, and
+// in scripts that may hold a lone Esc sometimes Esc instead of Enter.
+KeyAction answered(std::uint8_t question, const std::string& answer, std::mt19937_64& random,
+                   KeyRange range) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    KeyAction action = {scan_key(question)};
+    for (char c : answer) {
+        action.push_back(character_key(static_cast<std::uint8_t>(c)));
+    }
+    if (percent(random) < 10) {
+        action.push_back(character_key('7'));
+        action.push_back(character_key(CODE_BACKSPACE));
+    }
+    const bool cancel = range == KeyRange::ALL && percent(random) < 10;
+    action.push_back(character_key(cancel ? CODE_ESC : CODE_ENTER));
+    return action;
+}
+
+// Alt-G and an offset: mostly on the first pages, in decimal or hex, from the start or from the
+// cursor; sometimes one that is no offset or lies before the start.
+KeyAction random_go_to(std::mt19937_64& random, KeyRange range) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    const int offset = std::uniform_int_distribution<int>(0, 12000)(random);
+    const int shape = percent(random);
+    char text[32];
+    if (shape < 35) {
+        std::snprintf(text, sizeof text, "%d", offset);
+    } else if (shape < 55) {
+        std::snprintf(text, sizeof text, "0x%X", offset);
+    } else if (shape < 85) {
+        std::snprintf(text, sizeof text, "%c%d", percent(random) < 50 ? '+' : '-', offset % 2500);
+    } else if (shape < 92) {
+        std::snprintf(text, sizeof text, "%dz", offset);
+    } else {
+        std::snprintf(text, sizeof text, "-%d", offset + 20000);
+    }
+    return answered(SCAN_ALT_G, text, random, range);
+}
+
+// Alt-F and what to find: bytes that files of the scripts often hold, a printable character,
+// the last bytes again (an empty answer) or a hex answer that names no bytes.
+KeyAction random_find(std::mt19937_64& random, KeyRange range) {
+    constexpr std::array<const char*, 6> ANSWERS = {"#00", "#FF", "#00 00", "0", "", "#0"};
+    const auto pick = std::uniform_int_distribution<std::size_t>(0, ANSWERS.size())(random);
+    if (pick == ANSWERS.size()) {
+        const auto c = static_cast<char>(std::uniform_int_distribution<int>(33, 126)(random));
+        return answered(SCAN_ALT_F, std::string(1, c), random, range);
+    }
+    return answered(SCAN_ALT_F, ANSWERS[pick], random, range);
+}
+
 } // namespace
 
 // Code page 437 positions of a few letters and signs, as the PC character set defines them.
@@ -116,10 +171,13 @@ const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS = {{
 }};
 
 // Step kinds and their weights: characters, Up, Down, Left, Right, PgUp, PgDn, Ctrl-PgDn,
-// Alt-C, Alt-B, Alt-N, an ignored key.
+// Alt-C, Alt-B, Alt-N, an ignored key, and in-process only Alt-G and Alt-F, whose message at
+// exactly 25 rows would cover the terminal's last row.
 std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range) {
     std::mt19937_64 random(seed);
-    std::discrete_distribution<int> step({80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5});
+    const double questions = range == KeyRange::ALL ? 4 : 0;
+    std::discrete_distribution<int> step(
+        {80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5, questions, questions});
     constexpr std::array<std::uint8_t, 10> STEP_SCANS = {
         SCAN_UP,   SCAN_DOWN,      SCAN_LEFT,  SCAN_RIGHT, SCAN_PGUP,
         SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_C, SCAN_ALT_B, SCAN_ALT_N};
@@ -134,6 +192,10 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
             }
         } else if (kind == 10) {
             actions.push_back(random_code_entry(random));
+        } else if (kind == 12) {
+            actions.push_back(random_go_to(random, range));
+        } else if (kind == 13) {
+            actions.push_back(random_find(random, range));
         } else if (kind == 11) {
             actions.push_back({scan_key(IGNORED_SCANS[std::uniform_int_distribution<std::size_t>(
                 0, IGNORED_SCANS.size() - 1)(random)])});

@@ -166,4 +166,21 @@ TEST(ScriptedEditing, EdgeCasesAgreeWithTheModel) {
     }
 }
 
+// The go-to draws a page whose last cell and the byte after it are 00 21, the bytes of Alt-F:
+// the key typed after it is a byte entered, as the model has it, not the find's answer.
+TEST(ScriptedEditing, AGoToOntoAPageEndingInTheBytesOfAKeyStillTakesTheNextKey) {
+    std::string bytes = random_file_bytes(4000, 4000);
+    bytes[1999] = '\0';
+    bytes[2000] = static_cast<char>(SCAN_ALT_F);
+    const std::vector<KeyString> keys = {scan_key(SCAN_ALT_G), character_key('5'),
+                                         character_key('\r'), character_key('Z')};
+    InProcessRun run;
+    start_in_process(run, bytes);
+    EditModel model = open_model(bytes);
+    apply_keys(model, keys);
+    type_in_process(run, keys);
+    EXPECT_EQ(in_process_difference(run, model), "") << describe_keys(keys);
+    EXPECT_EQ(read_file(run.file)[5], 'Z');
+}
+
 } // namespace
