@@ -98,5 +98,12 @@ function(quorvel_program name)
                                                ${QUORVEL_NO_RUNTIME_OPTIONS})
         target_link_options(${name} PRIVATE -Wl,--as-needed $<$<CONFIG:Release>:-Wl,--gc-sections>)
     endif()
+    # The compilers' and run-time objects' version notes (.comment) serve nothing at run time;
+    # Debian strips them from its packages' programs, as this does from the release build's.
+    if(CMAKE_OBJCOPY)
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND "$<$<CONFIG:Release>:${CMAKE_OBJCOPY};--remove-section=.comment;$<TARGET_FILE:${name}>>"
+            COMMAND_EXPAND_LISTS VERBATIM)
+    endif()
     quorvel_warnings(${name})
 endfunction()

@@ -74,7 +74,7 @@ struct LoopDevice {
     }
     ~LoopDevice() {
         if (!name.empty()) {
-            std::system(("losetup -d " + name).c_str());
+            EXPECT_EQ(std::system(("losetup -d " + name).c_str()), 0) << "losetup -d " << name;
         }
     }
     LoopDevice(const LoopDevice&) = delete;
