@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "system/channel.h"
 
 // Writes and marks every cell of the page, then makes the page's end the known length. The
@@ -18,6 +19,8 @@
 void fill_page(EditState& state, int fill_byte) {
     int colour = fill_byte == 0 ? BLUE : GREEN;
     state.key_buffer = std::string(1, static_cast<char>(fill_byte));
+    note_change(state, ChangeKind::PAGE_FILL, page_position(state.page, 1, 1),
+                std::string(PAGE_BYTES, static_cast<char>(fill_byte)));
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int col = 1; col <= SCREEN_COLS; ++col) {
             std::int64_t position = page_position(state.page, row, col);

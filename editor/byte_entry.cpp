@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 #include "system/channel.h"
 
 namespace {
@@ -38,7 +39,9 @@ bool advance_cursor(EditState& state) {
 void enter_byte(EditState& state) {
     assert(state.key_buffer.size() == 1);
     std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
-    write_at(EDIT_CHANNEL, channel_position(position), state.key_buffer);
+    const std::int32_t at = channel_position(position);
+    note_change(state, ChangeKind::BYTES, at, state.key_buffer);
+    write_at(EDIT_CHANNEL, at, state.key_buffer);
     note_written_byte(state, position, static_cast<unsigned char>(state.key_buffer[0]));
     draw_byte(state.cursor_row, state.cursor_col, static_cast<unsigned char>(state.key_buffer[0]));
     if (advance_cursor(state)) {

@@ -9,6 +9,9 @@
 #include <source_location>
 #include <string>
 
+#include "editor/change_record.h"
+#include "editor/find_scan.h"
+
 constexpr int PAGE_BYTES = 2000;
 constexpr int EDIT_CHANNEL = 1;
 constexpr int BLUE = 1;
@@ -38,11 +41,13 @@ struct EditState {
     // information line until the next key; empty when nothing.
     std::string line_message;
     // The bytes the last find looked for, which a find with an empty answer looks for again.
-    std::string find_pattern;
+    FindPattern find_pattern;
     // What became of the file's name, taken with the length each time the line is drawn: empty
     // while the name leads to the open file, "deleted" or "replaced" once another program
     // deleted it or renamed a file over it (the open file is still written).
     std::string name_standing;
+    // The changes of this run, for undo and redo.
+    ChangeRecord changes;
 };
 
 // Notes a byte written at a file position for the information line.

@@ -16,6 +16,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/navigation.h"
+#include "editor/undo.h"
 #include "system/channel.h"
 #include "system/failure.h"
 
@@ -133,6 +134,9 @@ constexpr std::array KEY_TESTS = {
             .writes = true},
     KeyTest{.key = scan_key(SCAN_ALT_G), .action = go_to_offset, .then = END_PASS},
     KeyTest{.key = scan_key(SCAN_ALT_F), .action = find_bytes, .then = END_PASS},
+    KeyTest{.key = scan_key(SCAN_ALT_P), .action = find_bytes_backwards, .then = END_PASS},
+    KeyTest{.key = scan_key(SCAN_ALT_U), .action = undo_change, .then = END_PASS, .writes = true},
+    KeyTest{.key = scan_key(SCAN_ALT_R), .action = redo_change, .then = END_PASS, .writes = true},
 };
 
 bool matches(const KeyTest& test, KeyString key) {

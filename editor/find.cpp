@@ -1,47 +1,32 @@
-// The find (Alt-F): bytes looked for from the byte after the editor's cursor to the end of the
-// file as it is on disk.
+// The find (Alt-F forwards, Alt-P backwards): bytes looked for from the byte after the editor's
+// cursor to the end of the file as it is on disk and then on from the start up to the cursor, or
+// from the byte before the cursor back to the start and then on from the end.
 //
-// The file is read in blocks of FIND_BLOCK bytes into one buffer, and the last bytes of the
-// block before (one fewer than the pattern has) are kept, so that a match across two reads is
-// found and nothing more of the file is held. Each block is scanned where it was read, with
-// memchr for the pattern's byte that the first block holds least often and a compare at each
-// of its places (memmem where that byte proves common). A search
-// that takes a while tells its progress on the information line and stops on Esc; other keys typed
-// meanwhile are dropped. There is no wrap to the start: past the end the line says "not found".
-#include <string.h>
+// The search reads the file in blocks of FIND_BLOCK bytes into one buffer (find_scan.h), so that
+// nothing more of the file is held. A search that takes a while tells its progress on the
+// information line and stops on Esc; other keys typed meanwhile are dropped. A match found only
+// after the search went round says "wrapped"; one on a page the editor cannot draw is told and
+// nothing moves.
 #include <time.h>
 
 #include <algorithm>
-#include <array>
 #include <cinttypes>
 #include <cstdio>
-#include <span>
 #include <string>
 
 #include "console/keyboard.h"
 #include "console/question_line.h"
 #include "console/screen.h"
 #include "editor/edit_state.h"
+#include "editor/find_scan.h"
 #include "editor/navigation.h"
 #include "system/channel.h"
 
 namespace {
 
 constexpr std::size_t FIND_BLOCK = std::size_t{1} << 18;
-// The block starts on a cache line: the kernel copies into such memory several times faster.
-constexpr std::size_t BLOCK_ALIGNMENT = 64;
-// Past this many false candidates per byte scanned, a block is left to memmem.
-constexpr std::size_t CANDIDATES_PER_MEMMEM = 64;
 constexpr std::int64_t QUIET_NS = 200'000'000;    // no progress shown for a shorter search
 constexpr std::int64_t PROGRESS_NS = 100'000'000; // the progress shown at most this often
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
 
 std::int64_t monotonic_ns() {
     struct timespec now {};
@@ -58,165 +43,78 @@ bool escape_pressed() {
     return escape;
 }
 
-// Runs the find to its end, telling the progress and stopping on Esc; whether it ran to its end.
-bool run_find(FindScan& scan, FindProgress& progress) {
-    const std::int64_t start = monotonic_ns();
-    std::int64_t shown_at = 0;
-    for (progress = find_step(scan); progress == FindProgress::GOING; progress = find_step(scan)) {
-        const std::int64_t now = monotonic_ns();
-        if (now - start >= QUIET_NS && now - shown_at >= PROGRESS_NS) {
-            show_find_progress(scan);
-            shown_at = now;
-        }
-        if (escape_pressed()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The index in the pattern of the byte that the block holds least often: memchr skips fastest
-// to its places, and the fewest of them need comparing.
-std::size_t rarest_index(std::string_view pattern, std::string_view block) {
-    std::array<std::size_t, 256> counts = {};
-    for (unsigned char byte : block) {
-        ++counts[byte];
-    }
-    std::size_t rarest = 0;
-    for (std::size_t index = 1; index < pattern.size(); ++index) {
-        if (counts[static_cast<unsigned char>(pattern[index])] <
-            counts[static_cast<unsigned char>(pattern[rarest])]) {
-            rarest = index;
-        }
-    }
-    return rarest;
-}
-
-// The first match of the pattern in the data: memchr to each place of its rarest byte, then
-// a compare; where that byte turns out to be common, memmem for the rest.
-const char* search_bytes(std::string_view data, std::string_view pattern, std::size_t rare_index) {
-    const std::size_t length = pattern.size();
-    if (data.size() < length) {
-        return nullptr;
-    }
-    const char rare = pattern[rare_index];
-    const char* const first = data.data();
-    const char* const last_start = first + (data.size() - length);
-    std::size_t allowed = data.size() / CANDIDATES_PER_MEMMEM + 1;
-    for (const char* start = first; start <= last_start;) {
-        const auto* hit = static_cast<const char*>(
-            memchr(start + rare_index, rare, static_cast<std::size_t>(last_start - start) + 1));
-        if (hit == nullptr) {
-            return nullptr;
-        }
-        const char* const candidate = hit - rare_index;
-        if (memcmp(candidate, pattern.data(), length) == 0) {
-            return candidate;
-        }
-        start = candidate + 1;
-        if (--allowed == 0) {
-            return static_cast<const char*>(
-                memmem(start, static_cast<std::size_t>(first + data.size() - start), pattern.data(),
-                       length));
-        }
-    }
-    return nullptr;
-}
-
-// The block's place in the scan's storage: its first cache line boundary.
-std::span<char> block_of(FindScan& scan, std::size_t size) {
-    const auto address = reinterpret_cast<std::uintptr_t>(scan.storage.data());
-    const std::size_t skip = (BLOCK_ALIGNMENT - address % BLOCK_ALIGNMENT) % BLOCK_ALIGNMENT;
-    return std::span<char>(scan.storage.data() + skip, size);
-}
-
-} // namespace
-
-FindAnswer read_find_answer(std::string_view answer) {
-    if (answer.empty() || answer[0] != '#') {
-        return {std::string(answer), ""};
-    }
-    std::string digits;
-    for (char c : answer.substr(1)) {
-        if (c == ' ') {
-            continue;
-        }
-        if (hex_digit(c) < 0) {
-            return {"", "after # only hex digits"};
-        }
-        digits += c;
-    }
-    if (digits.empty() || digits.size() % 2 != 0) {
-        return {"", "after # two hex digits a byte"};
-    }
-    std::string bytes;
-    for (std::size_t at = 0; at < digits.size(); at += 2) {
-        bytes += static_cast<char>(hex_digit(digits[at]) * 16 + hex_digit(digits[at + 1]));
-    }
-    return {bytes, ""};
-}
-
-FindScan start_find(int channel, std::string pattern, std::int64_t first, std::int64_t last,
-                    std::size_t block_size) {
+// A whole find: the part from the cursor to the end (or the start, backwards) and the part that
+// goes on round to the cursor, with how long both are together for the progress.
+struct FindRound {
     FindScan scan;
-    scan.channel = channel;
-    scan.pattern = std::move(pattern);
-    scan.first = first;
-    scan.next = first;
-    scan.last = last;
-    scan.block_size = std::max<std::size_t>(block_size, 1);
-    scan.storage.assign(scan.block_size + BLOCK_ALIGNMENT, '\0');
-    return scan;
+    std::int64_t wrap_low = 0;
+    std::int64_t wrap_high = 0;
+    bool wrapped = false;
+    std::int64_t started = 0;  // when the search began (monotonic_ns)
+    std::int64_t shown_at = 0; // when the progress was last shown
+    std::int64_t total = 0;
+};
+
+// The round of a find from the editor's cursor at `cursor` through a file of `length` bytes.
+// Forwards, a match starts after the cursor, then at or before it; backwards, before it, then at
+// or after it.
+FindRound start_round(const FindPattern& pattern, FindDirection direction, std::int64_t cursor,
+                      std::int64_t length) {
+    const auto reach = static_cast<std::int64_t>(pattern.bytes.size()) - 1;
+    FindRound round;
+    if (direction == FindDirection::FORWARD) {
+        round.scan = start_find(EDIT_CHANNEL, pattern, direction, cursor + 1, length, FIND_BLOCK);
+        round.wrap_low = 1;
+        round.wrap_high = std::min(length, cursor + reach);
+    } else {
+        round.scan = start_find(EDIT_CHANNEL, pattern, direction, 1,
+                                std::min(length, cursor - 1 + reach), FIND_BLOCK);
+        round.wrap_low = cursor;
+        round.wrap_high = length;
+    }
+    round.total = std::max<std::int64_t>(0, round.scan.high - round.scan.low + 1) +
+                  std::max<std::int64_t>(0, round.wrap_high - round.wrap_low + 1);
+    round.started = monotonic_ns();
+    return round;
 }
 
-// Positions before next end in the kept bytes; a match that starts among them is looked for in
-// them and the start of the new block, then the block is scanned where it lies.
-FindProgress find_step(FindScan& scan) {
-    const std::size_t length = scan.pattern.size();
-    if (scan.next > scan.last || length == 0) {
-        return FindProgress::NOT_FOUND;
-    }
-    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(scan.block_size), scan.last - scan.next + 1));
-    const std::span<char> read = block_of(scan, size);
-    read_block_at(scan.channel, static_cast<std::int32_t>(scan.next), read);
-    scan.block = std::string_view(read.data(), read.size());
-    if (scan.rare_index < 0) {
-        scan.rare_index = static_cast<int>(rarest_index(scan.pattern, scan.block));
-    }
-    const auto rare_index = static_cast<std::size_t>(scan.rare_index);
-    if (!scan.kept.empty()) {
-        const std::string seam = scan.kept + std::string(scan.block.substr(0, length - 1));
-        if (const char* match = search_bytes(seam, scan.pattern, rare_index)) {
-            scan.found =
-                scan.next - static_cast<std::int64_t>(scan.kept.size()) + (match - seam.data());
-            return FindProgress::FOUND;
+// The positions the round has passed, both parts together.
+std::int64_t round_done(const FindRound& round) {
+    const std::int64_t first_part =
+        round.wrapped
+            ? std::max<std::int64_t>(0, round.total - (round.wrap_high - round.wrap_low + 1))
+            : 0;
+    return first_part + positions_scanned(round.scan);
+}
+
+// Runs the round to a match or its end, telling the progress and stopping on Esc; whether it ran
+// to its end. After it, the scan tells where a match is.
+bool run_round(FindRound& round, FindProgress& progress) {
+    for (;;) {
+        for (progress = find_step(round.scan); progress == FindProgress::GOING;
+             progress = find_step(round.scan)) {
+            const std::int64_t now = monotonic_ns();
+            if (now - round.started >= QUIET_NS && now - round.shown_at >= PROGRESS_NS) {
+                show_find_progress(round_done(round), round.total);
+                round.shown_at = now;
+            }
+            if (escape_pressed()) {
+                return false;
+            }
         }
+        if (progress == FindProgress::FOUND || round.wrapped) {
+            return true;
+        }
+        round.wrapped = true;
+        round.scan = start_find(EDIT_CHANNEL, std::move(round.scan.pattern), round.scan.direction,
+                                round.wrap_low, round.wrap_high, FIND_BLOCK);
     }
-    if (const char* match = search_bytes(scan.block, scan.pattern, rare_index)) {
-        scan.found = scan.next + (match - scan.block.data());
-        return FindProgress::FOUND;
-    }
-    scan.next += static_cast<std::int64_t>(size);
-    scan.kept += scan.block.substr(size - std::min(size, length - 1));
-    scan.kept.erase(0, scan.kept.size() - std::min(scan.kept.size(), length - 1));
-    return scan.next > scan.last ? FindProgress::NOT_FOUND : FindProgress::GOING;
 }
 
-// Marked as an answer, so that a terminal of exactly 25 rows, which has no information line,
-// shows it over its last row: without it a long search there looks like a hang.
-void show_find_progress(const FindScan& scan) {
-    const std::int64_t total = std::max<std::int64_t>(1, scan.last - scan.first + 1);
-    const std::int64_t done = std::clamp<std::int64_t>(scan.next - scan.first, 0, total);
-    char text[48];
-    std::snprintf(text, sizeof text, "finding %" PRId64 "%%  Esc stops", done * 100 / total);
-    set_information_line(text);
-    mark_information_answer();
-    present_screen();
-}
-
-void find_bytes(EditState& state) {
-    const std::optional<std::string> answer = ask_on_information_line("find (text, or #hex): ");
+// Asks for what to find (an empty answer finds the last bytes again) and goes to the match that
+// a round from the editor's cursor meets first.
+void find_round(EditState& state, FindDirection direction, std::string_view question) {
+    const std::optional<std::string> answer = ask_on_information_line(question);
     if (!answer) {
         return;
     }
@@ -225,21 +123,20 @@ void find_bytes(EditState& state) {
         state.line_message = found.error;
         return;
     }
-    if (!found.bytes.empty()) {
-        state.find_pattern = found.bytes;
+    if (!found.pattern.bytes.empty()) {
+        state.find_pattern = found.pattern;
     }
-    if (state.find_pattern.empty()) {
+    if (state.find_pattern.bytes.empty()) {
         state.line_message = "nothing to find yet";
         return;
     }
-    const std::int64_t first = page_position(state.page, state.cursor_row, state.cursor_col) + 1;
-    const std::int64_t last = file_length(EDIT_CHANNEL);
-    FindScan scan = start_find(EDIT_CHANNEL, state.find_pattern, first, last, FIND_BLOCK);
+    const std::int64_t cursor = page_position(state.page, state.cursor_row, state.cursor_col);
+    FindRound round = start_round(state.find_pattern, direction, cursor, file_length(EDIT_CHANNEL));
     FindProgress progress = FindProgress::NOT_FOUND;
-    if (!run_find(scan, progress)) {
-        char text[64];
+    char text[80];
+    if (!run_round(round, progress)) {
         std::snprintf(text, sizeof text, "find stopped at offset 0x%" PRIX64,
-                      static_cast<std::uint64_t>(scan.next - 1));
+                      static_cast<std::uint64_t>(round.scan.next - 1));
         state.line_message = text;
         return;
     }
@@ -247,5 +144,36 @@ void find_bytes(EditState& state) {
         state.line_message = "not found";
         return;
     }
-    go_to_position(state, scan.found);
+    if (!position_can_be_shown(round.scan.found, state.known_length)) {
+        std::snprintf(text, sizeof text, "found at 0x%" PRIX64 " past the largest offset",
+                      static_cast<std::uint64_t>(round.scan.found - 1));
+        state.line_message = text;
+        return;
+    }
+    go_to_position(state, round.scan.found);
+    if (round.wrapped) {
+        state.line_message = "wrapped";
+    }
+}
+
+} // namespace
+
+// Marked as an answer, so that a terminal of exactly 25 rows, which has no information line,
+// shows it over its last row: without it a long search there looks like a hang.
+void show_find_progress(std::int64_t done, std::int64_t total) {
+    total = std::max<std::int64_t>(1, total);
+    done = std::clamp<std::int64_t>(done, 0, total);
+    char text[48];
+    std::snprintf(text, sizeof text, "finding %" PRId64 "%%  Esc stops", done * 100 / total);
+    set_information_line(text);
+    mark_information_answer();
+    present_screen();
+}
+
+void find_bytes(EditState& state) {
+    find_round(state, FindDirection::FORWARD, "find (text, or #hex): ");
+}
+
+void find_bytes_backwards(EditState& state) {
+    find_round(state, FindDirection::BACKWARD, "find backwards (text, or #hex): ");
 }

@@ -7,7 +7,8 @@
 // look, the byte there with its glyph or "end of file" past the file's length on disk, that
 // length ("file deleted" or "file replaced" instead once another program deleted the name or
 // renamed a file over it), and the file name as opened (which loses its beginning before it
-// goes). A message of
+// goes), and how many changes of the run are in effect ("3 changes", the first part to go
+// when the line is short; none under -R). A message of
 // a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
 // outcome line and the name instead.
 #include <charconv>
@@ -19,6 +20,7 @@
 #include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/undo.h"
 
 namespace {
 
@@ -99,6 +101,9 @@ InformationParts information_parts(const EditState& state) {
     }
     line.name_part = static_cast<int>(line.parts.size());
     line.parts.push_back(state.file_name);
+    if (!state.read_only) {
+        line.parts.push_back(change_count_text(changes_in_effect(state.changes)));
+    }
     return line;
 }
 

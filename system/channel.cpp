@@ -239,11 +239,11 @@ void read_at(int number, std::int32_t position, std::string& buffer, std::source
 }
 
 // One positioned read; what the file does not have becomes zero bytes.
-void read_block_at(int number, std::int32_t position, std::span<char> buffer,
-                   std::source_location site) {
+std::size_t read_block_at(int number, std::int32_t position, std::span<char> buffer,
+                          std::source_location site) {
     DataChannel* const found = transfer_channel(number, position, buffer.size(), site);
     if (found == nullptr) {
-        return;
+        return 0;
     }
     DataChannel& channel = *found;
     ssize_t count = -1;
@@ -260,6 +260,7 @@ void read_block_at(int number, std::int32_t position, std::span<char> buffer,
     }
     std::fill(buffer.begin() + count, buffer.end(), '\0');
     channel.offset = offset_after(position, count);
+    return static_cast<std::size_t>(count);
 }
 
 // One positioned write; a full medium releases the channel before the failure.
@@ -293,6 +294,19 @@ void write_at(int number, std::int32_t position, const std::string& buffer,
     channel.offset = offset_after(position, count);
     if (static_cast<std::size_t>(count) < buffer.size()) {
         fail_full(number, site);
+    }
+}
+
+// Only a file that a write lengthened is cut, so its handle takes writes.
+void cut_file(int number, std::int32_t length, std::source_location site) {
+    DataChannel& channel = open_channel(number, site);
+    int result = -1;
+    do {
+        end_if_signalled();
+        result = ftruncate(channel.handle, off_t{length});
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        raise_failure(transfer_failure(errno, channel.is_device), site);
     }
 }
 

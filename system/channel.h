@@ -65,13 +65,19 @@ std::int32_t file_length(int number, std::source_location site = std::source_loc
 void read_at(int number, std::int32_t position, std::string& buffer,
              std::source_location site = std::source_location::current());
 
-// The same into memory of the caller's (a large block, placed where the copy is fastest).
-void read_block_at(int number, std::int32_t position, std::span<char> buffer,
-                   std::source_location site = std::source_location::current());
+// The same into memory of the caller's (a large block, placed where the copy is fastest); how
+// many of the bytes came from the file, the rest being zeros.
+std::size_t read_block_at(int number, std::int32_t position, std::span<char> buffer,
+                          std::source_location site = std::source_location::current());
 
 // Writes the whole buffer at position; a short write closes the channel and fails with
 // "Disk full".
 void write_at(int number, std::int32_t position, const std::string& buffer,
+              std::source_location site = std::source_location::current());
+
+// Cuts a file to `length` bytes (a file shorter than that is lengthened with zeros); a refusal
+// fails as a refused write does.
+void cut_file(int number, std::int32_t length,
               std::source_location site = std::source_location::current());
 
 // Closes a channel; a number that is not open is ignored.

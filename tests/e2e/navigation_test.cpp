@@ -128,8 +128,14 @@ TEST_P(Navigation, AltFFindsTextAndHexAndSaysNotFound) {
     send_keys(session, {"Enter"});
     EXPECT_TRUE(information_reads(session, line_at(file, 7777), size.line_row));
     EXPECT_TRUE(cursor_shown_at(session, pane_row(7777), pane_col(7777)));
-    // An empty answer looks for the same bytes after this match: there are none.
+    // An empty answer looks for the same bytes after this match: there are none, so the find
+    // goes round from the start and comes back to it.
     send_bytes(session, ALT_F);
+    send_keys(session, {"Enter"});
+    EXPECT_TRUE(
+        information_reads(session, "wrapped  " + line_at(file, 7777, "", false), size.line_row));
+    send_bytes(session, ALT_F);
+    send_text(session, "nowhere");
     send_keys(session, {"Enter"});
     EXPECT_TRUE(
         information_reads(session, "not found  " + line_at(file, 7777, "", false), size.line_row));

@@ -19,7 +19,7 @@ struct KeyName {
     KeyString key;
 };
 
-constexpr std::array<KeyName, 23> KEY_NAMES = {{
+constexpr std::array<KeyName, 26> KEY_NAMES = {{
     {"<Up>", {KeyKind::SCAN, SCAN_UP}},
     {"<Down>", {KeyKind::SCAN, SCAN_DOWN}},
     {"<Left>", {KeyKind::SCAN, SCAN_LEFT}},
@@ -37,6 +37,9 @@ constexpr std::array<KeyName, 23> KEY_NAMES = {{
     {"<A-x>", {KeyKind::SCAN, 45}},
     {"<A-g>", {KeyKind::SCAN, SCAN_ALT_G}},
     {"<A-f>", {KeyKind::SCAN, SCAN_ALT_F}},
+    {"<A-p>", {KeyKind::SCAN, SCAN_ALT_P}},
+    {"<A-u>", {KeyKind::SCAN, SCAN_ALT_U}},
+    {"<A-r>", {KeyKind::SCAN, SCAN_ALT_R}},
     {"<ret>", {KeyKind::CHARACTER, 13}},
     {"<bs>", {KeyKind::CHARACTER, 8}},
     {"<tab>", {KeyKind::CHARACTER, 9}},

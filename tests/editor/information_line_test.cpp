@@ -41,7 +41,7 @@ TEST_F(InformationLine, TellsTheCursorsOffsetAndByte) {
         press(SCAN_RIGHT);
     }
     EXPECT_EQ(information_line(edit_state()),
-              "offset 0x5 = 5  page 1 row 1 col 6  end of file  length 5  DATA.TXT");
+              "offset 0x5 = 5  page 1 row 1 col 6  end of file  length 5  DATA.TXT  no changes");
 }
 
 TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
@@ -52,12 +52,12 @@ TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
     type('\xdb');
     press(SCAN_LEFT);
     EXPECT_EQ(information_line(edit_state()),
-              "offset 0x5 = 5  page 1 row 1 col 6  byte 219 = 0xDB '\xdb'  length 6  D");
+              "offset 0x5 = 5  page 1 row 1 col 6  byte 219 = 0xDB '\xdb'  length 6  D  1 change");
     // The bytes between the old end and the typed one are zero bytes of the file.
     press(SCAN_LEFT);
     EXPECT_EQ(information_line(edit_state()),
               std::string("offset 0x4 = 4  page 1 row 1 col 5  byte 0 = 0x00 '") + '\0' +
-                  "'  length 6  D");
+                  "'  length 6  D  1 change");
     press(SCAN_ALT_B);
     EXPECT_EQ(information_line(edit_state()),
               "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF '\xff'  length 2000  D");
@@ -81,7 +81,7 @@ TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {
               "offset 0xAF0 = 2800  page 2 row 11 col 1  byte 81 = 0x51 'Q'  length 2801  F");
     press(SCAN_RIGHT);
     EXPECT_EQ(information_line(edit_state()),
-              "offset 0xAF1 = 2801  page 2 row 11 col 2  end of file  length 2801  F");
+              "offset 0xAF1 = 2801  page 2 row 11 col 2  end of file  length 2801  F  1 change");
 }
 
 // The length and the name's standing come from the file when the line is drawn: a cut made by
@@ -93,7 +93,7 @@ TEST_F(InformationLine, TakesTheLengthAndTheNameFromTheFileWhenDrawn) {
     std::filesystem::resize_file("DATA.TXT", 2);
     note_file_on_disk(edit_state());
     EXPECT_EQ(information_line(edit_state()),
-              "offset 0x2 = 2  page 1 row 1 col 3  end of file  length 2  DATA.TXT");
+              "offset 0x2 = 2  page 1 row 1 col 3  end of file  length 2  DATA.TXT  no changes");
     const int bells = console().bells;
     struct Case {
         const char* what;

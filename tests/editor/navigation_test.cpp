@@ -13,6 +13,7 @@
 #include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/find_scan.h"
 #include "editor/navigation.h"
 #include "editor_fixture.h"
 #include "system/channel.h"
@@ -95,7 +96,7 @@ TEST(FindAnswer, TextAsTypedOrHexAfterAHash) {
     };
     for (const auto& c : cases) {
         const FindAnswer found = read_find_answer(c.answer);
-        EXPECT_EQ(found.bytes, c.bytes) << c.answer;
+        EXPECT_EQ(found.pattern.bytes, c.bytes) << c.answer;
         EXPECT_EQ(!found.error.empty(), c.error) << c.answer;
     }
 }
@@ -107,7 +108,8 @@ class Find : public EditorTest {};
 std::int64_t find_in(std::string pattern, std::int64_t first, std::size_t block_size,
                      int* steps = nullptr) {
     FindScan scan =
-        start_find(EDIT_CHANNEL, std::move(pattern), first, file_length(EDIT_CHANNEL), block_size);
+        start_find(EDIT_CHANNEL, FindPattern{std::move(pattern), ""}, FindDirection::FORWARD, first,
+                   file_length(EDIT_CHANNEL), block_size);
     FindProgress progress = FindProgress::GOING;
     int count = 0;
     while (progress == FindProgress::GOING) {
@@ -115,7 +117,7 @@ std::int64_t find_in(std::string pattern, std::int64_t first, std::size_t block_
         ++count;
         // Nothing beyond one block and the pattern's length is held.
         EXPECT_LE(scan.block.size(), block_size);
-        EXPECT_LT(scan.kept.size(), std::max<std::size_t>(scan.pattern.size(), 1));
+        EXPECT_LT(scan.kept.size(), std::max<std::size_t>(scan.pattern.bytes.size(), 1));
     }
     if (steps != nullptr) {
         *steps = count;
@@ -203,9 +205,10 @@ TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
 // information line, over the last row as the question before it did.
 TEST_F(Find, TheProgressOfALongFindShowsAtEverySize) {
     open_edit_file("F.BIN", letters(4000));
-    FindScan scan = start_find(EDIT_CHANNEL, "NEEDLE", 1, 4000, 1000);
+    FindScan scan =
+        start_find(EDIT_CHANNEL, FindPattern{"NEEDLE", ""}, FindDirection::FORWARD, 1, 4000, 1000);
     ASSERT_EQ(find_step(scan), FindProgress::GOING);
-    show_find_progress(scan);
+    show_find_progress(positions_scanned(scan), 4000);
     EXPECT_EQ(fitted_information_line(console(), 80).text, "finding 25%  Esc stops");
     const ConsoleState& state = console();
     const bool shown = state.information_asking || state.information_answers;
@@ -248,7 +251,9 @@ TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
     } cases[] = {
         {"hex", "<A-f>#4D5A<ret>", 101, "2,21", ""},
         {"the next", "<A-f>#4D5A<ret><A-f><ret>", 5001, "13,41", ""},
-        {"none after the last", "<A-f>MZ<ret><A-f><ret><A-f><ret>", 5001, "13,41", "not found"},
+        {"after the last, round to the first", "<A-f>MZ<ret><A-f><ret><A-f><ret>", 101, "2,21",
+         "wrapped"},
+        {"none anywhere", "<Right><A-f>MZQ<ret>", 2, "1,2", "not found"},
         {"nothing yet to find again", "<Right><A-f><ret>", 2, "1,2", "nothing to find yet"},
         {"a bad hex answer", "<Right><A-f>#4<ret>", 2, "1,2", "after # two hex digits a byte"},
         {"Esc cancels", "<Right><A-f>MZ<esc>", 2, "1,2", ""},
@@ -408,6 +413,7 @@ TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
         {"Alt-N and the code's digits", "<A-n>65<ret>", 4, 1},
         {"Alt-C", "<A-c>", 1, 1},
         {"Alt-B", "<A-b>", 1, 1},
+        {"undo and redo, also after a refused key", "<A-u>x<A-r><A-u>", 4, 1},
         {"the cursor keys still move", "<Down><Right>z", 1, 82},
         {"the page keys still go", "<PgDn>", 0, 2001},
         {"go-to and find still go", "<A-g>3000<ret><A-f>CD<ret>", 0, 3019},

@@ -1,12 +1,13 @@
 // The model of the editing rules: its own small implementation of the key tests, the page
-// view, byte entry, block fill, decimal code entry, the go-to and the find, and of where the
-// two cursors end up.
+// view, byte entry, block fill, decimal code entry, the go-to, the find both ways, undo and
+// redo, and of where the two cursors end up.
 //
 // Positions are 1-based: cell (r, c) of page p is position (p - 1) * 2000 + (r - 1) * 80 + c,
 // byte position p is file[p - 1]. Bytes past the end of the file read as 0. The model follows
 // the rules as the user sees them and shares no code with the editor.
 #include "edit_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -142,9 +143,30 @@ void restart_page(EditModel& model) {
     show_page(model);
 }
 
+// Notes a change about to be written, for undo; a new change can no longer be redone.
+void note_change(EditModel& model, std::int64_t position, const std::string& new_bytes,
+                 std::int64_t known_after) {
+    ModelChange change;
+    change.position = position;
+    change.new_bytes = new_bytes;
+    for (std::size_t index = 0; index < new_bytes.size(); ++index) {
+        change.old_bytes +=
+            static_cast<char>(byte_at(model, position + static_cast<std::int64_t>(index)));
+    }
+    change.length_before = static_cast<std::int64_t>(model.file.size());
+    change.known_before = model.known_length;
+    change.known_after = known_after;
+    model.done.push_back(change);
+    model.undone.clear();
+}
+
 // Byte entry: write, echo, move on; off the last cell into the next page.
 void enter_byte(EditModel& model, std::uint8_t byte) {
-    if (!write_byte(model, position_of(model, model.row, model.col), byte)) {
+    const std::int64_t position = position_of(model, model.row, model.col);
+    if (position <= MODEL_LARGEST_POSITION) {
+        note_change(model, position, std::string(1, static_cast<char>(byte)), model.known_length);
+    }
+    if (!write_byte(model, position, byte)) {
         return;
     }
     draw(model, model.row, model.col, byte);
@@ -161,6 +183,11 @@ void enter_byte(EditModel& model, std::uint8_t byte) {
 // Block fill: every cell written and marked in reading order, then the new known_length.
 void fill_page(EditModel& model, std::uint8_t byte) {
     std::uint8_t attribute = byte == 0 ? BLUE_ATTRIBUTE : GREEN_ATTRIBUTE;
+    const std::int64_t first = position_of(model, 1, 1);
+    if (first + MODEL_PAGE_BYTES - 1 <= MODEL_LARGEST_POSITION) {
+        note_change(model, first, std::string(MODEL_PAGE_BYTES, static_cast<char>(byte)),
+                    model.page * MODEL_PAGE_BYTES);
+    }
     for (int index = 0; index < MODEL_CELLS; ++index) {
         int row = index / MODEL_COLS + 1;
         int col = index % MODEL_COLS + 1;
@@ -282,50 +309,155 @@ void finish_go_to(EditModel& model) {
     }
 }
 
-// The bytes a find answer names: "#" and pairs of hex digits (blanks between them) for bytes,
-// any other answer its characters; nothing when the hex is not whole.
-std::optional<std::string> find_bytes_of(const std::string& answer) {
-    if (answer.empty() || answer[0] != '#') {
-        return answer;
-    }
-    std::string digits;
-    for (char c : answer.substr(1)) {
-        if (c != ' ') {
-            digits += c;
-        }
-    }
+// A find pattern: its bytes and per byte 1 where it must match, 0 where any byte does.
+struct ModelPattern {
     std::string bytes;
-    for (std::size_t at = 0; at + 1 < digits.size(); at += 2) {
-        const std::optional<std::int64_t> value = offset_number("0x" + digits.substr(at, 2));
-        if (!value) {
-            return std::nullopt;
-        }
-        bytes += static_cast<char>(*value);
+    std::string mask;
+};
+
+// The bytes a find answer names: "#" and pairs of hex digits or "??" for any byte, blanks only
+// between whole bytes, for bytes; any other answer its characters. Nothing when the hex is not
+// whole or holds only "??".
+std::optional<ModelPattern> find_bytes_of(const std::string& answer) {
+    if (answer.empty() || answer[0] != '#') {
+        return ModelPattern{answer, std::string(answer.size(), 1)};
     }
-    if (digits.empty() || digits.size() % 2 != 0) {
+    ModelPattern pattern;
+    std::string pair;
+    for (char c : answer.substr(1)) {
+        if (c == ' ' && pair.empty()) {
+            continue;
+        }
+        pair += c;
+        if (pair.size() < 2) {
+            continue;
+        }
+        if (pair == "??") {
+            pattern.bytes += '\0';
+            pattern.mask += '\0';
+        } else {
+            const std::optional<std::int64_t> value = offset_number("0x" + pair);
+            if (!value || pair[0] == '?') {
+                return std::nullopt;
+            }
+            pattern.bytes += static_cast<char>(*value);
+            pattern.mask += '\1';
+        }
+        pair.clear();
+    }
+    if (!pair.empty() || pattern.mask.find('\1') == std::string::npos) {
         return std::nullopt;
     }
-    return bytes;
+    return pattern;
 }
 
-// Enter after Alt-F: the first match that starts after the cursor's byte and lies wholly in the
-// file; an empty answer looks for the bytes of the last find again.
-void finish_find(EditModel& model) {
-    const std::optional<std::string> bytes = find_bytes_of(model.answer);
-    if (!bytes) {
+// Whether the find pattern matches the file's bytes from a position on, all inside the file.
+bool matches_at(const EditModel& model, std::int64_t position) {
+    const auto length = static_cast<std::int64_t>(model.find_pattern.size());
+    if (position < 1 || position + length - 1 > static_cast<std::int64_t>(model.file.size())) {
+        return false;
+    }
+    for (std::int64_t index = 0; index < length; ++index) {
+        const auto at = static_cast<std::size_t>(index);
+        if (model.find_mask[at] != 0 &&
+            model.file[static_cast<std::size_t>(position - 1 + index)] != model.find_pattern[at]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Enter after Alt-F or Alt-P: forwards the first match that starts after the cursor's byte,
+// else the first from the start; backwards the last one before it, else the last from the end.
+// An empty answer looks for the bytes of the last find again.
+void finish_find(EditModel& model, bool backwards) {
+    const std::optional<ModelPattern> pattern = find_bytes_of(model.answer);
+    if (!pattern) {
         return;
     }
-    if (!bytes->empty()) {
-        model.find_pattern = *bytes;
+    if (!pattern->bytes.empty()) {
+        model.find_pattern = pattern->bytes;
+        model.find_mask = pattern->mask;
     }
     if (model.find_pattern.empty()) {
         return;
     }
-    const auto from = static_cast<std::size_t>(position_of(model, model.row, model.col));
-    const std::size_t found = model.file.find(model.find_pattern, from);
-    if (found != std::string::npos) {
-        go_to_position(model, static_cast<std::int64_t>(found) + 1);
+    const std::int64_t cursor = position_of(model, model.row, model.col);
+    const auto length = static_cast<std::int64_t>(model.file.size());
+    std::vector<std::int64_t> order;
+    if (!backwards) {
+        for (std::int64_t position = cursor + 1; position <= length; ++position) {
+            order.push_back(position);
+        }
+        for (std::int64_t position = 1; position <= std::min(cursor, length); ++position) {
+            order.push_back(position);
+        }
+    } else {
+        for (std::int64_t position = std::min(cursor - 1, length); position >= 1; --position) {
+            order.push_back(position);
+        }
+        for (std::int64_t position = length; position >= cursor; --position) {
+            order.push_back(position);
+        }
     }
+    for (std::int64_t position : order) {
+        if (matches_at(model, position)) {
+            go_to_position(model, position);
+            return;
+        }
+    }
+}
+
+// Writes bytes from a position on, one at a time; false when a write failed.
+bool write_bytes(EditModel& model, std::int64_t position, const std::string& bytes,
+                 std::int64_t up_to) {
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        const std::int64_t at = position + static_cast<std::int64_t>(index);
+        if (at <= up_to && !write_byte(model, at, static_cast<std::uint8_t>(bytes[index]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Alt-U: the last change's old bytes back; a change that lengthened the file is cut off again
+// while the file still has the length it left. Then its page, both cursors on its first byte.
+void undo(EditModel& model) {
+    if (model.done.empty()) {
+        return;
+    }
+    const ModelChange change = model.done.back();
+    model.done.pop_back();
+    model.undone.push_back(change);
+    const auto length = static_cast<std::int64_t>(model.file.size());
+    const std::int64_t left =
+        std::max(change.length_before,
+                 change.position + static_cast<std::int64_t>(change.old_bytes.size()) - 1);
+    const bool cut = left > change.length_before && length == left;
+    if (!write_bytes(model, change.position, change.old_bytes,
+                     cut ? change.length_before : length)) {
+        return;
+    }
+    if (cut) {
+        model.file.resize(static_cast<std::size_t>(change.length_before));
+    }
+    model.known_length = change.known_before;
+    go_to_position(model, change.position);
+}
+
+// Alt-R: the change last taken back written again, with its known length, and its page.
+void redo(EditModel& model) {
+    if (model.undone.empty()) {
+        return;
+    }
+    const ModelChange change = model.undone.back();
+    model.undone.pop_back();
+    model.done.push_back(change);
+    if (!write_bytes(model, change.position, change.new_bytes, MODEL_LARGEST_POSITION)) {
+        return;
+    }
+    model.known_length = change.known_after;
+    go_to_position(model, change.position);
 }
 
 // A key while a question is asked: characters go into the answer (Backspace takes one back),
@@ -337,7 +469,11 @@ void answer_key(EditModel& model, const KeyString& key) {
     if (key.code == '\r') {
         const ModelQuestion question = model.question;
         model.question = ModelQuestion::NONE;
-        question == ModelQuestion::GO_TO ? finish_go_to(model) : finish_find(model);
+        if (question == ModelQuestion::GO_TO) {
+            finish_go_to(model);
+        } else {
+            finish_find(model, question == ModelQuestion::FIND_BACKWARDS);
+        }
     } else if (key.code == 27) {
         model.question = ModelQuestion::NONE;
     } else if (key.code == 8) {
@@ -384,8 +520,17 @@ void apply_scan(EditModel& model, std::uint8_t scan) {
         return;
     case SCAN_ALT_G:
     case SCAN_ALT_F:
-        model.question = scan == SCAN_ALT_G ? ModelQuestion::GO_TO : ModelQuestion::FIND;
+    case SCAN_ALT_P:
+        model.question = scan == SCAN_ALT_G   ? ModelQuestion::GO_TO
+                         : scan == SCAN_ALT_F ? ModelQuestion::FIND
+                                              : ModelQuestion::FIND_BACKWARDS;
         model.answer.clear();
+        return;
+    case SCAN_ALT_U:
+        undo(model);
+        return;
+    case SCAN_ALT_R:
+        redo(model);
         return;
     default:
         break;

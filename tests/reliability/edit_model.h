@@ -3,8 +3,9 @@
 // The model holds the file's bytes, the page, the editor's cursor, known_length and its own
 // 80 x 25 screen (code and attribute per cell, row r column c at index (r-1)*80 + (c-1)) with
 // the text cursor (column 81 is the pending wrap). Keys are the decoded keys the editor sees.
-// The go-to (Alt-G) and the find (Alt-F) are modelled as far as they move the page and the
-// cursors; what they say on the information line is not.
+// The go-to (Alt-G), the find both ways (Alt-F, Alt-P) and undo and redo (Alt-U, Alt-R) are
+// modelled as far as they change the file, the known length, the page and the cursors; what
+// they say on the information line is not.
 // A failing write (a full medium, a file that may only be read) and a position beyond 32 bits
 // end the model the way the program ends: the report written as a teletype at the text cursor,
 // then "Hit any key to return to system". Report cells whose text is the call site are marked,
@@ -35,7 +36,18 @@ struct ModelCell {
 enum class ModelEnd { RUNNING, ENDED, FAILED };
 
 // A question being answered on the information line.
-enum class ModelQuestion { NONE, GO_TO, FIND };
+enum class ModelQuestion { NONE, GO_TO, FIND, FIND_BACKWARDS };
+
+// A change of the file as undo takes it back: its first position, the bytes there before and
+// after it, the file's length and the known length before it, and the known length after.
+struct ModelChange {
+    std::int64_t position = 0;
+    std::string old_bytes;
+    std::string new_bytes;
+    std::int64_t length_before = 0;
+    std::int64_t known_before = 0;
+    std::int64_t known_after = 0;
+};
 
 struct EditModel {
     std::string file;
@@ -58,6 +70,10 @@ struct EditModel {
     ModelQuestion question = ModelQuestion::NONE;
     std::string answer;
     std::string find_pattern;
+    std::string find_mask; // per byte of find_pattern: 1 where it must match, 0 for any byte
+    // The changes in effect, oldest first, and those taken back, the next to redo last.
+    std::vector<ModelChange> done;
+    std::vector<ModelChange> undone;
     ModelEnd end = ModelEnd::RUNNING;
     std::string message; // the failure's message when end is FAILED
 };

@@ -2,8 +2,8 @@
 //
 // The generator draws user steps with fixed weights: typed characters (often in bursts that
 // cross rows and pages), the four cursor keys, PgUp, PgDn, Ctrl-PgDn, Alt-C, Alt-B, Alt-N with
-// a valid code, Alt-G and Alt-F with their answers, and keys that the editor ignores. Shrinking is
-// the classic ddmin over actions.
+// a valid code, Alt-G, Alt-F and Alt-P with their answers, Alt-U and Alt-R, and keys that the
+// editor ignores. Shrinking is the classic ddmin over actions.
 #include "key_script.h"
 
 #include <algorithm>
@@ -37,6 +37,9 @@ constexpr std::array SCAN_NAMES = {
     ScanName{SCAN_ALT_N, "Alt-N", "M-n"},
     ScanName{SCAN_ALT_G, "Alt-G", "M-g"},
     ScanName{SCAN_ALT_F, "Alt-F", "M-f"},
+    ScanName{SCAN_ALT_P, "Alt-P", "M-p"},
+    ScanName{SCAN_ALT_U, "Alt-U", "M-u"},
+    ScanName{SCAN_ALT_R, "Alt-R", "M-r"},
     ScanName{SCAN_HOME, "Home", "Home"},
     ScanName{SCAN_F1, "F1", "F1"},
     ScanName{SCAN_INS, "Ins", "IC"},
@@ -144,16 +147,20 @@ KeyAction random_go_to(std::mt19937_64& random, KeyRange range) {
     return answered(SCAN_ALT_G, text, random, range);
 }
 
-// Alt-F and what to find: bytes that files of the scripts often hold, a printable character,
-// the last bytes again (an empty answer) or a hex answer that names no bytes.
+// Alt-F or Alt-P and what to find: bytes that files of the scripts often hold, some with any
+// bytes between, a printable character, the last bytes again (an empty answer) or a hex answer
+// that names no bytes.
 KeyAction random_find(std::mt19937_64& random, KeyRange range) {
-    constexpr std::array<const char*, 6> ANSWERS = {"#00", "#FF", "#00 00", "0", "", "#0"};
+    constexpr std::array<const char*, 10> ANSWERS = {"#00", "#FF",     "#00 00",    "0",   "",
+                                                     "#0",  "#00??FF", "#?? FF ??", "#??", "#0 0"};
+    const std::uint8_t key =
+        std::uniform_int_distribution<int>(0, 2)(random) == 0 ? SCAN_ALT_P : SCAN_ALT_F;
     const auto pick = std::uniform_int_distribution<std::size_t>(0, ANSWERS.size())(random);
     if (pick == ANSWERS.size()) {
         const auto c = static_cast<char>(std::uniform_int_distribution<int>(33, 126)(random));
-        return answered(SCAN_ALT_F, std::string(1, c), random, range);
+        return answered(key, std::string(1, c), random, range);
     }
-    return answered(SCAN_ALT_F, ANSWERS[pick], random, range);
+    return answered(key, ANSWERS[pick], random, range);
 }
 
 } // namespace
@@ -171,13 +178,14 @@ const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS = {{
 }};
 
 // Step kinds and their weights: characters, Up, Down, Left, Right, PgUp, PgDn, Ctrl-PgDn,
-// Alt-C, Alt-B, Alt-N, an ignored key, and in-process only Alt-G and Alt-F, whose message at
-// exactly 25 rows would cover the terminal's last row.
+// Alt-C, Alt-B, Alt-N, an ignored key, and in-process only Alt-G, a find, Alt-U and Alt-R, whose
+// message at exactly 25 rows would cover the terminal's last row.
 std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range) {
     std::mt19937_64 random(seed);
     const double questions = range == KeyRange::ALL ? 4 : 0;
+    const double undoing = range == KeyRange::ALL ? 1 : 0;
     std::discrete_distribution<int> step(
-        {80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5, questions, questions});
+        {80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5, questions, questions, 5 * undoing, 2 * undoing});
     constexpr std::array<std::uint8_t, 10> STEP_SCANS = {
         SCAN_UP,   SCAN_DOWN,      SCAN_LEFT,  SCAN_RIGHT, SCAN_PGUP,
         SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_C, SCAN_ALT_B, SCAN_ALT_N};
@@ -196,6 +204,8 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
             actions.push_back(random_go_to(random, range));
         } else if (kind == 13) {
             actions.push_back(random_find(random, range));
+        } else if (kind == 14 || kind == 15) {
+            actions.push_back({scan_key(kind == 14 ? SCAN_ALT_U : SCAN_ALT_R)});
         } else if (kind == 11) {
             actions.push_back({scan_key(IGNORED_SCANS[std::uniform_int_distribution<std::size_t>(
                 0, IGNORED_SCANS.size() - 1)(random)])});

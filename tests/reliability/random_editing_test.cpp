@@ -88,6 +88,34 @@ TEST_P(RandomEditing, AgreesWithTheModelAfterEveryBatch) {
     }
 }
 
+// After any mix of keys, undo taken often enough leaves the file as it was opened: the editor
+// agrees with the model after every batch, and the model's file then equals the first bytes
+// (unless a failing write ended the program).
+TEST_P(RandomEditing, UndoingEveryChangeGivesBackTheFileAsOpened) {
+    std::int64_t first_seed = environment_number("QUORVEL_RANDOM_SEED", 1);
+    std::int64_t runs = environment_number("QUORVEL_RANDOM_RUNS", 200) / 4 + 1;
+    for (std::int64_t run = 0; run < runs; ++run) {
+        auto seed = static_cast<std::uint64_t>(first_seed + run);
+        std::string bytes = random_file_bytes(seed * 7919 + GetParam().length, GetParam().length);
+        std::vector<KeyAction> actions = random_script(seed, SCRIPT_ACTIONS / 4, KeyRange::ALL);
+        // Every key makes at most one change.
+        const std::size_t keys = script_keys(actions).size();
+        for (std::size_t undo = 0; undo <= keys; ++undo) {
+            actions.push_back({scan_key(SCAN_ALT_U)});
+        }
+        ScriptOutcome outcome = run_script(bytes, actions, BATCH_ACTIONS);
+        if (!outcome.difference.empty()) {
+            FAIL() << failure_text(seed, bytes, actions, outcome.actions_done);
+        }
+        // The editor's file agreed with the model's after the last batch.
+        EditModel model = open_model(bytes);
+        apply_keys(model, script_keys(actions));
+        if (model.end == ModelEnd::RUNNING) {
+            EXPECT_EQ(bytes_difference(model.file, bytes), "") << "seed " << seed;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSizes, RandomEditing, testing::ValuesIn(FILE_SIZES),
                          [](const testing::TestParamInfo<FileSize>& named) {
                              return std::string(named.param.name);
