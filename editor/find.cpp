@@ -141,7 +141,9 @@ void find_round(EditState& state, FindDirection direction, std::string_view ques
         return;
     }
     if (progress == FindProgress::NOT_FOUND) {
-        state.line_message = "not found";
+        state.line_message = whole_length(EDIT_CHANNEL) > LARGEST_LENGTH
+                                 ? "not found up to the largest offset"
+                                 : "not found";
         return;
     }
     if (!position_can_be_shown(round.scan.found, state.known_length)) {

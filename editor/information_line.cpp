@@ -6,9 +6,10 @@
 // position less one), its page, row and column, "read-only" when the file was opened only to
 // look, the byte there with its glyph or "end of file" past the file's length on disk, that
 // length ("file deleted" or "file replaced" instead once another program deleted the name or
-// renamed a file over it), and the file name as opened (which loses its beginning before it
-// goes), and how many changes of the run are in effect ("3 changes", the first part to go
-// when the line is short; none under -R). A message of
+// renamed a file over it; "(shown to 2147483647)" after it where the file is longer than
+// positions reach), and the file name as opened (which loses its beginning before it goes),
+// and how many changes of the run are in effect ("3 changes", the first part to go when the
+// line is short; none under -R). A message of
 // a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
 // outcome line and the name instead.
 #include <charconv>
@@ -21,6 +22,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/undo.h"
+#include "system/channel.h"
 
 namespace {
 
@@ -95,7 +97,13 @@ InformationParts information_parts(const EditState& state) {
     }
     line.parts.push_back(byte_text(state, position));
     if (state.name_standing.empty()) {
-        append_decimal(line.parts.emplace_back("length "), state.disk_length);
+        std::string& length = line.parts.emplace_back("length ");
+        append_decimal(length, state.disk_length);
+        if (state.disk_length > LARGEST_LENGTH) {
+            length += " (shown to ";
+            append_decimal(length, LARGEST_LENGTH);
+            length += ')';
+        }
     } else {
         line.parts.emplace_back("file " + state.name_standing);
     }

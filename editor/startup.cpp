@@ -100,7 +100,7 @@ void start_editor() {
         open_binary(state.file_name, EDIT_CHANNEL);
     }
     state.known_length = file_length(EDIT_CHANNEL);
-    state.disk_length = state.known_length;
+    state.disk_length = whole_length(EDIT_CHANNEL);
     state.page = 1;
     open_first_page(state);
     editing_loop(state);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "system/channel_open.h"
+#include "system/file_host.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ std::optional<CopyOutcome> special_file(mode_t mode, bool is_target) {
 // that no device, pipe or socket is ever opened for the copy.
 std::optional<CopyOutcome> special_name(const std::string& path, bool is_target) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
+    if (file_host().status_by_name(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return special_file(status.st_mode, is_target);
@@ -217,7 +218,7 @@ CopyOutcome open_target(const std::string& target, const struct stat& source, Ta
         return outcome;
     }
     struct stat status {};
-    if (fstat(file.handle, &status) != 0) {
+    if (file_host().status(file.handle, &status) != 0) {
         return CopyOutcome::TARGET_NOT_WRITTEN;
     }
     if (status.st_dev == source.st_dev && status.st_ino == source.st_ino) {
@@ -333,7 +334,7 @@ CopyOutcome copy_file(const std::string& source, const std::string& target) {
     struct stat status {};
     CopyOutcome outcome = CopyOutcome::SOURCE_NOT_FOUND;
     // Only a regular file is copied: a folder is no file to copy here.
-    if (fstat(handle, &status) != 0) {
+    if (file_host().status(handle, &status) != 0) {
         outcome = CopyOutcome::SOURCE_NOT_READ;
     } else if (const std::optional<CopyOutcome> special = special_file(status.st_mode, false)) {
         outcome = *special;

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "channel_open.h"
+#include "file_host.h"
 
 namespace {
 
@@ -83,18 +85,19 @@ DataChannel* transfer_channel(int number, std::int32_t position, std::size_t len
     return length == 0 ? nullptr : &channel;
 }
 
-// The length of a file from its status; a block device (a disk, a loop device) has its own,
-// which stat does not give.
+// The whole length of a file from its status; a block device (a disk, a loop device) has its
+// own, in bytes, which stat does not give.
 std::int64_t host_length(const DataChannel& channel, const struct stat& status,
                          const std::source_location& site) {
     if (!S_ISBLK(status.st_mode)) {
         return status.st_size;
     }
     std::uint64_t bytes = 0;
-    if (ioctl(channel.handle, BLKGETSIZE64, &bytes) != 0) {
+    if (file_host().device_control(channel.handle, BLKGETSIZE64, &bytes) != 0) {
         raise_failure(transfer_failure(errno, false), site);
     }
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, LARGEST_LENGTH));
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
 }
 
 // Switches a terminal to raw transfer, keeping its modes; other devices need no switch.
@@ -198,23 +201,39 @@ void open_for_reading(std::string_view name, int number, std::source_location si
 
 namespace {
 
-// The length of an open channel whose handle's status is given (nullptr for a device, whose
-// length is its bytes written).
-std::int32_t channel_length(const DataChannel& channel, const struct stat* status,
-                            const std::source_location& site) {
+// The whole length of an open channel whose handle's status is given (nullptr for a device,
+// whose length is its bytes written).
+std::int64_t whole_channel_length(const DataChannel& channel, const struct stat* status,
+                                  const std::source_location& site) {
     if (channel.is_device) {
-        return static_cast<std::int32_t>(
-            std::min<std::uint32_t>(channel.device_bytes_written, LARGEST_LENGTH));
+        return channel.device_bytes_written;
     }
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(host_length(channel, *status, site), LARGEST_LENGTH));
+    return host_length(channel, *status, site);
+}
+
+// The status of an open file's handle; a failure ends the program as a failed transfer does.
+struct stat handle_status(const DataChannel& channel, const std::source_location& site) {
+    struct stat status {};
+    if (file_host().status(channel.handle, &status) != 0) {
+        raise_failure(transfer_failure(errno, false), site);
+    }
+    return status;
+}
+
+// The whole length of an open channel.
+std::int64_t whole_length_of(const DataChannel& channel, const std::source_location& site) {
+    if (channel.is_device) {
+        return whole_channel_length(channel, nullptr, site);
+    }
+    const struct stat status = handle_status(channel, site);
+    return whole_channel_length(channel, &status, site);
 }
 
 // What became of the name, against the open handle's status. A name that cannot be looked up
 // for another reason (a folder made unreadable) is taken to lead to the file still.
 std::string_view standing_of(const DataChannel& channel, const struct stat& opened) {
     struct stat named {};
-    if (stat(channel.path.c_str(), &named) != 0) {
+    if (file_host().status_by_name(channel.path.c_str(), &named) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? "deleted" : "";
     }
     return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? "" : "replaced";
@@ -223,22 +242,22 @@ std::string_view standing_of(const DataChannel& channel, const struct stat& open
 } // namespace
 
 std::int32_t file_length(int number, std::source_location site) {
-    const DataChannel& channel = open_channel(number, site);
-    if (channel.is_device) {
-        return channel_length(channel, nullptr, site);
-    }
-    struct stat status {};
-    if (fstat(channel.handle, &status) != 0) {
-        raise_failure(transfer_failure(errno, false), site);
-    }
-    return channel_length(channel, &status, site);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(whole_length(number, site), LARGEST_LENGTH));
+}
+
+std::int64_t whole_length(int number, std::source_location site) {
+    return whole_length_of(open_channel(number, site), site);
 }
 
 void read_at(int number, std::int32_t position, std::string& buffer, std::source_location site) {
     read_block_at(number, position, buffer, site);
 }
 
-// One positioned read; what the file does not have becomes zero bytes.
+// A positioned read goes on after a read that gave fewer bytes than asked (a file system may
+// give fewer at any time) until the buffer is full or a read gives none, the end of the file;
+// only what comes after that becomes zero bytes. A device channel's read is one read: its bytes
+// come as the device has them. A read failure ends the program, zero-filling nothing.
 std::size_t read_block_at(int number, std::int32_t position, std::span<char> buffer,
                           std::source_location site) {
     DataChannel* const found = transfer_channel(number, position, buffer.size(), site);
@@ -246,21 +265,31 @@ std::size_t read_block_at(int number, std::int32_t position, std::span<char> buf
         return 0;
     }
     DataChannel& channel = *found;
-    ssize_t count = -1;
-    do {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
         // A device's read can wait for ever (a terminal's keys): a termination signal, which
         // interrupts it, ends the program instead of another wait.
         end_if_signalled();
-        count = channel.is_device
-                    ? read(channel.handle, buffer.data(), buffer.size())
-                    : pread(channel.handle, buffer.data(), buffer.size(), off_t{position} - 1);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        raise_failure(transfer_failure(errno, channel.is_device), site);
+        const std::span<char> rest = buffer.subspan(done);
+        const ssize_t count =
+            channel.is_device
+                ? read(channel.handle, rest.data(), rest.size())
+                : file_host().read_at_offset(channel.handle, rest.data(), rest.size(),
+                                             off_t{position} - 1 + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            raise_failure(transfer_failure(errno, channel.is_device), site);
+        }
+        done += static_cast<std::size_t>(count);
+        if (count == 0 || channel.is_device) {
+            break;
+        }
     }
-    std::fill(buffer.begin() + count, buffer.end(), '\0');
-    channel.offset = offset_after(position, count);
-    return static_cast<std::size_t>(count);
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end(), '\0');
+    channel.offset = offset_after(position, static_cast<ssize_t>(done));
+    return done;
 }
 
 // One positioned write; a full medium releases the channel before the failure.
@@ -332,13 +361,13 @@ void close_all_channels() {
 FileOnDisk file_on_disk(int number, std::source_location site) {
     const DataChannel& channel = open_channel(number, site);
     struct stat opened {};
-    if (fstat(channel.handle, &opened) != 0) {
+    if (file_host().status(channel.handle, &opened) != 0) {
         if (!channel.is_device) {
             raise_failure(transfer_failure(errno, false), site);
         }
-        return {channel_length(channel, nullptr, site), {}};
+        return {whole_channel_length(channel, nullptr, site), {}};
     }
-    return {channel_length(channel, &opened, site), standing_of(channel, opened)};
+    return {whole_channel_length(channel, &opened, site), standing_of(channel, opened)};
 }
 
 FailureCode transfer_failure(int error_number, bool is_device) {

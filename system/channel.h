@@ -57,11 +57,15 @@ void open_binary(std::string_view name, int number,
 void open_for_reading(std::string_view name, int number,
                       std::source_location site = std::source_location::current());
 
-// The file's current length (at most 2,147,483,647): a block device's is the device's own; a
-// device channel's is its bytes written.
+// The file's current length as far as positions reach (at most 2,147,483,647): a block
+// device's is the device's own; a device channel's is its bytes written.
 std::int32_t file_length(int number, std::source_location site = std::source_location::current());
 
-// Fills the whole buffer from position on; bytes past the end of the file become 0.
+// The file's whole length, also where it is longer than positions reach.
+std::int64_t whole_length(int number, std::source_location site = std::source_location::current());
+
+// Fills the whole buffer from position on, reading again after a read that gave fewer bytes
+// than asked; bytes past the end of the file become 0.
 void read_at(int number, std::int32_t position, std::string& buffer,
              std::source_location site = std::source_location::current());
 
@@ -86,13 +90,13 @@ void close_channel(int number, std::source_location site = std::source_location:
 // Closes every open channel.
 void close_all_channels();
 
-// The file's length (as file_length) and what became of the name it was opened by, with one
-// status of the open handle for both, as the editor looks them up before each key. The name is
+// The file's whole length (as whole_length) and what became of the name it was opened by, with
+// one status of the open handle for both, as the editor looks them up before each key. The name is
 // looked up afresh: `standing` is empty while it leads to the open file, else "deleted" or
 // "replaced" (another program renamed a file over it). The open file is still written either
 // way.
 struct FileOnDisk {
-    std::int32_t length = 0;
+    std::int64_t length = 0;
     std::string_view standing;
 };
 FileOnDisk file_on_disk(int number, std::source_location site = std::source_location::current());

@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "file_host.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ OpenAttempt failed_open(int error_number) {
 // pipe or a socket, which has no bytes by position, is an unavailable device.
 OpenAttempt opened(int handle) {
     struct stat status {};
-    if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (file_host().status(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
         close(handle);
         return {-1, false, 0};
     }

@@ -4,9 +4,12 @@
 // ("\" separators, upper case) for the name checks. A host path is the working directory's
 // own host path (split at "/" only) followed by the name as typed: "\" and "/" both separate,
 // "." and ".." are resolved, blanks and a final "." at the end of a component are dropped, and
-// a component missing as written is matched ignoring case. Nothing here ends the program, so
-// the bundled command interpreter can use it on its own.
+// a component missing as written is matched ignoring case. A path too long for the host (below a
+// working directory whose own name is longer than PATH_MAX) is given relative to the working
+// directory instead. Nothing here ends the program, so the bundled command interpreter can use
+// it on its own.
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,10 @@ namespace {
 
 constexpr std::string_view TYPED_SEPARATORS = "\\/";
 constexpr std::string_view HOST_SEPARATOR = "/";
+constexpr std::string_view PARENT = "..";
+// The longest path handed to the host as it is: room for one more component below it, so
+// that an entry looked up in a directory so named is within PATH_MAX too.
+constexpr std::size_t LONGEST_ABSOLUTE_PATH = PATH_MAX - NAME_MAX - 2;
 
 bool is_separator(char c) {
     return TYPED_SEPARATORS.find(c) != std::string_view::npos;
@@ -63,16 +70,40 @@ std::string pc_component(std::string component) {
     return component;
 }
 
+// The path by which the host reaches a list of components below the root: the absolute path,
+// or where that is too long, the same path relative to the working directory (as many ".." as
+// it climbs out of it, then the rest), which the kernel follows however long the working
+// directory's own name is.
+std::string reachable_path(const std::vector<std::string>& components, const NameContext& context) {
+    std::string absolute = path_of_components(components);
+    if (absolute.size() <= LONGEST_ABSOLUTE_PATH || !context.has_directory) {
+        return absolute;
+    }
+    const std::vector<std::string> base = split_components(context.host_directory, HOST_SEPARATOR);
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(base.begin(), base.end(), components.begin(), components.end()).first -
+        base.begin());
+    std::vector<std::string> relative(base.size() - common, std::string(PARENT));
+    relative.insert(relative.end(), components.begin() + static_cast<std::ptrdiff_t>(common),
+                    components.end());
+    std::string path = relative.empty() ? "." : relative.front();
+    for (std::size_t i = 1; i < relative.size(); ++i) {
+        path = joined_host_path(path, relative[i]);
+    }
+    return path.size() < absolute.size() ? path : absolute;
+}
+
 // Adds one typed component to a path: "." stays, ".." goes up (at the root it stays at the
 // root), any other is matched against the directory so far.
-void add_typed_component(std::vector<std::string>& path, std::string typed) {
+void add_typed_component(std::vector<std::string>& path, std::string typed,
+                         const NameContext& context) {
     const std::string component = pc_component(std::move(typed));
-    if (component == "..") {
+    if (component == PARENT) {
         if (!path.empty()) {
             path.pop_back();
         }
     } else if (!component.empty() && component != ".") {
-        path.push_back(match_entry(path_of_components(path), component).value_or(component));
+        path.push_back(match_entry(reachable_path(path, context), component).value_or(component));
     }
 }
 
@@ -159,9 +190,9 @@ std::string host_path(std::string_view name, const NameContext& context) {
     }
     name = without_drive(name);
     for (std::string& component : split_components(name, TYPED_SEPARATORS)) {
-        add_typed_component(path, std::move(component));
+        add_typed_component(path, std::move(component), context);
     }
-    return path_of_components(path);
+    return reachable_path(path, context);
 }
 
 // The exact entry when it exists (a dangling link counts), else the byte-wise smallest entry

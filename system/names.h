@@ -77,7 +77,8 @@ std::string normalize_file_name(std::string_view name, const NameContext& contex
 
 // The host path for a name that passed the checks (see the file comment). Never fails: a
 // path that does not exist comes back as written, for the open to report; a relative name
-// without a working directory comes back empty, which no open finds.
+// without a working directory comes back empty, which no open finds. A path too long for the
+// host comes back relative to the working directory (the context's host directory).
 std::string host_path(std::string_view name, const NameContext& context);
 
 // Finds the entry of a directory that matches a component: the exact name first, else the

@@ -95,7 +95,7 @@ void open_edit_file(const std::string& name, const std::string& bytes) {
     state.key_buffer = std::string(1, 'k');
     open_binary(name, EDIT_CHANNEL);
     state.known_length = file_length(EDIT_CHANNEL);
-    state.disk_length = state.known_length;
+    state.disk_length = whole_length(EDIT_CHANNEL);
     state.page = 1;
     state.cursor_row = 1;
     state.cursor_col = 1;

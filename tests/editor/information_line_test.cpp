@@ -122,6 +122,16 @@ TEST_F(InformationLine, TakesTheLengthAndTheNameFromTheFileWhenDrawn) {
     EXPECT_EQ(file_length(EDIT_CHANNEL), 3);
 }
 
+// A file longer than positions reach shows its whole length, and how far it is shown.
+TEST_F(InformationLine, TellsTheWholeLengthOfAFileLongerThanPositionsReach) {
+    start_on_file("BIG.DAT", "abc");
+    std::filesystem::resize_file("BIG.DAT", std::uintmax_t{5} << 30);
+    note_file_on_disk(edit_state());
+    EXPECT_EQ(information_line(edit_state(), 120),
+              "offset 0x0 = 0  page 1 row 1 col 1  byte 97 = 0x61 'a'  "
+              "length 5368709120 (shown to 2147483647)  BIG.DAT");
+}
+
 // A name deleted while the file is open.
 TEST_F(InformationLine, TellsADeletedName) {
     start_on_file("GONE.TXT", "abc");

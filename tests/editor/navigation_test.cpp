@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,25 @@ TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(read_file(dir / "F.BIN"), file);
     }
+}
+
+// In a file longer than positions reach, a find that reaches the largest offset without a
+// match says so: the bytes may be there, past where it can look.
+TEST_F(Find, AFindThatReachesTheLargestOffsetInALongerFileSaysSo) {
+    open_edit_file("BIG.DAT", "abc");
+    std::filesystem::resize_file("BIG.DAT", std::uintmax_t{5} << 30);
+    {
+        std::fstream out("BIG.DAT", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff{3} << 30);
+        out << "NEEDLE";
+    }
+    edit_state().known_length = file_length(EDIT_CHANNEL); // as start-up takes it
+    restart_page();
+    type_keys("<A-g>2147483000<ret><A-f>NEEDLE<ret>");
+    run_until_exit([] { editing_loop(); });
+    EXPECT_EQ(edit_state().line_message, "not found up to the largest offset");
+    EXPECT_EQ(page_position(edit_state().page, edit_state().cursor_row, edit_state().cursor_col),
+              2147483001);
 }
 
 // An answer longer than a few dozen characters (a digest in hex, a long string) is taken

@@ -15,6 +15,7 @@
 #include "editor_fixture.h"
 #include "system/channel.h"
 #include "system/failure.h"
+#include "tests/support/file_host_stand_ins.h"
 
 namespace {
 
@@ -213,6 +214,26 @@ TEST_F(PageView, EachViewReadsTheFileAfresh) {
 
 // A file one byte longer than 16,777,216: exact lengths show its last byte, at position
 // 16,777,217 on page 8389, row 16, column 17.
+// A file system that gives fewer bytes than asked at each read: the page, the line's byte and a
+// find see the file's bytes all the same.
+TEST_F(PageView, ReadsThatGiveFewerBytesShowTheWholePage) {
+    std::string file = letters(4500);
+    file.replace(3900, 6, "NEEDLE");
+    open_edit_file("SHORT.BIN", file);
+    const ShortReads reads(3);
+    show_page();
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        EXPECT_EQ(picture_row(row), file.substr(static_cast<std::size_t>(row - 1) * 80, 80)) << row;
+    }
+    type_keys("<PgDn><Down><A-f>NEEDLE<ret>");
+    run_until_exit([] { editing_loop(); });
+    const EditState& state = edit_state();
+    EXPECT_EQ(state.line_message, "");
+    EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), 3901);
+    EXPECT_EQ(information_line(state).substr(0, 61),
+              "offset 0xF3C = 3900  page 2 row 24 col 61  byte 78 = 0x4E 'N'");
+}
+
 TEST_F(PageView, FileLongerThanSingleFloatPrecisionShowsItsLastByte) {
     const std::int64_t length = 16777217;
     int handle = ::open((dir / "big").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);

@@ -95,6 +95,18 @@ TEST_F(Interpreter, ARemovedWorkingDirectoryLeavesOnlyAbsoluteNames) {
               std::vector<std::filesystem::path>{"./abs.txt"});
 }
 
+// Below a working directory whose own name is longer than PATH_MAX the copy still finds its
+// source (matched ignoring case) and makes its target, as the length of the working directory
+// does not count.
+TEST_F(Interpreter, CopiesBelowAWorkingDirectoryLongerThanPathMax) {
+    const DeepWorkingDirectory deep(folder.path);
+    write_file("hello.txt", "hello");
+    const ProgramRun run = interpret("COPY HELLO.TXT HELLO.BAK");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "        1 file(s) copied\r\n");
+    EXPECT_EQ(read_file("HELLO.BAK"), "hello");
+}
+
 TEST_F(Interpreter, SaysWhyNothingWasCopied) {
     struct Case {
         std::string text;

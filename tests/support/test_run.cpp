@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "system/channel.h"
+#include "system/file_host.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace {
 
 void reset_system_state() {
     close_all_channels();
+    file_host() = host_file_calls();
     termination() = Termination{};
     termination().exit_process = throw_exit;
     setup_channels();

@@ -26,6 +26,7 @@
 
 #include "system/channel.h"
 #include "system_fixture.h"
+#include "tests/support/file_host_stand_ins.h"
 
 extern char** environ;
 
@@ -224,12 +225,16 @@ TEST_F(Channel, NumbersThatAreNotOpen) {
     close_channel(300);
 }
 
+// Positions reach 2,147,483,647 bytes: a longer file's length is that far, and its whole
+// length is known beside it.
 TEST_F(Channel, TakesLengthsBeyond32BitsAsTheLargest) {
     const std::filesystem::path big = folder / "big.dat";
     write_file(big, "");
     std::filesystem::resize_file(big, 3ULL << 30);
     open_binary("big.dat", 1);
     EXPECT_EQ(file_length(1), LARGEST_LENGTH);
+    EXPECT_EQ(whole_length(1), std::int64_t{3} << 30);
+    EXPECT_EQ(file_on_disk(1).length, std::int64_t{3} << 30);
     write_at(1, LARGEST_LENGTH, "E");
     std::string last = "??";
     read_at(1, LARGEST_LENGTH, last);
@@ -384,6 +389,92 @@ TEST_F(Channel, ABlockDeviceHasTheDevicesLength) {
     write_at(1, SIZE, "e");
     expect_failure([] { write_at(1, SIZE + 1, "x"); }, ERR_DISK_FULL, "Disk full");
     EXPECT_EQ(std::filesystem::file_size(folder / "disk.img"), std::uintmax_t{SIZE});
+}
+
+// The same with a plain file that passes for a block device, so that it runs as any user: the
+// length is the device's in bytes (not its status's 0, nor its count of 512-byte sectors), also
+// past what positions reach, and the channel reads by position, as a file's does, not as a
+// device channel's.
+TEST_F(Channel, AFileTakenForABlockDeviceHasTheDevicesLengthInBytes) {
+    const struct {
+        const char* what;
+        std::uint64_t device_bytes;
+        std::int32_t length;
+    } cases[] = {
+        {"1 MiB", 1 << 20, 1 << 20},
+        {"3 GiB", std::uint64_t{3} << 30, LARGEST_LENGTH},
+    };
+    std::string bytes(4096, 'b');
+    bytes.replace(1000, 3, "pos");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        use_folder();
+        write_file(folder / "disk.img", bytes);
+        const BlockDeviceStandIn device(folder / "disk.img", c.device_bytes);
+        open_binary("disk.img", 1);
+        EXPECT_FALSE(channel_table().channels[1]->is_device);
+        EXPECT_EQ(file_length(1), c.length);
+        EXPECT_EQ(whole_length(1), static_cast<std::int64_t>(c.device_bytes));
+        EXPECT_EQ(file_on_disk(1).length, static_cast<std::int64_t>(c.device_bytes));
+        EXPECT_EQ(file_on_disk(1).standing, "");
+        std::string read = "???";
+        read_at(1, 1001, read);
+        EXPECT_EQ(read, "pos");
+        close_channel(1);
+    }
+}
+
+// Below a working directory whose own name is longer than PATH_MAX a relative name still opens
+// (matched ignoring case) and creates, as the length of the working directory does not count.
+TEST_F(Channel, AWorkingDirectoryLongerThanPathMaxOpensRelativeNames) {
+    const DeepWorkingDirectory deep(folder.path);
+    ASSERT_GT(std::filesystem::current_path().string().size(), std::size_t{PATH_MAX});
+    write_file("hello.txt", "hello");
+    channel_table().names = host_name_context();
+    open_binary("HELLO.TXT", 1);
+    std::string read = "?????";
+    read_at(1, 1, read);
+    EXPECT_EQ(read, "hello");
+    EXPECT_EQ(file_on_disk(1).standing, "");
+    open_binary("NEW.TXT", 2);
+    write_at(2, 1, "new");
+    close_all_channels();
+    EXPECT_EQ(read_file("NEW.TXT"), "new");
+}
+
+// A file system may give fewer bytes than asked at any read (FUSE direct_io, network and
+// device files): the read goes on until the buffer is full or a read gives none at the end of
+// the file, and only the bytes past that end are zeros.
+TEST_F(Channel, ReadsOnAfterAReadThatGaveFewerBytes) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) {
+        bytes += static_cast<char>(1 + i % 253);
+    }
+    write_file(folder / "short.dat", bytes);
+    open_binary("short.dat", 1);
+    const struct {
+        const char* what;
+        std::int32_t position;
+        std::size_t size;
+        std::string expected;
+    } cases[] = {
+        {"a page", 1, 2000, bytes.substr(0, 2000)},
+        {"the last page", 4001, 2000, bytes.substr(4000) + std::string(1000, '\0')},
+        {"across the end", 4998, 5, bytes.substr(4997) + std::string(2, '\0')},
+        {"past the end", 5001, 3, std::string(3, '\0')},
+    };
+    for (const std::size_t limit : {1u, 7u, 1999u}) {
+        const ShortReads reads(limit);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(limit));
+            std::string buffer(c.size, '?');
+            read_at(1, c.position, buffer);
+            EXPECT_TRUE(buffer == c.expected);
+            std::vector<char> block(c.size, '?');
+            read_block_at(1, c.position, block);
+            EXPECT_TRUE(std::string(block.begin(), block.end()) == c.expected);
+        }
+    }
 }
 
 // Another program deleting the file, or renaming a new one over it, is seen by its name no

@@ -257,6 +257,28 @@ TEST_F(HostPaths, TakesTheWorkingDirectoryAsItIs) {
     EXPECT_EQ(host_path("..\\..", context), folder.path.string());
 }
 
+// Below a working directory whose own name is longer than PATH_MAX, the host path is given
+// relative to it, which the kernel follows; an absolute name stays absolute.
+TEST(HostPath, IsRelativeToALongWorkingDirectory) {
+    std::string directory;
+    for (int level = 0; level < 24; ++level) {
+        directory += "/" + std::string(200, 'd');
+    }
+    const NameContext context{'C', "\\WORK", directory};
+    const std::vector<CanonicalCase> cases = {
+        {"NOTES.TXT", "NOTES.TXT"},
+        {"SUB\\NOTES.TXT", "SUB/NOTES.TXT"},
+        {"..\\NOTES.TXT", "../NOTES.TXT"},
+        {"..\\..\\X\\..\\Y", "../../Y"},
+        {".", "."},
+        {"/tmp/x", "/tmp/x"},
+    };
+    for (const CanonicalCase& example : cases) {
+        EXPECT_EQ(host_path(example.name, context), example.canonical) << "name: " << example.name;
+    }
+    EXPECT_EQ(host_path("A", NameContext{'C', "\\WORK", "/short"}), "/short/A");
+}
+
 TEST_F(HostPaths, StartsAbsoluteNamesAtTheRoot) {
     std::string pc_form = "C:" + folder.path.string() + "\\DOCS";
     std::replace(pc_form.begin(), pc_form.end(), '/', '\\');

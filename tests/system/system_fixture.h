@@ -1,10 +1,12 @@
 // Shared pieces of the system tests: a fixture with a fresh termination and channel table
-// whose console output is caught, a check that a body ends in a given failure, and a loop
-// device over a file.
+// whose console output is caught, a check that a body ends in a given failure, a loop device
+// over a file, and a working directory whose name is longer than PATH_MAX.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <array>
@@ -79,4 +81,36 @@ struct LoopDevice {
     }
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;
+};
+
+// A working directory whose own name is longer than PATH_MAX, made below a folder one level at
+// a time (no path that long can be named at once) and removed again the same way, with the
+// files made in its deepest level.
+struct DeepWorkingDirectory {
+    static constexpr int LEVELS = 24;
+    const std::string level = std::string(200, 'd');
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit DeepWorkingDirectory(const std::filesystem::path& below) {
+        std::filesystem::current_path(below);
+        for (int i = 0; i < LEVELS; ++i) {
+            std::filesystem::create_directory(level);
+            std::filesystem::current_path(level);
+        }
+    }
+    ~DeepWorkingDirectory() {
+        if (DIR* listing = opendir(".")) {
+            while (const dirent* entry = readdir(listing)) {
+                unlink(entry->d_name);
+            }
+            closedir(listing);
+        }
+        for (int i = 0; i < LEVELS; ++i) {
+            if (chdir("..") != 0 || rmdir(level.c_str()) != 0) {
+                break;
+            }
+        }
+        std::filesystem::current_path(previous);
+    }
+    DeepWorkingDirectory(const DeepWorkingDirectory&) = delete;
+    DeepWorkingDirectory& operator=(const DeepWorkingDirectory&) = delete;
 };
