@@ -129,7 +129,7 @@ TEST_F(InformationLine, TellsTheWholeLengthOfAFileLongerThanPositionsReach) {
     note_file_on_disk(edit_state());
     EXPECT_EQ(information_line(edit_state(), 120),
               "offset 0x0 = 0  page 1 row 1 col 1  byte 97 = 0x61 'a'  "
-              "length 5368709120 (shown to 2147483647)  BIG.DAT");
+              "length 5368709120 (shown to 2147483647)  BIG.DAT  no changes");
 }
 
 // A name deleted while the file is open.

@@ -285,9 +285,9 @@ TEST_F(Find, AFindThatReachesTheLargestOffsetInALongerFileSaysSo) {
         out << "NEEDLE";
     }
     edit_state().known_length = file_length(EDIT_CHANNEL); // as start-up takes it
-    restart_page();
+    restart_page(edit_state(), edit_state().key_buffer);
     type_keys("<A-g>2147483000<ret><A-f>NEEDLE<ret>");
-    run_until_exit([] { editing_loop(); });
+    run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(edit_state().line_message, "not found up to the largest offset");
     EXPECT_EQ(page_position(edit_state().page, edit_state().cursor_row, edit_state().cursor_col),
               2147483001);

@@ -221,12 +221,12 @@ TEST_F(PageView, ReadsThatGiveFewerBytesShowTheWholePage) {
     file.replace(3900, 6, "NEEDLE");
     open_edit_file("SHORT.BIN", file);
     const ShortReads reads(3);
-    show_page();
+    show_page(edit_state(), edit_state().key_buffer);
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         EXPECT_EQ(picture_row(row), file.substr(static_cast<std::size_t>(row - 1) * 80, 80)) << row;
     }
     type_keys("<PgDn><Down><A-f>NEEDLE<ret>");
-    run_until_exit([] { editing_loop(); });
+    run_until_exit([] { editing_loop(edit_state()); });
     const EditState& state = edit_state();
     EXPECT_EQ(state.line_message, "");
     EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), 3901);
