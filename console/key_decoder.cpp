@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "cp437.h"
-#include "system/names.h"
+#include "system/text.h"
 
 namespace {
 

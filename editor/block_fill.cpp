@@ -19,7 +19,7 @@
 void fill_page(EditState& state, int fill_byte) {
     int colour = fill_byte == 0 ? BLUE : GREEN;
     state.key_buffer = std::string(1, static_cast<char>(fill_byte));
-    note_change(state, ChangeKind::PAGE_FILL, page_position(state.page, 1, 1),
+    note_change(state, ChangeKind::PAGE_FILL, first_position(state.page),
                 std::string(PAGE_BYTES, static_cast<char>(fill_byte)));
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int col = 1; col <= SCREEN_COLS; ++col) {

@@ -2,10 +2,10 @@
 // cursor moved on.
 //
 // The editor's cursor is (cursor_row 1 to 25, cursor_col 1 to 80) on page `page`; its byte
-// is at page_position(page, cursor_row, cursor_col). The byte is in the file before the echo
-// and before the cursor moves, so a failed write leaves the screen and the cursor as they
-// were. Running off column 80 goes to the next row, off row 25 to the next page, without
-// an upper bound and without looking at known_length, which byte entry never changes.
+// is at cursor_position(state). The byte is in the file before the echo and before the cursor
+// moves, so a failed write leaves the screen and the cursor as they were. Running off column 80
+// goes to the next row, off row 25 to the next page, without an upper bound and without looking at
+// known_length, which byte entry never changes.
 #include <cassert>
 
 #include "console/screen.h"
@@ -38,7 +38,7 @@ bool advance_cursor(EditState& state) {
 // runs off this one. The visible cursor moves only through a marker or that page view.
 void enter_byte(EditState& state) {
     assert(state.key_buffer.size() == 1);
-    std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
+    const std::int64_t position = cursor_position(state);
     const std::int32_t at = channel_position(position);
     note_change(state, ChangeKind::BYTES, at, state.key_buffer);
     write_at(EDIT_CHANNEL, at, state.key_buffer);

@@ -16,7 +16,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "system/failure.h"
-#include "system/names.h"
+#include "system/text.h"
 
 namespace {
 
@@ -24,26 +24,15 @@ constexpr std::size_t CODE_TEXT_KEPT = 3;
 constexpr int EXPONENT_LIMIT = 9999;
 constexpr double ROUNDING_LIMIT = 65536;
 
-bool is_digit_of(char c, int base) {
-    if (c >= '0' && c <= '9') {
-        return c - '0' < base;
-    }
-    char upper = static_cast<char>(c & ~0x20);
-    return base == 16 && upper >= 'A' && upper <= 'F';
-}
-
-int digit_value(char c) {
-    return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10;
-}
-
 // The whole number spelt by the digits of base at the start of text, 0 when there are none.
 double based_value(std::string_view text, int base) {
     double value = 0;
     for (char c : text) {
-        if (!is_digit_of(c, base)) {
+        const int digit = hex_digit(c);
+        if (digit < 0 || digit >= base) {
             break;
         }
-        value = value * base + digit_value(c);
+        value = value * base + digit;
     }
     return value;
 }

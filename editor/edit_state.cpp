@@ -28,7 +28,7 @@ void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byt
 }
 
 std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
-    const std::int64_t index = position - page_position(state.page, 1, 1);
+    const std::int64_t index = position - first_position(state.page);
     if (index < 0 || index >= static_cast<std::int64_t>(state.page_bytes.size())) {
         return -1;
     }
@@ -53,6 +53,20 @@ bool note_file_on_disk(EditState& state) {
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.
 std::int64_t page_position(std::int64_t page, int row, int col) {
     return (page - 1) * PAGE_BYTES + static_cast<std::int64_t>(row - 1) * SCREEN_COLS + col;
+}
+
+std::int64_t first_position(std::int64_t page) {
+    return page_position(page, 1, 1);
+}
+
+std::int64_t cursor_position(const EditState& state) {
+    return page_position(state.page, state.cursor_row, state.cursor_col);
+}
+
+PagePlace place_of(std::int64_t position) {
+    const std::int64_t index = offset_of(position) % PAGE_BYTES;
+    return {offset_of(position) / PAGE_BYTES + 1, static_cast<int>(index / SCREEN_COLS) + 1,
+            static_cast<int>(index % SCREEN_COLS) + 1};
 }
 
 // A position that does not fit the channel's 32-bit numbers ends the program at the caller's

@@ -67,6 +67,29 @@ EditState& edit_state();
 // The file position of a cell of a page.
 std::int64_t page_position(std::int64_t page, int row, int col);
 
+// The file position of a page's first cell.
+std::int64_t first_position(std::int64_t page);
+
+// The file position of the editor's cursor: where the next typed byte goes.
+std::int64_t cursor_position(const EditState& state);
+
+// A position's offset, counted from 0 as the user reads and types offsets, and the position of
+// an offset.
+constexpr std::int64_t offset_of(std::int64_t position) {
+    return position - 1;
+}
+constexpr std::int64_t position_of(std::int64_t offset) {
+    return offset + 1;
+}
+
+// The page, row and column of the cell that shows a file position.
+struct PagePlace {
+    std::int64_t page = 1;
+    int row = 1;
+    int col = 1;
+};
+PagePlace place_of(std::int64_t position);
+
 // A file position as the data channel takes it; beyond 32 bits the program ends with
 // "Overflow".
 std::int32_t channel_position(std::int64_t position,

@@ -12,7 +12,7 @@ struct EditState;
 
 // The program's entry point after the platform set-up: title screen, file name, backup copy,
 // open, first page, editing loop. Never returns.
-[[noreturn]] void start_editor();
+[[noreturn]] void start_editor(EditState& state);
 
 // Draws the frame, looks at the file on disk, waits for a key and runs the key tests on it,
 // until End. Never returns.

@@ -7,7 +7,6 @@
 // information line and stops on Esc; other keys typed meanwhile are dropped. A match found only
 // after the search went round says "wrapped"; one on a page the editor cannot draw is told and
 // nothing moves.
-#include <time.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -21,18 +20,13 @@
 #include "editor/find_scan.h"
 #include "editor/navigation.h"
 #include "system/channel.h"
+#include "system/posix_calls.h"
 
 namespace {
 
 constexpr std::size_t FIND_BLOCK = std::size_t{1} << 18;
 constexpr std::int64_t QUIET_NS = 200'000'000;    // no progress shown for a shorter search
 constexpr std::int64_t PROGRESS_NS = 100'000'000; // the progress shown at most this often
-
-std::int64_t monotonic_ns() {
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Whether Esc was pressed among the keys waiting, which are all taken.
 bool escape_pressed() {
@@ -130,13 +124,13 @@ void find_round(EditState& state, FindDirection direction, std::string_view ques
         state.line_message = "nothing to find yet";
         return;
     }
-    const std::int64_t cursor = page_position(state.page, state.cursor_row, state.cursor_col);
+    const std::int64_t cursor = cursor_position(state);
     FindRound round = start_round(state.find_pattern, direction, cursor, file_length(EDIT_CHANNEL));
     FindProgress progress = FindProgress::NOT_FOUND;
     char text[80];
     if (!run_round(round, progress)) {
         std::snprintf(text, sizeof text, "find stopped at offset 0x%" PRIX64,
-                      static_cast<std::uint64_t>(round.scan.next - 1));
+                      static_cast<std::uint64_t>(offset_of(round.scan.next)));
         state.line_message = text;
         return;
     }
@@ -148,7 +142,7 @@ void find_round(EditState& state, FindDirection direction, std::string_view ques
     }
     if (!position_can_be_shown(round.scan.found, state.known_length)) {
         std::snprintf(text, sizeof text, "found at 0x%" PRIX64 " past the largest offset",
-                      static_cast<std::uint64_t>(round.scan.found - 1));
+                      static_cast<std::uint64_t>(offset_of(round.scan.found)));
         state.line_message = text;
         return;
     }

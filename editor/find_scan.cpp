@@ -14,6 +14,7 @@
 #include <span>
 
 #include "system/channel.h"
+#include "system/text.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ constexpr std::size_t BLOCK_ALIGNMENT = 64;
 constexpr std::size_t CANDIDATES_PER_MEMMEM = 64;
 constexpr char ANY_BYTE = '\0';
 constexpr char MUST_MATCH = '\xff';
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
 
 bool must_match(const FindPattern& pattern, std::size_t index) {
     return pattern.mask.empty() || pattern.mask[index] != ANY_BYTE;

@@ -11,12 +11,12 @@
 #include "editor/navigation.h"
 
 void go_to_position(EditState& state, std::int64_t position) {
-    state.page = (position - 1) / PAGE_BYTES + 1;
+    const PagePlace place = place_of(position);
+    state.page = place.page;
     std::string transfer(1, '\0');
     restart_page(state, transfer);
-    const std::int64_t index = position - page_position(state.page, 1, 1);
-    state.cursor_row = static_cast<int>(index / SCREEN_COLS) + 1;
-    state.cursor_col = static_cast<int>(index % SCREEN_COLS) + 1;
+    state.cursor_row = place.row;
+    state.cursor_col = place.col;
     place_cursor(state.cursor_row, state.cursor_col, 1);
 }
 
@@ -25,15 +25,14 @@ void go_to_offset(EditState& state) {
     if (!answer) {
         return;
     }
-    const std::int64_t cursor = page_position(state.page, state.cursor_row, state.cursor_col) - 1;
-    OffsetWord word = read_offset_word(*answer, cursor, true);
+    OffsetWord word = read_offset_word(*answer, offset_of(cursor_position(state)), true);
     if (word.error == OffsetError::NONE &&
-        !position_can_be_shown(word.offset + 1, state.known_length)) {
+        !position_can_be_shown(position_of(word.offset), state.known_length)) {
         word.error = OffsetError::PAST_LARGEST;
     }
     if (word.error != OffsetError::NONE) {
         state.line_message = offset_error_text(word.error);
         return;
     }
-    go_to_position(state, word.offset + 1);
+    go_to_position(state, position_of(word.offset));
 }

@@ -81,11 +81,11 @@ InformationParts information_parts(const EditState& state) {
     if (!state.line_message.empty()) {
         line.parts.push_back(state.line_message);
     }
-    const std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
+    const std::int64_t position = cursor_position(state);
     std::string& offset = line.parts.emplace_back("offset 0x");
-    append_hex(offset, static_cast<std::uint64_t>(position - 1), 1);
+    append_hex(offset, static_cast<std::uint64_t>(offset_of(position)), 1);
     offset += " = ";
-    append_decimal(offset, position - 1);
+    append_decimal(offset, offset_of(position));
     std::string& place = line.parts.emplace_back("page ");
     append_decimal(place, state.page);
     place += " row ";

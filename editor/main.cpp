@@ -47,9 +47,10 @@ int main(int argc, char** argv) {
     termination().exit_process = exit_process;
     install_signal_handlers();
     set_program_arguments(argc, argv, request.tail_index);
-    edit_state().read_only = request.read_only;
-    edit_state().start_offset = request.start_offset;
+    EditState& state = edit_state();
+    state.read_only = request.read_only;
+    state.start_offset = request.start_offset;
     setup_channels();
     start_terminal();
-    start_editor();
+    start_editor(state);
 }

@@ -8,24 +8,12 @@
 #include <string_view>
 
 #include "editor/navigation.h"
+#include "system/text.h"
 
 namespace {
 
 // Beyond this a number can only be past the largest offset; accumulating stops there.
 constexpr std::int64_t NUMBER_CEILING = std::int64_t{1} << 40;
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The value of decimal digits, or of hex digits after "0x"; nothing when the text is not one.
 std::optional<std::int64_t> number_value(std::string_view text) {

@@ -91,7 +91,7 @@ void draw_cells(const std::string& bytes, std::int64_t count) {
 } // namespace
 
 bool position_can_be_shown(std::int64_t position, std::int64_t known_length) {
-    const std::int64_t first = position - (position - 1) % PAGE_BYTES;
+    const std::int64_t first = first_position(place_of(position).page);
     return position <= LARGEST_POSITION &&
            cells_readable(first, cells_shown(first, known_length)) ==
                cells_shown(first, known_length);
@@ -103,7 +103,7 @@ bool position_can_be_shown(std::int64_t position, std::int64_t known_length) {
 // positions ends the program with "Overflow" after the cells before it are drawn.
 void show_page(EditState& state, std::string& transfer) {
     clear_screen();
-    std::int64_t first = page_position(state.page, 1, 1);
+    const std::int64_t first = first_position(state.page);
     if (transfer.empty()) {
         // A read into an empty buffer transfers nothing, so there is no character to show.
         channel_position(first);

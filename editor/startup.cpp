@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> TITLE_SCREEN = {
     " *** QUORVEL",
-    " VERSION 1.2",
+    " VERSION " QUORVEL_TITLE_VERSION,
     " (C) The quorvel developers. Free to use, copy and change.",
 };
 
@@ -69,11 +69,11 @@ void ask_file_name(EditState& state) {
 void open_first_page(EditState& state) {
     if (state.start_offset < 0) {
         restart_page(state, state.key_buffer);
-    } else if (!position_can_be_shown(state.start_offset + 1, state.known_length)) {
+    } else if (!position_can_be_shown(position_of(state.start_offset), state.known_length)) {
         state.line_message = offset_error_text(OffsetError::PAST_LARGEST);
         restart_page(state, state.key_buffer);
     } else {
-        go_to_position(state, state.start_offset + 1);
+        go_to_position(state, position_of(state.start_offset));
     }
 }
 
@@ -81,8 +81,7 @@ void open_first_page(EditState& state) {
 
 // Every failure on the way ends the program through the failure report; start-up itself
 // handles none.
-void start_editor() {
-    EditState& state = edit_state();
+void start_editor(EditState& state) {
     state.file_name = command_tail();
     setup_text_screen();
     select_screen_memory();

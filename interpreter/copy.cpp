@@ -27,6 +27,7 @@
 
 #include "system/channel_open.h"
 #include "system/file_host.h"
+#include "system/posix_calls.h"
 
 namespace {
 
@@ -49,18 +50,10 @@ CopyOutcome target_failure(int error_number,
 
 // Writes a whole run of bytes at an offset of the target.
 CopyOutcome write_run(int target, const char* bytes, std::size_t count, off_t offset) {
-    for (std::size_t done = 0; done < count;) {
-        const ssize_t written =
-            pwrite(target, bytes + done, count - done, offset + static_cast<off_t>(done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return written < 0 ? target_failure(errno) : CopyOutcome::TARGET_NOT_WRITTEN;
-        }
-        done += static_cast<std::size_t>(written);
+    if (write_all(target, std::string_view(bytes, count), OnInterrupt::RETRY, offset)) {
+        return CopyOutcome::COPIED;
     }
-    return CopyOutcome::COPIED;
+    return errno != 0 ? target_failure(errno) : CopyOutcome::TARGET_NOT_WRITTEN;
 }
 
 // Copies bytes from begin up to end, or up to the source's end when that comes first, with

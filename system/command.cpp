@@ -29,6 +29,7 @@
 
 #include "failure.h"
 #include "names.h"
+#include "text.h"
 
 extern char** environ;
 

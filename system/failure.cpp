@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "posix_calls.h"
+
 void (*emergency_terminal_restore)() = nullptr;
 
 namespace {
@@ -109,15 +111,10 @@ const MessageRow* find_message(FailureCode code) {
     return nullptr;
 }
 
-// Writes all bytes to a descriptor, ignoring failures: there is nowhere left to report them.
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+// Writes part of a report to standard output, ignoring failures: there is nowhere left to
+// report them.
+void write_report(std::string_view text) {
+    write_all(STDOUT_FILENO, text, OnInterrupt::GIVE_UP);
 }
 
 [[noreturn]] void exit_with(int status) {
@@ -262,8 +259,8 @@ void fault_signal(int signal_number, siginfo_t* info, void*) {
     if (emergency_terminal_restore != nullptr) {
         emergency_terminal_restore();
     }
-    write_all(STDOUT_FILENO, find_message(FAULT_HEADING)->text);
-    write_all(STDOUT_FILENO, find_message(fault)->text);
+    write_report(find_message(FAULT_HEADING)->text);
+    write_report(find_message(fault)->text);
     std::_Exit(EXIT_AFTER_FAULT);
 }
 
@@ -354,12 +351,12 @@ void write_console_text(std::string_view text) {
         if (t.write_redirected != nullptr) {
             t.write_redirected(text);
         } else {
-            write_all(STDOUT_FILENO, text);
+            write_report(text);
         }
     } else if (t.write_teletype != nullptr) {
         t.write_teletype(text);
     } else {
-        write_all(STDOUT_FILENO, text);
+        write_report(text);
     }
 }
 

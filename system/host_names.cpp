@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "names.h"
+#include "text.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool has_entry(const std::string& directory, const std::string& entry) {
 // letters were raised to upper case, was most likely typed.
 std::string lower_case_form(std::string name) {
     for (char& c : name) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        c = lower_case_letter(c);
     }
     return name;
 }

@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "names.h"
+#include "text.h"
 
 namespace {
 
@@ -220,10 +221,6 @@ std::string normalize_file_name(std::string_view name, const NameContext& contex
         raise_failure(check.failure, site);
     }
     return std::move(check.canonical);
-}
-
-char upper_case_letter(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool equal_ignoring_case(std::string_view left, std::string_view right) {

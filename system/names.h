@@ -49,9 +49,6 @@ std::optional<std::string> drive_directory(const NameContext& context, char driv
 // separator after the drive.
 bool is_relative_name(std::string_view name);
 
-// A letter a to z raised to upper case; every other byte as it is.
-char upper_case_letter(char c);
-
 // Whether two texts are the same when letters a to z are raised to upper case.
 bool equal_ignoring_case(std::string_view left, std::string_view right);
 

@@ -27,6 +27,7 @@
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_internal.h"
 #include "system/failure.h"
+#include "system/posix_calls.h"
 
 namespace {
 
@@ -52,18 +53,6 @@ volatile sig_atomic_t continued = 0;
 // How often the SIGCONT handler has run.
 volatile sig_atomic_t continues = 0;
 
-// Writes bytes from a signal handler: async-signal-safe, and it gives up on any error.
-void write_from_handler(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
 void continue_after_stop(int);
 
 // The SIGTSTP handler: the terminal is given back as at the end (normal screen, modes found),
@@ -75,7 +64,8 @@ void stop_for_signal(int signal_number) {
     const int saved_errno = errno;
     const sig_atomic_t continues_before = continues;
     if (emergency.armed != 0) {
-        write_from_handler(emergency.fd, emergency.bytes, emergency.length);
+        write_all(emergency.fd, std::string_view(emergency.bytes, emergency.length),
+                  OnInterrupt::GIVE_UP);
         tcsetattr(emergency.fd, TCSADRAIN, &emergency.modes);
     }
     struct sigaction stop = {};
@@ -103,7 +93,8 @@ void continue_after_stop(int) {
     continues = continues + 1;
     if (emergency.armed != 0) {
         tcsetattr(emergency.fd, TCSADRAIN, &emergency.raw_modes);
-        write_from_handler(emergency.fd, emergency.resume_bytes, emergency.resume_length);
+        write_all(emergency.fd, std::string_view(emergency.resume_bytes, emergency.resume_length),
+                  OnInterrupt::GIVE_UP);
         continued = 1;
         const char byte = 1;
         [[maybe_unused]] const ssize_t ignored = write(resize_pipe[1], &byte, 1);
@@ -226,19 +217,8 @@ void open_screen(int tty_fd, bool utf8) {
 // which interrupts it, ends the program. While the program is ending, and in the fault handler,
 // an interrupted write is given up instead: ending must not start again or wait.
 void write_fully(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (!termination().ending) {
-            end_if_signalled();
-        }
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR && !termination().ending) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    write_all(fd, bytes,
+              termination().ending ? OnInterrupt::GIVE_UP : OnInterrupt::END_IF_SIGNALLED);
 }
 
 // Only async-signal-safe steps: this also runs from the signal handlers.

@@ -12,14 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
+#include <cerrno>
 #include <vector>
 
 #include "console/host.h"
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_internal.h"
 #include "system/failure.h"
+#include "system/posix_calls.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ constexpr std::size_t READ_BYTES = 4096;
 
 // Milliseconds of the monotonic clock, which no change of the system's time moves.
 std::int64_t monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return monotonic_ns() / 1'000'000;
 }
 
 // Milliseconds until the pending prefix is due to be resolved; -1 when nothing is pending.

@@ -17,9 +17,7 @@ inline const std::string PATTERN = "ABCDEFGHIJKLMNOPQRSTUVWXY";
 
 // The screen as start-up leaves it, then the pattern.
 inline void set_up_pattern_screen() {
-    reset_program_state();
-    setup_text_screen();
-    select_screen_memory();
+    reset_program_state_with_screen();
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         for (int col = 1; col <= SCREEN_COLS; ++col) {
             store_cell(row, col, 'A' + row - 1, NORMAL_ATTRIBUTE);

@@ -116,10 +116,7 @@ class EditingLoop : public EditorTest {};
 TEST_F(EditingLoop, KeysTurnAStartingFileIntoTheExpectedOne) {
     for (const LoopCase& entry : loop_cases()) {
         SCOPED_TRACE(entry.name);
-        reset_program_state();
-        edit_state() = EditState{};
-        setup_text_screen();
-        select_screen_memory();
+        reset_program_state_with_screen();
         start_on_file("f", entry.file);
         type_keys(entry.keys);
         ProgramExit exit = run_until_exit([] { editing_loop(edit_state()); });

@@ -77,10 +77,7 @@ std::string picture_of(const ConsoleState& state) {
 void EditorTest::SetUp() {
     previous_directory = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
-    reset_program_state();
-    edit_state() = EditState{};
-    setup_text_screen();
-    select_screen_memory();
+    reset_program_state_with_screen();
 }
 
 void EditorTest::TearDown() {

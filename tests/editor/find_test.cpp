@@ -218,7 +218,7 @@ TEST_F(FindRound, GoesOnRoundTheFileBothWaysAndSaysWrapped) {
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(visible_cursor(),
                   std::to_string(state.cursor_row) + "," + std::to_string(state.cursor_col));
@@ -246,7 +246,7 @@ TEST_F(FindRound, EscStopsABackwardSearchAndOtherKeysAreDropped) {
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(read_file(dir / "F.BIN"), file);
     }
@@ -281,7 +281,7 @@ TEST_F(FindRound, AMatchPastTheLargestOffsetIsToldAndNothingMoves) {
         EXPECT_EQ(exit.code, 0);
         const EditState& state = edit_state();
         EXPECT_EQ(state.line_message, "found at 0x7FFFFFD0 past the largest offset");
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), 2147482000);
+        EXPECT_EQ(cursor_position(state), 2147482000);
     }
 }
 

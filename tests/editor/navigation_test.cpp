@@ -24,11 +24,7 @@ namespace {
 
 // A new run in the same directory: the channels closed, the states as at start.
 void fresh_run() {
-    close_all_channels();
-    reset_program_state();
-    edit_state() = EditState{};
-    setup_text_screen();
-    select_screen_memory();
+    reset_program_state_with_screen();
 }
 
 TEST(OffsetWord, EveryFormItsBoundsAndItsErrors) {
@@ -196,7 +192,7 @@ TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(read_file(dir / "F.BIN"), file);
     }
@@ -267,7 +263,7 @@ TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(visible_cursor(), c.visible);
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(read_file(dir / "F.BIN"), file);
@@ -330,7 +326,7 @@ TEST_F(Find, ALongAnswerIsFoundWholeAndCharactersPastTheLineRingTheBell) {
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
         EXPECT_EQ(state.line_message, "");
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(console().bells, bells);
     }
     fresh_run();
@@ -373,7 +369,7 @@ TEST_F(GoTo, AltGGoesToTheOffsetAsAPageKeyDrawsIt) {
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(state.line_message, c.message);
         if (c.message[0] == '\0') {
             // The visible cursor stands on the editor's.
@@ -415,8 +411,33 @@ TEST_F(GoTo, NothingTheGoToDrawsIsReadAsAKey) {
     run_until_exit([] { editing_loop(edit_state()); });
     const EditState& state = edit_state();
     EXPECT_EQ(read_file(dir / "G.BIN"), file.substr(0, 5) + "Z" + file.substr(6));
-    EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), 7);
+    EXPECT_EQ(cursor_position(state), 7);
     EXPECT_FALSE(console().information_asking);
+}
+
+// The cell of a position and the position of a cell agree, at the edges of rows and pages too.
+TEST(PagePlace, ThePlaceOfAPositionIsTheCellThatShowsIt) {
+    const struct {
+        std::int64_t position;
+        PagePlace place;
+    } cases[] = {
+        {1, {1, 1, 1}},
+        {80, {1, 1, 80}},
+        {81, {1, 2, 1}},
+        {2000, {1, 25, 80}},
+        {2001, {2, 1, 1}},
+        {4020, {3, 1, 20}},
+        {2147482000, {1073741, 25, 80}},
+        {2147483647, {1073742, 21, 47}},
+    };
+    for (const auto& c : cases) {
+        const PagePlace place = place_of(c.position);
+        EXPECT_EQ(place.page, c.place.page) << c.position;
+        EXPECT_EQ(place.row, c.place.row) << c.position;
+        EXPECT_EQ(place.col, c.place.col) << c.position;
+        EXPECT_EQ(page_position(place.page, place.row, place.col), c.position);
+        EXPECT_EQ(position_of(offset_of(c.position)), c.position);
+    }
 }
 
 class ReadOnly : public EditorTest {};
@@ -450,7 +471,7 @@ TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
         EXPECT_EQ(read_file(dir / "R.BIN"), letters(5000));
         EXPECT_EQ(console().bells, c.bells);
         const EditState& state = edit_state();
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         if (c.position == 1) {
             EXPECT_EQ(picture(), before);
         }

@@ -131,9 +131,7 @@ const WholePageCase WHOLE_PAGE_CASES[] = {
 TEST_F(PageView, PagesWithoutAStopAreDrawnInFull) {
     for (const WholePageCase& entry : WHOLE_PAGE_CASES) {
         SCOPED_TRACE(entry.name);
-        reset_program_state();
-        setup_text_screen();
-        select_screen_memory();
+        reset_program_state_with_screen();
         open_edit_file(entry.name, std::string(entry.file_length, 'X'));
         edit_state().known_length = entry.known_length;
         edit_state().page = entry.page;
@@ -165,9 +163,7 @@ const CursorCase CURSOR_CASES[] = {
 TEST_F(PageView, VisibleCursorEndsRightOfTheLastMarker) {
     for (const CursorCase& entry : CURSOR_CASES) {
         SCOPED_TRACE(entry.name);
-        reset_program_state();
-        setup_text_screen();
-        select_screen_memory();
+        reset_program_state_with_screen();
         std::string bytes = letters(2000);
         bytes[0] = '\xff'; // an earlier marker, so that only the last one counts
         if (entry.marker_row > 0) {
@@ -265,9 +261,7 @@ TEST_F(PageView, PositionBeyondThirtyTwoBitsEndsWithOverflow) {
     EXPECT_EQ(picture_row(20), BLUE_ROW);
     EXPECT_EQ(picture_row(21).substr(0, 47), std::string(47, '~'));
 
-    reset_program_state();
-    setup_text_screen();
-    select_screen_memory();
+    reset_program_state_with_screen();
     open_edit_file("g", "");
     edit_state().page = 1073743;
     exit = run_until_exit([] { show_page(edit_state(), edit_state().key_buffer); });

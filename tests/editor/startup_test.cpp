@@ -44,7 +44,7 @@ class StartUp : public EditorTest {
         }
         argv.push_back(nullptr);
         set_program_arguments(static_cast<int>(arguments.size()), argv.data());
-        return run_until_exit([] { start_editor(); });
+        return run_until_exit([] { start_editor(edit_state()); });
     }
 };
 

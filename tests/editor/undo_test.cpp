@@ -175,7 +175,7 @@ TEST_F(Undo, EachKeysChangeIsTakenBackAndDoneAgain) {
         EXPECT_EQ(read_file(dir / "U.BIN"), c.result);
         EXPECT_EQ(state.line_message, c.message);
         EXPECT_EQ(state.known_length, c.known_length);
-        EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), c.position);
+        EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(console().bells, c.bells);
     }
 }

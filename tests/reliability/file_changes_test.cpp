@@ -105,13 +105,10 @@ void make_sparse(SparseFile& sparse) {
 
 // Opens the sparse file in place (start_in_process would write it whole).
 void open_sparse(SparseFile& sparse) {
-    reset_program_state();
-    setup_text_screen();
-    select_screen_memory();
+    reset_program_state_with_screen();
     sparse.run.file = sparse.run.dir / "EDIT.BIN";
     open_binary(sparse.run.file.string(), 1);
     EditState& state = edit_state();
-    state = EditState{};
     state.file_name = sparse.run.file.string();
     state.known_length = file_length(1);
     state.key_buffer = "\r";

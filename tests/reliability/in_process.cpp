@@ -112,7 +112,6 @@ void start_in_process(InProcessRun& run, const std::string& file_bytes) {
         select_screen_memory();
         open_binary(run.file.string(), EDIT_CHANNEL);
         EditState& state = edit_state();
-        state = EditState{};
         state.file_name = run.file.string();
         state.known_length = file_length(EDIT_CHANNEL);
         state.key_buffer = "\r";

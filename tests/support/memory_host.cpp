@@ -2,6 +2,8 @@
 #include "memory_host.h"
 
 #include "console/end_step.h"
+#include "console/screen.h"
+#include "editor/edit_state.h"
 #include "test_run.h"
 
 MemoryHost& memory_host() {
@@ -13,7 +15,14 @@ void reset_program_state() {
     reset_system_state();
     console() = ConsoleState{};
     memory_host() = MemoryHost{};
+    edit_state() = EditState{};
     install_console_end_step();
+}
+
+void reset_program_state_with_screen() {
+    reset_program_state();
+    setup_text_screen();
+    select_screen_memory();
 }
 
 void type_text(std::string_view text) {

@@ -24,9 +24,13 @@ struct MemoryHost {
 
 MemoryHost& memory_host();
 
-// Resets the system state, the console state and the in-memory terminal for a new run; the
-// console's end step and teletype writer are installed as at start-up.
+// Resets every global state of the program for a new run: the system's (every channel closed),
+// the console's, the in-memory terminal and the editor's state record; the console's end step
+// and teletype writer are installed as at start-up.
 void reset_program_state();
+
+// reset_program_state, then the text screen set up as start-up sets it up.
+void reset_program_state_with_screen();
 
 // Adds one character key per byte of text.
 void type_text(std::string_view text);
