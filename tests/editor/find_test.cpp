@@ -171,15 +171,6 @@ TEST_F(FindScanTest, AFileThatGetsShorterMatchesOnlyWhereBytesWereRead) {
 
 class FindRound : public EditorTest {};
 
-// A new run in the same directory: the channels closed, the states as at start.
-void fresh_run() {
-    close_all_channels();
-    reset_program_state();
-    edit_state() = EditState{};
-    setup_text_screen();
-    select_screen_memory();
-}
-
 TEST_F(FindRound, GoesOnRoundTheFileBothWaysAndSaysWrapped) {
     std::string dots(7000, '.');
     dots.replace(100, 2, "MZ");
@@ -213,7 +204,7 @@ TEST_F(FindRound, GoesOnRoundTheFileBothWaysAndSaysWrapped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         start_on_file("F.BIN", c.file);
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
@@ -241,7 +232,7 @@ TEST_F(FindRound, EscStopsABackwardSearchAndOtherKeysAreDropped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         start_on_file("F.BIN", file);
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
@@ -266,7 +257,7 @@ TEST_F(FindRound, AMatchPastTheLargestOffsetIsToldAndNothingMoves) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         open_edit_file("BIG.BIN", letters(3000));
         edit_state().read_only = c.read_only;
         restart_page(edit_state(), edit_state().key_buffer);

@@ -22,11 +22,6 @@
 
 namespace {
 
-// A new run in the same directory: the channels closed, the states as at start.
-void fresh_run() {
-    reset_program_state_with_screen();
-}
-
 TEST(OffsetWord, EveryFormItsBoundsAndItsErrors) {
     constexpr std::int64_t CURSOR = 100;
     const struct {
@@ -186,7 +181,7 @@ TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         open_edit_file("F.BIN", file);
         restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
@@ -257,7 +252,7 @@ TEST_F(Find, AnEmptyAnswerFindsTheNextAndNotFoundMovesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         open_edit_file("F.BIN", file);
         restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
@@ -318,7 +313,7 @@ TEST_F(Find, ALongAnswerIsFoundWholeAndCharactersPastTheLineRingTheBell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         open_edit_file("F.BIN", file);
         restart_page(edit_state(), edit_state().key_buffer);
         const int bells = console().bells;
@@ -329,7 +324,7 @@ TEST_F(Find, ALongAnswerIsFoundWholeAndCharactersPastTheLineRingTheBell) {
         EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(console().bells, bells);
     }
-    fresh_run();
+    reset_program_state_with_screen();
     open_edit_file("F.BIN", file);
     restart_page(edit_state(), edit_state().key_buffer);
     const int bells = console().bells;
@@ -363,7 +358,7 @@ TEST_F(GoTo, AltGGoesToTheOffsetAsAPageKeyDrawsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         open_edit_file("G.BIN", letters(70000));
         restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
@@ -389,7 +384,7 @@ TEST_F(GoTo, ThePageIsDrawnFromTheFileAsAPageKeyDrawsIt) {
     run_until_exit([] { editing_loop(edit_state()); });
     const std::string by_go_to = picture();
     // The same page reached by page keys looks the same.
-    fresh_run();
+    reset_program_state_with_screen();
     open_edit_file("G.BIN", file);
     restart_page(edit_state(), edit_state().key_buffer);
     type_keys("<PgDn><PgDn>");
@@ -461,7 +456,7 @@ TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         open_edit_file("R.BIN", letters(5000));
         edit_state().read_only = true;
         restart_page(edit_state(), edit_state().key_buffer);

@@ -103,15 +103,6 @@ TEST(ChangeRecord, HoldsAMillionTypedBytesWithinItsLimit) {
 
 class Undo : public EditorTest {};
 
-// A new run in the same directory: the channels closed, the states as at start.
-void fresh_run() {
-    close_all_channels();
-    reset_program_state();
-    edit_state() = EditState{};
-    setup_text_screen();
-    select_screen_memory();
-}
-
 // The file a script of keys leaves, with what the editor then knows.
 struct UndoCase {
     const char* what;
@@ -167,7 +158,7 @@ TEST_F(Undo, EachKeysChangeIsTakenBackAndDoneAgain) {
     };
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_run();
+        reset_program_state_with_screen();
         start_on_file("U.BIN", c.file);
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
@@ -192,14 +183,14 @@ TEST_F(Undo, ShowsTheChangesPageWithBothCursorsOnItsFirstByte) {
     EXPECT_EQ(visible_cursor(), "1,1");
     EXPECT_EQ(edit_state().page, 3);
 
-    fresh_run();
+    reset_program_state_with_screen();
     start_on_file("U.BIN", file);
     type_keys("<PgDn><PgDn>");
     run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(picture(), undone);
 
     // A typed byte's cell, in the middle of a page.
-    fresh_run();
+    reset_program_state_with_screen();
     start_on_file("U.BIN", file);
     type_keys("<Down><Down><Right>Q<PgDn><A-u>");
     run_until_exit([] { editing_loop(edit_state()); });
@@ -239,7 +230,7 @@ TEST_F(Undo, TheRecordsLimitDropsTheOldestAndSaysSoOnce) {
     run_until_exit([] { editing_loop(edit_state()); });
     EXPECT_EQ(edit_state().line_message, "the oldest changes can no longer be undone");
 
-    fresh_run();
+    reset_program_state_with_screen();
     start_on_file("U.BIN", letters(100));
     set_change_limit(edit_state().changes, 3 * change_cost(1));
     type_keys("abcde<A-u><A-u><A-u><A-u>");
@@ -264,7 +255,7 @@ TEST_F(Undo, TheLineCountsTheChangesInEffectAndDropsTheCountFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        fresh_run();
+        reset_program_state_with_screen();
         start_on_file("U", letters(100));
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
