@@ -62,7 +62,8 @@ Options (before FILE, in any order):
 
 Keys:
   a character key       write that byte at the cursor and move on (Enter 13,
-                        Tab 9, Backspace 8, Esc 27)
+                        Tab 9, Backspace 8, Esc 27, Ctrl with a letter its
+                        control code: Ctrl-C writes 3 and does not stop it)
   Alt-N, digits, Enter  write the byte of that decimal code, 0 to 255 (nothing
                         is echoed; the last three characters count)
   arrow keys            move the cursor; they stop at the screen's edges

@@ -24,6 +24,7 @@ start_of() {
 
 # What both texts must tell a user, one entry a line.
 TOPICS='Alt-N
+Ctrl with a letter
 Ctrl-PgDn
 PgUp
 PgDn
