@@ -1,7 +1,8 @@
 // GNU screen in a tmux pane: its settings, its command line and its history's length.
 //
 // "screen -X hardcopy -h FILE" asks the running screen to write the file and returns before
-// it is written; the file is read once it is there and has stopped growing.
+// it is written; the file is read once it is there and has stopped growing. screen resizes its
+// window some time after the pane, so the history is measured only while the two agree.
 #include "gnu_screen.h"
 
 #include <sys/stat.h>
@@ -22,6 +23,13 @@ std::filesystem::path screen_directory(const TmuxSession& session) {
 std::vector<std::string> screen_environment(const TmuxSession& session) {
     return environment_with({"STY", "SCREENDIR"},
                             {"SCREENDIR=" + screen_directory(session).string()});
+}
+
+// The rows of the pane.
+int pane_rows(const TmuxSession& session) {
+    const CommandResult rows =
+        tmux_command(session, {"display-message", "-p", "-t", PANE_TARGET, "#{pane_height}"});
+    return std::atoi(rows.output.c_str());
 }
 
 // The rows of the screen window, from the "(x,y)/(cols,rows)" that "info" begins with; -1 when
@@ -69,14 +77,21 @@ std::vector<std::string> gnu_screen_wrapper(const TmuxSession& session) {
             settings.string()};
 }
 
-int gnu_screen_history_lines(const TmuxSession& session) {
+namespace {
+
+// The history's lines from one hardcopy, while the window is as high as the pane before and
+// after it; -1 otherwise.
+int history_lines_once(const TmuxSession& session) {
     const std::filesystem::path copy = session.dir.path / "hardcopy";
     std::filesystem::remove(copy);
     const int rows = window_rows(session);
+    if (rows < 0 || rows != pane_rows(session)) {
+        return -1;
+    }
     const CommandResult asked =
         run_command({"screen", "-S", GNU_SCREEN_SESSION, "-X", "hardcopy", "-h", copy.string()},
                     screen_environment(session), true);
-    if (rows < 0 || asked.status != 0) {
+    if (asked.status != 0) {
         return -1;
     }
     std::uintmax_t size = 0;
@@ -97,5 +112,18 @@ int gnu_screen_history_lines(const TmuxSession& session) {
     for (std::string line; std::getline(lines, line);) {
         ++count;
     }
-    return rows < 0 || window_rows(session) != rows ? -1 : count - rows;
+    return window_rows(session) == rows ? count - rows : -1;
+}
+
+} // namespace
+
+int gnu_screen_history_lines(const TmuxSession& session) {
+    int lines = -1;
+    poll_until(
+        [&] {
+            lines = history_lines_once(session);
+            return lines >= 0;
+        },
+        HARDCOPY_LIMIT);
+    return lines;
 }

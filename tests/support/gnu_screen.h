@@ -24,5 +24,6 @@ bool has_gnu_screen();
 // screen's settings and makes its socket directory in the session's directory.
 std::vector<std::string> gnu_screen_wrapper(const TmuxSession& session);
 
-// The lines in the history of the session's screen window; -1 when screen does not tell them.
+// The lines in the history of the session's screen window, once the window is as high as the
+// pane; -1 when screen does not tell them in time.
 int gnu_screen_history_lines(const TmuxSession& session);
