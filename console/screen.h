@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "value_panel.h"
+
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_CELLS = SCREEN_ROWS * SCREEN_COLS;
@@ -69,6 +71,9 @@ struct ConsoleState {
     // A message that answers a question (an error, "not found"): shown at every size like the
     // question, until the line is set again.
     bool information_answers = false;
+    // The value panel beside or under the page, no part of the cell memory either: shown where
+    // the terminal has room for it (value_panel.h), while `shown`.
+    ValuePanel value_panel;
 };
 
 // The one console state of the run.

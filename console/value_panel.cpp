@@ -1,0 +1,171 @@
+// The value panel's place and layout.
+//
+// A dump row is the offset of its first byte in eight hex digits, then each byte as two hex
+// digits after a blank, "--" for a byte past the file's end. Right of the page the panel is
+// four dump rows (32 or 64 bytes), a blank row, the values of one byte, then the values of each
+// byte order under its name; under the page it is two dump rows of 16 with the values of one
+// byte beside them, then six rows of the values of each order side by side, little-endian on
+// the left. The rows shown are those around the cursor's, within the 64 bytes handed over.
+#include "value_panel.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "screen.h"
+#include "view_window.h"
+
+namespace {
+
+constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
+constexpr int OFFSET_DIGITS = 8;
+constexpr int DUMP_ROWS_RIGHT = 4;
+constexpr int DUMP_ROWS_UNDER = 2;
+constexpr int SECOND_VALUE_COL = 15; // right of the page: the signed value beside the unsigned
+constexpr int UNDER_BYTE_COL = 58;   // under the page: the one byte's values beside the dump
+constexpr int UNDER_SECOND_COL = 17;
+constexpr int UNDER_HALF = 40;
+
+std::string_view text_of(const ValuePanel& panel, int value) {
+    return panel.texts[static_cast<std::size_t>(value)].data();
+}
+
+// Writes text into a row from col on, as far as the row goes.
+void put_at(std::string& row, std::size_t col, std::string_view text) {
+    if (col < row.size()) {
+        row.replace(col, std::min(text.size(), row.size() - col), text.substr(0, row.size() - col));
+    }
+}
+
+// A dump row of `count` bytes from index `first` of the panel's bytes, into the picture's row;
+// the cursor's byte is marked.
+void put_dump_row(PanelPicture& picture, int row, const ValuePanel& panel, int first, int count) {
+    std::string text;
+    auto offset = static_cast<std::uint64_t>(panel.first_offset + first);
+    for (int digit = OFFSET_DIGITS - 1; digit >= 0; --digit) {
+        text += HEX_DIGITS[offset >> (4 * digit) & 0xf];
+    }
+    for (int index = first; index < first + count; ++index) {
+        text += ' ';
+        if (index == panel.cursor) {
+            picture.mark_row = row;
+            picture.mark_col = static_cast<int>(text.size());
+        }
+        const std::uint8_t byte = panel.bytes[static_cast<std::size_t>(index)];
+        text += index < panel.on_disk ? HEX_DIGITS[byte >> 4] : '-';
+        text += index < panel.on_disk ? HEX_DIGITS[byte & 0xf] : '-';
+    }
+    put_at(picture.rows[static_cast<std::size_t>(row)], 0, text);
+}
+
+// A mark on a row the picture does not show is no mark.
+void drop_hidden_mark(PanelPicture& picture) {
+    if (picture.mark_row >= static_cast<int>(picture.rows.size()) ||
+        picture.mark_col + 2 >
+            static_cast<int>(picture.rows.empty() ? 0 : picture.rows[0].size())) {
+        picture.mark_row = -1;
+        picture.mark_col = -1;
+    }
+}
+
+// Adds text to a line at col, after blanks up to there.
+void add_beside(std::string& line, std::size_t col, std::string_view text) {
+    line.resize(std::max(line.size(), col), ' ');
+    line.replace(col, std::string::npos, text);
+}
+
+// A labelled value: the label, a blank, the text.
+std::string labelled(std::string_view label, std::string_view text) {
+    return std::string(label) + " " + std::string(text);
+}
+
+// The index of the first byte of the dump row that holds the cursor, for rows of `per` bytes.
+int cursor_row_start(const ValuePanel& panel, int per) {
+    const std::int64_t offset = panel.first_offset + panel.cursor;
+    return panel.cursor - static_cast<int>(offset % per);
+}
+
+void lay_out_right(PanelPicture& picture, const ValuePanel& panel, int cols) {
+    const int per = cols >= PANEL_WIDE_COLS ? 16 : 8;
+    const int first = std::max(cursor_row_start(panel, per) - per, 0);
+    const int dump_rows = std::min(DUMP_ROWS_RIGHT, static_cast<int>(picture.rows.size()));
+    for (int row = 0; row < dump_rows && first + (row + 1) * per <= PANEL_BYTES; ++row) {
+        put_dump_row(picture, row, panel, first + row * per, per);
+    }
+    std::vector<std::string> lines(1);
+    lines.push_back(labelled("u8 ", text_of(panel, PANEL_U8)));
+    add_beside(lines.back(), SECOND_VALUE_COL, labelled("i8 ", text_of(panel, PANEL_I8)));
+    lines.push_back(labelled("bin", text_of(panel, PANEL_BINARY)));
+    for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
+        lines.emplace_back(order == PANEL_LITTLE ? "little-endian" : "big-endian");
+        for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
+            const std::string text =
+                labelled(ORDERED_VALUE_NAMES[value], text_of(panel, order + value));
+            if (value < 4 && value % 2 == 1) {
+                add_beside(lines.back(), SECOND_VALUE_COL, text);
+            } else {
+                lines.push_back(text);
+            }
+        }
+    }
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const std::size_t row = DUMP_ROWS_RIGHT + line;
+        if (row < picture.rows.size()) {
+            put_at(picture.rows[row], 0, lines[line]);
+        }
+    }
+}
+
+void lay_out_under(PanelPicture& picture, const ValuePanel& panel) {
+    const int start = cursor_row_start(panel, 16);
+    const bool row_before = start >= 16 && (panel.first_offset + panel.cursor) % 16 < 8;
+    const int first = row_before ? start - 16 : start;
+    for (int row = 0; row < DUMP_ROWS_UNDER; ++row) {
+        put_dump_row(picture, row, panel, first + 16 * row, 16);
+    }
+    std::string& byte_row = picture.rows[0];
+    put_at(byte_row, UNDER_BYTE_COL, labelled("u8 ", text_of(panel, PANEL_U8)));
+    put_at(byte_row, UNDER_BYTE_COL + 9, labelled("i8 ", text_of(panel, PANEL_I8)));
+    put_at(picture.rows[1], UNDER_BYTE_COL, labelled("bin", text_of(panel, PANEL_BINARY)));
+    for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
+        const std::size_t half = order == PANEL_LITTLE ? 0 : UNDER_HALF;
+        const std::string suffix = order == PANEL_LITTLE ? "le" : "be";
+        std::size_t row = DUMP_ROWS_UNDER;
+        for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
+            const std::string text =
+                labelled(ORDERED_VALUE_NAMES[value] + suffix, text_of(panel, order + value));
+            const bool beside = value < 4 && value % 2 == 1;
+            put_at(picture.rows[row], half + (beside ? UNDER_SECOND_COL : 0), text);
+            row += beside || value >= 4 ? 1 : 0;
+        }
+    }
+}
+
+} // namespace
+
+PanelPlace panel_place(int rows, int cols, const TerminalLayout& layout) {
+    const int free_cols = cols - SCREEN_COLS;
+    if (free_cols >= PANEL_RIGHT_COLS) {
+        const int beside = rows >= SCREEN_ROWS ? SCREEN_ROWS : layout.window_rows;
+        return {PanelSide::RIGHT, 0, SCREEN_COLS, beside, std::min(free_cols, PANEL_WIDE_COLS)};
+    }
+    if (rows - INFORMATION_LINE_ROWS >= PANEL_UNDER_ROWS && cols >= PANEL_UNDER_COLS) {
+        return {PanelSide::UNDER, INFORMATION_LINE_ROWS, 0, PANEL_UNDER_ROWS, PANEL_UNDER_COLS};
+    }
+    return {};
+}
+
+PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
+    PanelPicture picture;
+    if (place.side == PanelSide::NONE || place.rows <= 0) {
+        return picture;
+    }
+    picture.rows.assign(static_cast<std::size_t>(place.rows),
+                        std::string(static_cast<std::size_t>(place.cols), ' '));
+    if (place.side == PanelSide::RIGHT) {
+        lay_out_right(picture, panel, place.cols);
+    } else {
+        lay_out_under(picture, panel);
+    }
+    drop_hidden_mark(picture);
+    return picture;
+}
