@@ -181,7 +181,7 @@ std::size_t move_right_bytes(int row, int col, int steps) {
 // nothing sent, where a cell on the way is not a code cell known in the current style.
 bool write_over_to(int row, int col) {
     FrameWriter& w = frame_writer;
-    if (row >= DRAWN_ROWS || col >= DRAWN_COLS) {
+    if (row >= w.drawn_rows || col >= w.drawn_cols) {
         return false;
     }
     const auto steps = static_cast<std::size_t>(col - w.at_col);
@@ -199,7 +199,7 @@ bool write_over_to(int row, int col) {
     if (costs_more_than_the_move(steps)) {
         return false;
     }
-    const std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * DRAWN_COLS)];
+    const std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * w.drawn_cols)];
     std::size_t bytes = 0;
     for (int on = w.at_col; on < col; ++on) {
         const std::uint32_t cell = shown[on];
@@ -335,7 +335,7 @@ bool can_insert() {
         put_glyph_at(row, col, code, key);
         add_bytes(s.smam);
     } else if (col > 0 && can_insert()) {
-        const std::uint32_t left = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col - 1)];
+        const std::uint32_t left = w.shown[static_cast<std::size_t>(row * w.drawn_cols + col - 1)];
         // A cell not known, or the host's text (never beside that cell), is put back as a blank.
         const std::uint32_t left_cell = left == UNKNOWN_CELL || (left & HOST_CELL) != 0
                                             ? ' ' | std::uint32_t{NORMAL_ATTRIBUTE} << 8
@@ -365,13 +365,17 @@ void start_frames(bool utf8) {
     // The ANSI moves right are shortest one step from the first column; a move of the entry's
     // own form is weighed each time.
     frame_writer.cheapest_move_right = s.ansi_cuf || s.ansi_cup ? move_right_bytes(0, 1, 1) : 0;
-    frame_writer.shown.fill(UNKNOWN_CELL);
+    set_terminal_size(frame_writer.size);
 }
 
+// The cells kept are as many as the terminal shows, up to the most the drawing uses.
 void set_terminal_size(TerminalSize size) {
-    frame_writer.size = size;
-    frame_writer.shown.fill(UNKNOWN_CELL);
-    frame_writer.at_row = -1;
+    FrameWriter& w = frame_writer;
+    w.size = size;
+    w.drawn_rows = std::clamp(size.rows, 1, DRAWN_ROWS);
+    w.drawn_cols = std::clamp(size.cols, 1, DRAWN_COLS);
+    w.shown.assign(static_cast<std::size_t>(w.drawn_rows * w.drawn_cols), UNKNOWN_CELL);
+    w.at_row = -1;
 }
 
 void forget_terminal_state() {
@@ -415,7 +419,7 @@ void clear_terminal() {
     }
     w.cleared_once = true;
     w.start_row = -1;
-    w.shown.fill(cleared_cell());
+    std::fill(w.shown.begin(), w.shown.end(), cleared_cell());
 }
 
 namespace {
@@ -433,7 +437,7 @@ inline std::uint32_t shown_value(ScreenCell cell) {
 // cursor wraps, or the line's last cell must not scroll).
 void put_cells(int row, const ScreenCell* cells, int count) {
     FrameWriter& w = frame_writer;
-    std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * DRAWN_COLS)];
+    std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * w.drawn_cols)];
     const int fast_cols = std::min(count, w.size.cols - 1);
     int col = 0;
     for (;;) {
@@ -469,7 +473,7 @@ void put_cells(int row, const ScreenCell* cells, int count) {
 
 void put_cell(int row, int col, std::uint8_t code, int style_index) {
     FrameWriter& w = frame_writer;
-    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col)];
+    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * w.drawn_cols + col)];
     const std::uint32_t wanted = code | static_cast<std::uint32_t>(style_index) << 8;
     if (shown == wanted) {
         return;
@@ -497,7 +501,7 @@ void put_host_cell(int row, int col, std::string_view bytes, char32_t character,
         put_cell(row, col, '?', style_index);
         return;
     }
-    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * DRAWN_COLS + col)];
+    std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * w.drawn_cols + col)];
     const std::uint32_t wanted = HOST_CELL | static_cast<std::uint32_t>(character);
     if (shown == wanted) {
         return;

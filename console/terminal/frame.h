@@ -1,8 +1,8 @@
 // Frames for the terminal: the bytes that bring it from what it shows to what it must show.
 //
 // The writer owns everything it knows about the terminal: its size, its cursor (line and column
-// from 0), its style, and a copy of the cells it shows on the drawn area, the first
-// DRAWN_ROWS lines and DRAWN_COLS columns. A cell put that the terminal already shows costs a
+// from 0), its style, and a copy of the cells it shows on the drawn area, the terminal's first
+// lines and columns up to DRAWN_ROWS and DRAWN_COLS. A cell put that the terminal already shows costs a
 // compare and sends nothing. A frame is begun, filled with cells, scrolls and the cursor, and
 // its bytes go out in one write. Styles are the 256 PC attributes and INFORMATION_STYLE, the
 // information line's.
@@ -16,9 +16,10 @@
 
 constexpr int INFORMATION_STYLE = 256;
 constexpr int STYLES = 257;
-// The lines and columns whose cells the writer keeps: the page and the information line.
-constexpr int DRAWN_ROWS = SCREEN_ROWS + 1;
-constexpr int DRAWN_COLS = SCREEN_COLS;
+// The most lines and columns whose cells the writer keeps: the page, the information line as
+// wide as its text can be, and the value panel beside or under them.
+constexpr int DRAWN_ROWS = SCREEN_ROWS + 1 + PANEL_UNDER_ROWS;
+constexpr int DRAWN_COLS = INFORMATION_TEXT;
 
 struct TerminalSize {
     int rows = SCREEN_ROWS;

@@ -20,7 +20,7 @@ constexpr int LARGEST_STEPS_LEFT = 4;
 // A frame smaller than this that ends where it began returns there with sc and rc.
 constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
-constexpr std::size_t LINE_ROOM = 4 * DRAWN_COLS;
+constexpr std::size_t LINE_ROOM = 4 * SCREEN_COLS;
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
 // Marks a shown cell of the host's text, beside its character; no code and style has it.
 constexpr std::uint32_t HOST_CELL = 1u << 30;
@@ -128,8 +128,11 @@ struct FrameWriter {
     bool cleared_once = false;
     int cursor_mode = -1;  // 0 hidden, 1 normal, 2 very visible; -1 not known
     int cursor_shape = -1; // the DECSCUSR shape last sent
-    // What the terminal shows on the drawn area: code | style << 8, or UNKNOWN_CELL.
-    std::array<std::uint32_t, DRAWN_ROWS* DRAWN_COLS> shown = {};
+    // What the terminal shows on the drawn area, drawn_rows lines of drawn_cols cells (as much
+    // of the terminal as DRAWN_ROWS and DRAWN_COLS allow): code | style << 8, or UNKNOWN_CELL.
+    int drawn_rows = 0;
+    int drawn_cols = 0;
+    std::vector<std::uint32_t> shown;
     std::vector<char> frame = std::vector<char>(16384);
     std::size_t length = 0; // of the frame so far
     // Where the frame started: the cursor and the style, for a return with sc and rc.

@@ -26,10 +26,10 @@ namespace {
 // The shown cells of lines first to last (inside the drawn area) become `cell`.
 void mark_lines(int first, int last, std::uint32_t cell) {
     first = std::max(first, 0);
-    last = std::min(last, DRAWN_ROWS - 1);
+    last = std::min(last, frame_writer.drawn_rows - 1);
     if (first <= last) {
-        std::fill(frame_writer.shown.begin() + first * DRAWN_COLS,
-                  frame_writer.shown.begin() + (last + 1) * DRAWN_COLS, cell);
+        std::fill(frame_writer.shown.begin() + first * frame_writer.drawn_cols,
+                  frame_writer.shown.begin() + (last + 1) * frame_writer.drawn_cols, cell);
     }
 }
 
@@ -70,7 +70,8 @@ void change_lines(int row, int count, bool remove) {
 void move_shown_lines(int top, int bottom, int lines) {
     auto& shown = frame_writer.shown;
     const int count = std::abs(lines);
-    const auto line = [&shown](int row) { return shown.begin() + row * DRAWN_COLS; };
+    const int cols = frame_writer.drawn_cols;
+    const auto line = [&shown, cols](int row) { return shown.begin() + row * cols; };
     if (lines > 0) {
         std::copy(line(top + count), line(bottom + 1), line(top));
         mark_lines(bottom - count + 1, bottom, cleared_cell());
@@ -89,7 +90,7 @@ bool scroll_lines(int top, int bottom, int lines) {
     bottom = std::min(bottom, w.size.rows - 1);
     // The screen's first line stays where it is when lines move up, and is drawn again.
     const int first = lines > 0 && top == 0 ? 1 : top;
-    if (lines == 0 || top < 0 || bottom >= DRAWN_ROWS || count > bottom - first) {
+    if (lines == 0 || top < 0 || bottom >= w.drawn_rows || count > bottom - first) {
         return false;
     }
     // A region scrolls down only: what scrolls up out of a region goes into the scrollback of

@@ -3,11 +3,12 @@
 // The terminal shows a window onto the 80 x 25 screen (all of it when the terminal is large
 // enough; view_window.h says which part otherwise): screen cell (r, c) goes to terminal line
 // r - top, column c - left, both from 0. The information line stands under the page on 26
-// lines or more and takes the last line below 25 (view_window.h). Every frame puts all cells of the
-// window and of the line; the writer (frame.h), which knows what the terminal shows, sends only
-// those that differ, the colour changes and cursor moves between them and the cursor's state, in
-// one write. A window moved by a few rows is scrolled. Below the minimum size a notice is shown
-// (size_notice.h).
+// lines or more and takes the last line below 25 (view_window.h), as wide as the terminal (as far
+// as the writer keeps cells). The value panel stands right of the page or under it where there is
+// room (value_panel.h). Every frame puts all cells of the window, the line and the panel; the
+// writer (frame.h), which knows what the terminal shows, sends only those that differ, the colour
+// changes and cursor moves between them and the cursor's state, in one write. A window moved by a
+// few rows is scrolled. Below the minimum size a notice is shown (size_notice.h).
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "console/size_notice.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/terminal_internal.h"
+#include "console/value_panel.h"
 #include "console/view_window.h"
 #include "system/failure.h"
 
@@ -34,6 +36,7 @@ struct Presenter {
     bool too_small = false;
     bool redraw_all = true; // the next frame starts by clearing the terminal
     int bells = 0;          // bells already rung
+    PanelPlace panel;       // where the last frame drew the value panel
 };
 
 Presenter presenter;
@@ -52,12 +55,17 @@ int view_cols() {
     return std::min(terminal_size().cols, SCREEN_COLS);
 }
 
-// The columns the information line on terminal row line_row fills: the window's, less the
+// The columns of the information line: the terminal's width, as far as the writer keeps cells.
+int line_cols() {
+    return std::min(terminal_size().cols, DRAWN_COLS);
+}
+
+// The columns the information line on terminal row line_row fills: the line's, less the
 // terminal's last cell where that cannot be written (writing it would scroll the terminal).
 int information_cols(int line_row) {
     const TerminalSize size = terminal_size();
-    const bool has_last_cell = line_row == size.rows - 1 && view_cols() == size.cols;
-    return has_last_cell && !can_draw_last_cell() ? view_cols() - 1 : view_cols();
+    const bool has_last_cell = line_row == size.rows - 1 && line_cols() == size.cols;
+    return has_last_cell && !can_draw_last_cell() ? line_cols() - 1 : line_cols();
 }
 
 // The column the visible cursor shows on: the pending wrap (column 81) keeps it on column 80,
@@ -110,7 +118,7 @@ void put_information_line(const ConsoleState& state) {
     const std::string_view text = line.text;
     const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
     std::size_t at = 0;
-    for (int col = 0; col < view_cols(); ++col) {
+    for (int col = 0; col < line_cols(); ++col) {
         if (at >= line.name_begin && at < text.size()) {
             wchar_t character = 0;
             const std::size_t length = next_host_character(text.substr(at), character);
@@ -126,6 +134,39 @@ void put_information_line(const ConsoleState& state) {
         put_cell(line_row, col, static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '),
                  style_index);
         at += at < text.size() ? 1 : 0;
+    }
+}
+
+// Sends the value panel where the terminal has room for it, in the information line's style with
+// the cursor's byte in the normal one; the cells of a panel drawn before elsewhere, or no longer
+// shown, become blanks. A question over the last row covers the panel's part of it too.
+void put_value_panel(const ConsoleState& state) {
+    const TerminalSize size = terminal_size();
+    const TerminalLayout layout = current_layout(state);
+    const PanelPlace place =
+        state.value_panel.shown ? panel_place(size.rows, size.cols, layout) : PanelPlace{};
+    if (place != presenter.panel) {
+        for (int row = 0; row < presenter.panel.rows; ++row) {
+            for (int col = 0; col < presenter.panel.cols; ++col) {
+                put_cell(presenter.panel.top + row, presenter.panel.left + col, ' ',
+                         NORMAL_ATTRIBUTE);
+            }
+        }
+        presenter.panel = place;
+    }
+    const PanelPicture picture = panel_picture(state.value_panel, place);
+    for (int row = 0; row < place.rows; ++row) {
+        if (place.top + row == layout.line_row) {
+            continue;
+        }
+        const std::string& text = picture.rows[static_cast<std::size_t>(row)];
+        for (int col = 0; col < place.cols; ++col) {
+            const bool marked =
+                row == picture.mark_row && col >= picture.mark_col && col < picture.mark_col + 2;
+            put_cell(place.top + row, place.left + col,
+                     static_cast<std::uint8_t>(text[static_cast<std::size_t>(col)]),
+                     marked ? NORMAL_ATTRIBUTE : INFORMATION_STYLE);
+        }
     }
 }
 
@@ -206,6 +247,7 @@ void measure_terminal() {
     set_terminal_size(measured);
     presenter.too_small = is_too_small_for_view(measured.rows, measured.cols);
     presenter.redraw_all = true;
+    presenter.panel = {}; // the clear takes it away
 }
 
 } // namespace
@@ -262,6 +304,7 @@ void host_present(const ConsoleState& state) {
     if (!view.too_small) {
         put_information_line(state);
         put_window(state);
+        put_value_panel(state);
         put_terminal_cursor(state);
     }
     if (state.bells != view.bells) {
