@@ -3,6 +3,8 @@
 // file again), "end of file" past the length on disk, a long name cut at its beginning, and a
 // failed backup copy told instead.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -130,6 +132,38 @@ TEST_F(InformationLine, TellsTheWholeLengthOfAFileLongerThanPositionsReach) {
     EXPECT_EQ(information_line(edit_state(), 120),
               "offset 0x0 = 0  page 1 row 1 col 1  byte 97 = 0x61 'a'  "
               "length 5368709120 (shown to 2147483647)  BIG.DAT  no changes");
+}
+
+// Another program's change to a byte under the cursor shows on the line at the next look at the
+// file, also where the length stays: the byte is read again once the change time moved.
+TEST_F(InformationLine, ReadsTheByteAgainWhenAnotherProgramChangedIt) {
+    start_on_file("DATA.TXT", "hello");
+    EXPECT_NE(information_line(edit_state()).find("byte 104 = 0x68 'h'"), std::string::npos);
+    struct stat before {};
+    ASSERT_EQ(stat("DATA.TXT", &before), 0);
+    // The change time moves only with the file system's clock, which may tick coarsely.
+    for (struct stat after = before;
+         after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+         after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+         stat("DATA.TXT", &after)) {
+        usleep(1000);
+        write_file("DATA.TXT", "Zello");
+    }
+    note_file_on_disk(edit_state());
+    EXPECT_EQ(information_line(edit_state()),
+              "offset 0x0 = 0  page 1 row 1 col 1  byte 90 = 0x5A 'Z'  length 5  DATA.TXT");
+}
+
+// Bytes 0, 32 and 255 all look empty, so the line shows no glyph for them.
+TEST_F(InformationLine, ShowsNoGlyphForTheBytesThatLookEmpty) {
+    start_on_file("D", std::string("\0 \xff!", 4));
+    const char* lines[] = {"byte 0 = 0x00  length", "byte 32 = 0x20  length",
+                           "byte 255 = 0xFF  length", "byte 33 = 0x21 '!'  length"};
+    for (const char* line : lines) {
+        EXPECT_NE(information_line(edit_state()).find(line), std::string::npos)
+            << information_line(edit_state());
+        press(SCAN_RIGHT);
+    }
 }
 
 // A name deleted while the file is open.
