@@ -25,6 +25,7 @@ void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byt
         state.page_bytes[static_cast<std::size_t>(index)] = static_cast<char>(byte);
     }
     state.disk_length = std::max(state.disk_length, position);
+    state.wrote_since_look = true;
 }
 
 std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
@@ -35,11 +36,23 @@ std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
     return index;
 }
 
+// The editor's own writes move the change time too, and page_bytes has their bytes already: after
+// them only a length other than theirs means another program's change. (One that came within the
+// same look is seen at the next change.) The first look, at the first wait for a key, takes the
+// change time that later ones compare with.
 bool note_file_on_disk(EditState& state) {
     const FileOnDisk on_disk = file_on_disk(EDIT_CHANNEL);
-    const bool changed = on_disk.length != state.disk_length ||
-                         (!on_disk.standing.empty() && on_disk.standing != state.name_standing);
+    const bool moved = on_disk.length != state.disk_length ||
+                       (on_disk.change_time_ns != state.disk_change_ns &&
+                        state.disk_change_ns != 0 && !state.wrote_since_look);
+    const bool changed =
+        moved || (!on_disk.standing.empty() && on_disk.standing != state.name_standing);
     state.disk_length = on_disk.length;
+    state.disk_change_ns = on_disk.change_time_ns;
+    state.wrote_since_look = false;
+    if (moved) {
+        read_page_bytes(state);
+    }
     const std::string_view standing = on_disk.standing;
     if (!standing.empty() && state.name_standing.empty()) {
         sound_bell();

@@ -17,6 +17,9 @@ constexpr int EDIT_CHANNEL = 1;
 constexpr int BLUE = 1;
 constexpr int GREEN = 2;
 constexpr int GREY = 7;
+// The page's bytes and those after it that the values of its last bytes and the value panel's
+// rows around them reach.
+constexpr int PAGE_WINDOW_BYTES = PAGE_BYTES + 32;
 
 struct EditState {
     std::string file_name;
@@ -28,11 +31,15 @@ struct EditState {
     // The interpreter's outcome line when the backup copy failed (non-zero exit status);
     // empty when it worked or none was tried. Shown on the information line until a key.
     std::string backup_failure;
-    // For the information line, without a read per key: the bytes of the page on the screen as
-    // the page view read them (2000, zero past the end) with every byte written since, and the
-    // file's length on disk (the length at open, or the end of the furthest write).
+    // For the information line and the value panel, without a read per key: the bytes of the
+    // page on the screen and the 32 after it as the page view read them (PAGE_WINDOW_BYTES,
+    // zero past the end) with every byte written since, and the file's length on disk (the
+    // length at open, or the end of the furthest write). They are read again when the file's
+    // length or status change time moved by another program's hand.
     std::string page_bytes;
     std::int64_t disk_length = 0;
+    std::int64_t disk_change_ns = 0; // the change time at the last look; 0 before it
+    bool wrote_since_look = false;   // a byte was written since that look
     // Opened to look only (-R): no backup copy, and every key that would write rings the bell.
     bool read_only = false;
     // +OFFSET on the command line: the offset the first page opens at; -1 for none.
@@ -58,8 +65,12 @@ void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byt
 std::int64_t page_byte_index(const EditState& state, std::int64_t position);
 // Takes the length on disk and the name's standing from the open file itself, for the
 // information line; the bell sounds once when the name is first found deleted or replaced.
-// Whether either changed.
+// Where the length or the change time moved otherwise than by the editor's own writes, the
+// page's bytes are read again (page_bytes). Whether any of it changed.
 bool note_file_on_disk(EditState& state);
+
+// Reads page_bytes afresh from the file, without drawing.
+void read_page_bytes(EditState& state);
 
 // The one editor state of the run.
 EditState& edit_state();

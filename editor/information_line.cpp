@@ -4,7 +4,8 @@
 // "offset 0xHEX = DEC  page P row R col C  read-only  byte DEC = 0xHH 'G'  length LEN  NAME":
 // the editor's cursor as an offset from the start of the file counted from 0 (the file
 // position less one), its page, row and column, "read-only" when the file was opened only to
-// look, the byte there with its glyph or "end of file" past the file's length on disk, that
+// look, the byte there with its glyph (none for 0, 32 and 255, which look alike) or "end of file"
+// past the file's length on disk, that
 // length ("file deleted" or "file replaced" instead once another program deleted the name or
 // renamed a file over it; "(shown to 2147483647)" after it where the file is longer than
 // positions reach), and the file name as opened (which loses its beginning before it goes),
@@ -62,9 +63,12 @@ std::string byte_text(const EditState& state, std::int64_t position) {
     append_decimal(text, byte);
     text += " = 0x";
     append_hex(text, byte, 2);
-    text += " '";
-    text += static_cast<char>(byte);
-    text += '\'';
+    // 0, 32 and 255 all look empty: the numbers alone tell them apart.
+    if (byte != 0 && byte != ' ' && byte != 0xff) {
+        text += " '";
+        text += static_cast<char>(byte);
+        text += '\'';
+    }
     return text;
 }
 

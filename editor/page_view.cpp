@@ -99,7 +99,8 @@ bool position_can_be_shown(std::int64_t position, std::int64_t known_length) {
 
 // Reads the cells' bytes with one read that also covers what a cell-by-cell read would leave
 // in the transfer buffer for the last cell (its bytes, the buffer's length long) and the page's
-// bytes after the last cell shown, which the information line tells. A cell beyond the 32-bit
+// bytes after the last cell shown and the 32 after the page, which the information line and the
+// value panel tell. A cell beyond the 32-bit
 // positions ends the program with "Overflow" after the cells before it are drawn.
 void show_page(EditState& state, std::string& transfer) {
     clear_screen();
@@ -111,10 +112,10 @@ void show_page(EditState& state, std::string& transfer) {
     }
     std::int64_t shown = cells_shown(first, state.known_length);
     std::int64_t readable = cells_readable(first, shown);
-    state.page_bytes.assign(PAGE_BYTES, '\0');
+    state.page_bytes.assign(PAGE_WINDOW_BYTES, '\0');
     if (readable > 0) {
         std::size_t length = transfer.size();
-        const auto page = static_cast<std::size_t>(cells_readable(first, PAGE_BYTES));
+        const auto page = static_cast<std::size_t>(cells_readable(first, PAGE_WINDOW_BYTES));
         std::string bytes(std::max(page, static_cast<std::size_t>(readable) + length - 1), '\0');
         read_at(EDIT_CHANNEL, channel_position(first), bytes);
         draw_cells(bytes, readable);
@@ -124,6 +125,15 @@ void show_page(EditState& state, std::string& transfer) {
     if (readable < shown) {
         channel_position(first + readable);
     }
+}
+
+void read_page_bytes(EditState& state) {
+    const std::int64_t first = page_position(state.page, 1, 1);
+    state.page_bytes.resize(static_cast<std::size_t>(cells_readable(first, PAGE_WINDOW_BYTES)));
+    if (!state.page_bytes.empty()) {
+        read_at(EDIT_CHANNEL, channel_position(first), state.page_bytes);
+    }
+    state.page_bytes.resize(PAGE_WINDOW_BYTES, '\0');
 }
 
 // Bytes 0 and 255 would look like a blank on the display, so they get coloured markers.

@@ -367,7 +367,9 @@ FileOnDisk file_on_disk(int number, std::source_location site) {
         }
         return {whole_channel_length(channel, nullptr, site), {}};
     }
-    return {whole_channel_length(channel, &opened, site), standing_of(channel, opened)};
+    return {whole_channel_length(channel, &opened, site), standing_of(channel, opened),
+            static_cast<std::int64_t>(opened.st_ctim.tv_sec) * 1'000'000'000 +
+                opened.st_ctim.tv_nsec};
 }
 
 FailureCode transfer_failure(int error_number, bool is_device) {

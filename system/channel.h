@@ -98,6 +98,7 @@ void close_all_channels();
 struct FileOnDisk {
     std::int64_t length = 0;
     std::string_view standing;
+    std::int64_t change_time_ns = 0; // the file's status change time; 0 where not known
 };
 FileOnDisk file_on_disk(int number, std::source_location site = std::source_location::current());
 

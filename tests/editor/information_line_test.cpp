@@ -58,11 +58,10 @@ TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
     // The bytes between the old end and the typed one are zero bytes of the file.
     press(SCAN_LEFT);
     EXPECT_EQ(information_line(edit_state()),
-              std::string("offset 0x4 = 4  page 1 row 1 col 5  byte 0 = 0x00 '") + '\0' +
-                  "'  length 6  D  1 change");
+              "offset 0x4 = 4  page 1 row 1 col 5  byte 0 = 0x00  length 6  D  1 change");
     press(SCAN_ALT_B);
     EXPECT_EQ(information_line(edit_state()),
-              "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF '\xff'  length 2000  D");
+              "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF  length 2000  D");
 }
 
 TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {
@@ -138,13 +137,13 @@ TEST_F(InformationLine, TellsTheWholeLengthOfAFileLongerThanPositionsReach) {
 // file, also where the length stays: the byte is read again once the change time moved.
 TEST_F(InformationLine, ReadsTheByteAgainWhenAnotherProgramChangedIt) {
     start_on_file("DATA.TXT", "hello");
+    note_file_on_disk(edit_state()); // the look at the first wait for a key
     EXPECT_NE(information_line(edit_state()).find("byte 104 = 0x68 'h'"), std::string::npos);
     struct stat before {};
     ASSERT_EQ(stat("DATA.TXT", &before), 0);
     // The change time moves only with the file system's clock, which may tick coarsely.
-    for (struct stat after = before;
-         after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
-         after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    for (struct stat after = before; after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                                     after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
          stat("DATA.TXT", &after)) {
         usleep(1000);
         write_file("DATA.TXT", "Zello");
