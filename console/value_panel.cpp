@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "screen.h"
+#include "value_text.h"
 #include "view_window.h"
 
 namespace {
@@ -25,8 +26,35 @@ constexpr int UNDER_BYTE_COL = 58;   // under the page: the one byte's values be
 constexpr int UNDER_SECOND_COL = 17;
 constexpr int UNDER_HALF = 40;
 
-std::string_view text_of(const ValuePanel& panel, int value) {
-    return panel.texts[static_cast<std::size_t>(value)].data();
+// The values of one byte, then those of each byte order, u16 first (VALUE_TYPES from u16 on).
+enum PanelValue { PANEL_U8, PANEL_I8, PANEL_BINARY, PANEL_LITTLE, PANEL_BIG = PANEL_LITTLE + 8 };
+constexpr int PANEL_ORDER_VALUES = 8;
+constexpr int PANEL_VALUES = PANEL_BIG + PANEL_ORDER_VALUES;
+constexpr int ORDERED_TYPES_FIRST = 2;
+constexpr int LONGEST_VALUE = 8;
+
+using PanelTexts = std::array<std::string, PANEL_VALUES>;
+
+// The values that start at the cursor, as far as the file holds their bytes.
+PanelTexts panel_texts(const ValuePanel& panel) {
+    const int count = std::clamp(panel.on_disk - panel.cursor, 0, LONGEST_VALUE);
+    const std::string_view bytes(reinterpret_cast<const char*>(panel.bytes.data()) + panel.cursor,
+                                 static_cast<std::size_t>(count));
+    PanelTexts texts;
+    texts[PANEL_U8] = value_text(VALUE_TYPES[0], ByteOrder::LITTLE, bytes);
+    texts[PANEL_I8] = value_text(VALUE_TYPES[1], ByteOrder::LITTLE, bytes);
+    texts[PANEL_BINARY] = bytes.empty() ? std::string(PAST_END_TEXT)
+                                        : binary_text(static_cast<std::uint8_t>(bytes[0]));
+    for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
+        const ValueType& type = VALUE_TYPES[ORDERED_TYPES_FIRST + value];
+        texts[PANEL_LITTLE + value] = value_text(type, ByteOrder::LITTLE, bytes);
+        texts[PANEL_BIG + value] = value_text(type, ByteOrder::BIG, bytes);
+    }
+    return texts;
+}
+
+std::string_view type_name(int value) {
+    return VALUE_TYPES[ORDERED_TYPES_FIRST + value].name;
 }
 
 // Writes text into a row from col on, as far as the row goes.
@@ -84,7 +112,8 @@ int cursor_row_start(const ValuePanel& panel, int per) {
     return panel.cursor - static_cast<int>(offset % per);
 }
 
-void lay_out_right(PanelPicture& picture, const ValuePanel& panel, int cols) {
+void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts,
+                   int cols) {
     const int per = cols >= PANEL_WIDE_COLS ? 16 : 8;
     const int first = std::max(cursor_row_start(panel, per) - per, 0);
     const int dump_rows = std::min(DUMP_ROWS_RIGHT, static_cast<int>(picture.rows.size()));
@@ -92,14 +121,13 @@ void lay_out_right(PanelPicture& picture, const ValuePanel& panel, int cols) {
         put_dump_row(picture, row, panel, first + row * per, per);
     }
     std::vector<std::string> lines(1);
-    lines.push_back(labelled("u8 ", text_of(panel, PANEL_U8)));
-    add_beside(lines.back(), SECOND_VALUE_COL, labelled("i8 ", text_of(panel, PANEL_I8)));
-    lines.push_back(labelled("bin", text_of(panel, PANEL_BINARY)));
+    lines.push_back(labelled("u8 ", texts.at(PANEL_U8)));
+    add_beside(lines.back(), SECOND_VALUE_COL, labelled("i8 ", texts.at(PANEL_I8)));
+    lines.push_back(labelled("bin", texts.at(PANEL_BINARY)));
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         lines.emplace_back(order == PANEL_LITTLE ? "little-endian" : "big-endian");
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
-            const std::string text =
-                labelled(ORDERED_VALUE_NAMES[value], text_of(panel, order + value));
+            const std::string text = labelled(type_name(value), texts.at(order + value));
             if (value < 4 && value % 2 == 1) {
                 add_beside(lines.back(), SECOND_VALUE_COL, text);
             } else {
@@ -115,7 +143,7 @@ void lay_out_right(PanelPicture& picture, const ValuePanel& panel, int cols) {
     }
 }
 
-void lay_out_under(PanelPicture& picture, const ValuePanel& panel) {
+void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts) {
     const int start = cursor_row_start(panel, 16);
     const bool row_before = start >= 16 && (panel.first_offset + panel.cursor) % 16 < 8;
     const int first = row_before ? start - 16 : start;
@@ -123,16 +151,16 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel) {
         put_dump_row(picture, row, panel, first + 16 * row, 16);
     }
     std::string& byte_row = picture.rows[0];
-    put_at(byte_row, UNDER_BYTE_COL, labelled("u8 ", text_of(panel, PANEL_U8)));
-    put_at(byte_row, UNDER_BYTE_COL + 9, labelled("i8 ", text_of(panel, PANEL_I8)));
-    put_at(picture.rows[1], UNDER_BYTE_COL, labelled("bin", text_of(panel, PANEL_BINARY)));
+    put_at(byte_row, UNDER_BYTE_COL, labelled("u8 ", texts.at(PANEL_U8)));
+    put_at(byte_row, UNDER_BYTE_COL + 9, labelled("i8 ", texts.at(PANEL_I8)));
+    put_at(picture.rows[1], UNDER_BYTE_COL, labelled("bin", texts.at(PANEL_BINARY)));
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         const std::size_t half = order == PANEL_LITTLE ? 0 : UNDER_HALF;
         const std::string suffix = order == PANEL_LITTLE ? "le" : "be";
         std::size_t row = DUMP_ROWS_UNDER;
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
             const std::string text =
-                labelled(ORDERED_VALUE_NAMES[value] + suffix, text_of(panel, order + value));
+                labelled(std::string(type_name(value)) + suffix, texts.at(order + value));
             const bool beside = value < 4 && value % 2 == 1;
             put_at(picture.rows[row], half + (beside ? UNDER_SECOND_COL : 0), text);
             row += beside || value >= 4 ? 1 : 0;
@@ -162,9 +190,9 @@ PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
     picture.rows.assign(static_cast<std::size_t>(place.rows),
                         std::string(static_cast<std::size_t>(place.cols), ' '));
     if (place.side == PanelSide::RIGHT) {
-        lay_out_right(picture, panel, place.cols);
+        lay_out_right(picture, panel, panel_texts(panel), place.cols);
     } else {
-        lay_out_under(picture, panel);
+        lay_out_under(picture, panel, panel_texts(panel));
     }
     drop_hidden_mark(picture);
     return picture;

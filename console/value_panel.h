@@ -3,9 +3,10 @@
 //
 // The editor hands the console the panel's content as plain data (ValuePanel, part of the
 // console state): 64 bytes from an offset that is a multiple of 16, how many of them the file
-// holds, the cursor's index among them, and the value texts. Where it goes and how it is laid
-// out follows from the terminal's size alone, so that a resize shows it again without the
-// editor: right of the page where 32 columns or more are free there (rows of 8 bytes, or 16
+// holds, and the cursor's index among them (at most 31, so that the longest value's bytes are
+// there). The values are made from them only where the panel is shown. Where it goes and how it
+// is laid out follows from the terminal's size alone, so that a resize shows it again without
+// the editor: right of the page where 32 columns or more are free there (rows of 8 bytes, or 16
 // where 56 columns are free), else under the page and its line where 8 rows are free and the
 // terminal is 80 columns wide or more; otherwise nowhere. Rows and columns are the terminal's,
 // from 0; offsets count from 0.
@@ -19,13 +20,6 @@
 struct TerminalLayout;
 
 constexpr int PANEL_BYTES = 64;
-constexpr int PANEL_TEXT = 28; // the longest value text and its ending zero
-// The values of one byte, then those of each byte order in ORDERED_VALUE_NAMES's order.
-enum PanelValue { PANEL_U8, PANEL_I8, PANEL_BINARY, PANEL_LITTLE, PANEL_BIG = PANEL_LITTLE + 8 };
-constexpr int PANEL_ORDER_VALUES = 8;
-constexpr int PANEL_VALUES = PANEL_BIG + PANEL_ORDER_VALUES;
-constexpr std::array<const char*, PANEL_ORDER_VALUES> ORDERED_VALUE_NAMES = {
-    "u16", "i16", "u32", "i32", "u64", "i64", "f32", "f64"};
 // Free columns right of the page that the panel needs, and that rows of 16 bytes need.
 constexpr int PANEL_RIGHT_COLS = 32;
 constexpr int PANEL_WIDE_COLS = 56;
@@ -38,8 +32,8 @@ struct ValuePanel {
     std::int64_t first_offset = 0; // the offset of bytes[0], a multiple of 16
     std::array<std::uint8_t, PANEL_BYTES> bytes = {};
     int on_disk = 0; // bytes[0 .. on_disk) lie within the file's length on disk
-    int cursor = 0;  // the index in bytes of the editor's cursor
-    std::array<std::array<char, PANEL_TEXT>, PANEL_VALUES> texts = {}; // each ends in a zero
+    int cursor = 0;  // the index in bytes of the editor's cursor, 0 to 31
+    bool operator==(const ValuePanel&) const = default;
 };
 
 enum class PanelSide { NONE, RIGHT, UNDER };

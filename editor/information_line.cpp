@@ -24,6 +24,7 @@
 #include "editor/editor.h"
 #include "editor/undo.h"
 #include "system/channel.h"
+#include "editor/values.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ InformationParts information_parts(const EditState& state) {
 }
 
 void show_information_line(const EditState& state) {
+    show_value_panel(state);
     const InformationParts line = information_parts(state);
     set_information_parts(line.parts, line.name_part);
     if (!state.line_message.empty()) {

@@ -1,70 +1,24 @@
-// Values at the cursor as text, and the Alt-W answer read back into bytes.
+// The Alt-W answer read back into the bytes it names.
 //
-// A value's bytes are gathered into one 64-bit word in the order asked for; a signed value is
-// that word sign-extended from its size, a float the word's bits as an IEEE 754 number. Floats
-// are written with printf's %g in the fewest significant digits that strtod (strtof for f32)
-// reads back as the same number, in the C locale the program keeps for numbers.
+// Whole numbers are read digit by digit into 64 bits with their sign and checked against the
+// type's range; floats are checked for their form here and read by strtod (strtof for f32) in
+// the C locale the program keeps for numbers.
 #include "editor/values.h"
 
 #include <bit>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
-constexpr int LARGEST_FLOAT_DIGITS = 9;   // enough for any f32 to read back exactly
-constexpr int LARGEST_DOUBLE_DIGITS = 17; // ... and any f64
 constexpr std::string_view NOT_WRITTEN = "not written: ";
-
-// The first `size` bytes as one word, the first byte the lowest (LITTLE) or the highest (BIG).
-std::uint64_t gathered_word(std::string_view bytes, int size, ByteOrder order) {
-    std::uint64_t word = 0;
-    for (int index = 0; index < size; ++index) {
-        const int from = order == ByteOrder::LITTLE ? size - 1 - index : index;
-        word = word << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(from)]);
-    }
-    return word;
-}
-
-// The word read as a signed number of `size` bytes.
-std::int64_t sign_extended(std::uint64_t word, int size) {
-    const int unused = 64 - 8 * size;
-    return static_cast<std::int64_t>(word << unused) >> unused;
-}
 
 template <typename Number>
 std::string decimal_text(Number number) {
     char digits[24];
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-// The fewest %g digits that read back as the same number; a NaN, which equals nothing, as
-// printf spells it.
-template <typename Float>
-std::string float_text(Float value) {
-    constexpr bool single = sizeof(Float) == sizeof(float);
-    const int largest = single ? LARGEST_FLOAT_DIGITS : LARGEST_DOUBLE_DIGITS;
-    char text[40];
-    for (int digits = 1; digits <= largest; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        const Float back = single ? std::strtof(text, nullptr) : std::strtod(text, nullptr);
-        if (back == value) {
-            break;
-        }
-    }
-    return text;
-}
-
-const ValueType* type_named(std::string_view name) {
-    for (const ValueType& type : VALUE_TYPES) {
-        if (type.name == name) {
-            return &type;
-        }
-    }
-    return nullptr;
 }
 
 int hex_digit(char c) {
@@ -249,7 +203,7 @@ bool split_order(std::string_view& name, ByteOrder& order) {
         order = name.ends_with("be") ? ByteOrder::BIG : ByteOrder::LITTLE;
         name.remove_suffix(2);
     }
-    return type_named(name) != nullptr;
+    return value_type_named(name) != nullptr;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -261,31 +215,6 @@ std::string_view trimmed(std::string_view text) {
 }
 
 } // namespace
-
-std::string value_text(const ValueType& type, ByteOrder order, std::string_view bytes) {
-    if (bytes.size() < static_cast<std::size_t>(type.size)) {
-        return std::string(PAST_END_TEXT);
-    }
-    const std::uint64_t word = gathered_word(bytes, type.size, order);
-    if (type.kind == ValueKind::UNSIGNED) {
-        return decimal_text(word);
-    }
-    if (type.kind == ValueKind::SIGNED) {
-        return decimal_text(sign_extended(word, type.size));
-    }
-    if (type.size == 4) {
-        return float_text(std::bit_cast<float>(static_cast<std::uint32_t>(word)));
-    }
-    return float_text(std::bit_cast<double>(word));
-}
-
-std::string binary_text(std::uint8_t byte) {
-    std::string text;
-    for (int bit = 7; bit >= 0; --bit) {
-        text += (byte >> bit & 1) != 0 ? '1' : '0';
-    }
-    return text;
-}
 
 ValueAnswer read_value_answer(std::string_view answer) {
     answer = trimmed(answer);
@@ -308,7 +237,7 @@ ValueAnswer read_value_answer(std::string_view answer) {
         return refused(std::string(answer.substr(0, blank)) +
                        " is no type (u8 to u64, i8 to i64, f32, f64; be after it: big-endian)");
     }
-    const ValueType& type = *type_named(name);
+    const ValueType& type = *value_type_named(name);
     if (word.empty()) {
         return refused("no number after " + std::string(answer.substr(0, blank)));
     }

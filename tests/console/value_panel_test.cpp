@@ -41,7 +41,7 @@ TEST(ValuePanelPlace, RightWhereColumnsAreFreeElseUnderElseNone) {
 }
 
 // The bytes 0x10 to 0x4F at offsets 0x1000 on, the file ending after `on_disk` of them, the
-// cursor on index `cursor`; the value texts name their place.
+// cursor on index `cursor`.
 ValuePanel sample_panel(int cursor, int on_disk) {
     ValuePanel panel;
     panel.shown = true;
@@ -51,18 +51,6 @@ ValuePanel sample_panel(int cursor, int on_disk) {
     }
     panel.on_disk = on_disk;
     panel.cursor = cursor;
-    const auto set = [&panel](int value, const std::string& text) {
-        std::copy(text.begin(), text.end(), panel.texts[static_cast<std::size_t>(value)].begin());
-    };
-    set(PANEL_U8, "208");
-    set(PANEL_I8, "-48");
-    set(PANEL_BINARY, "11010000");
-    for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
-        set(PANEL_LITTLE + value, std::string(value % 2 == 0 ? "1" : "-1") + "234567890");
-        set(PANEL_BIG + value, "past end");
-    }
-    set(PANEL_LITTLE + 4, "18446744073709551615");
-    set(PANEL_LITTLE + 7, "-1.7976931348623157e+308");
     return panel;
 }
 
@@ -75,31 +63,32 @@ std::vector<std::string> padded(const std::vector<std::string>& rows, std::size_
 }
 
 TEST(ValuePanelPicture, RightOfThePageInRowsOfEight) {
-    // The cursor at offset 0x1013: its row of 8 is the second shown.
+    // The cursor at offset 0x1013: its row of 8 is the second shown. The file ends four bytes
+    // after it: the values of 8 bytes run past the end.
     const PanelPicture picture =
-        panel_picture(sample_panel(0x13, 0x1e), {PanelSide::RIGHT, 0, 80, 23, 40});
+        panel_picture(sample_panel(0x13, 0x17), {PanelSide::RIGHT, 0, 80, 23, 40});
     const std::vector<std::string> expected = padded(
         {
             "00001008 18 19 1A 1B 1C 1D 1E 1F",
-            "00001010 20 21 22 23 24 25 26 27",
-            "00001018 28 29 2A 2B 2C 2D -- --",
+            "00001010 20 21 22 23 24 25 26 --",
+            "00001018 -- -- -- -- -- -- -- --",
             "00001020 -- -- -- -- -- -- -- --",
             "",
-            "u8  208        i8  -48",
-            "bin 11010000",
+            "u8  35         i8  35",
+            "bin 00100011",
             "little-endian",
-            "u16 1234567890 i16 -1234567890",
-            "u32 1234567890 i32 -1234567890",
-            "u64 18446744073709551615",
-            "i64 -1234567890",
-            "f32 1234567890",
-            "f64 -1.7976931348623157e+308",
-            "big-endian",
-            "u16 past end   i16 past end",
-            "u32 past end   i32 past end",
+            "u16 9251       i16 9251",
+            "u32 639968291  i32 639968291",
             "u64 past end",
             "i64 past end",
-            "f32 past end",
+            "f32 5.729485e-16",
+            "f64 past end",
+            "big-endian",
+            "u16 8996       i16 8996",
+            "u32 589571366  i32 589571366",
+            "u64 past end",
+            "i64 past end",
+            "f32 8.898324e-18",
             "f64 past end",
             "",
             "",
@@ -117,7 +106,7 @@ TEST(ValuePanelPicture, RowsOfSixteenWhereTheyFitAndRowsCutWhereTheTerminalEnds)
     EXPECT_EQ(picture.rows[0].substr(0, 12), "00001000 10 ");
     EXPECT_EQ(picture.rows[1], "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F");
     EXPECT_EQ(picture.rows[3].substr(0, 12), "00001030 40 ");
-    EXPECT_EQ(picture.rows[5].substr(0, 22), "u8  208        i8  -48");
+    EXPECT_EQ(picture.rows[5].substr(0, 21), "u8  32         i8  32");
     EXPECT_EQ(picture.mark_row, 1);
     EXPECT_EQ(picture.mark_col, 9);
     // A cursor whose row is not shown has no mark.
@@ -130,14 +119,14 @@ TEST(ValuePanelPicture, UnderThePageWithBothOrdersSideBySide) {
         panel_picture(sample_panel(0x19, 0x25), {PanelSide::UNDER, 26, 0, 8, 80});
     const std::vector<std::string> expected = padded(
         {
-            "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  u8  208  i8  -48",
-            "00001020 30 31 32 33 34 -- -- -- -- -- -- -- -- -- -- --  bin 11010000",
-            "u16le 1234567890 i16le -1234567890      u16be past end   i16be past end",
-            "u32le 1234567890 i32le -1234567890      u32be past end   i32be past end",
-            "u64le 18446744073709551615              u64be past end",
-            "i64le -1234567890                       i64be past end",
-            "f32le 1234567890                        f32be past end",
-            "f64le -1.7976931348623157e+308          f64be past end",
+            "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  u8  41   i8  41",
+            "00001020 30 31 32 33 34 -- -- -- -- -- -- -- -- -- -- --  bin 00101001",
+            "u16le 10793      i16le 10793            u16be 10538      i16be 10538",
+            "u32le 741026345  i32le 741026345        u32be 690629420  i32be 690629420",
+            "u64le 3472044609275374121               u64be 2966230773313449776",
+            "i64le 3472044609275374121               i64be 2966230773313449776",
+            "f32le 2.4323965e-12                     f32be 3.778503e-14",
+            "f64le 1.346394947337809e-76             f64be 2.1762701218027049e-110",
         },
         80);
     EXPECT_EQ(picture.rows, expected);
