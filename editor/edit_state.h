@@ -21,6 +21,8 @@ constexpr int GREY = 7;
 // rows around them reach.
 constexpr int PAGE_WINDOW_BYTES = PAGE_BYTES + 32;
 
+enum class LineShows { POSITION, LITTLE_ENDIAN_VALUES, BIG_ENDIAN_VALUES };
+
 struct EditState {
     std::string file_name;
     std::int64_t page = 1;
@@ -44,6 +46,11 @@ struct EditState {
     bool read_only = false;
     // +OFFSET on the command line: the offset the first page opens at; -1 for none.
     std::int64_t start_offset = -1;
+    // What the information line shows: the position, or the values at the cursor in one byte
+    // order (Alt-I); and whether it is shown until the next key also where there is no room for
+    // it, at exactly 25 rows (after Alt-I).
+    LineShows line_shows = LineShows::POSITION;
+    bool line_until_key = false;
     // What a go-to or a find has to say (an error, "not found"), shown at the start of the
     // information line until the next key; empty when nothing.
     std::string line_message;

@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "editor/navigation.h"
 #include "editor/undo.h"
+#include "editor/values.h"
 #include "system/channel.h"
 #include "system/failure.h"
 
@@ -137,6 +138,8 @@ constexpr std::array KEY_TESTS = {
     KeyTest{.key = scan_key(SCAN_ALT_P), .action = find_bytes_backwards, .then = END_PASS},
     KeyTest{.key = scan_key(SCAN_ALT_U), .action = undo_change, .then = END_PASS, .writes = true},
     KeyTest{.key = scan_key(SCAN_ALT_R), .action = redo_change, .then = END_PASS, .writes = true},
+    KeyTest{.key = scan_key(SCAN_ALT_I), .action = switch_line_values, .then = END_PASS},
+    KeyTest{.key = scan_key(SCAN_ALT_W), .action = write_value, .then = END_PASS, .writes = true},
 };
 
 bool matches(const KeyTest& test, KeyString key) {
@@ -217,6 +220,7 @@ void editing_loop(EditState& state) {
         }
         state.backup_failure.clear();
         state.line_message.clear();
+        state.line_until_key = false;
         dispatch_key(state, key);
     }
 }

@@ -5,13 +5,14 @@
 // the editor's cursor as an offset from the start of the file counted from 0 (the file
 // position less one), its page, row and column, "read-only" when the file was opened only to
 // look, the byte there with its glyph (none for 0, 32 and 255, which look alike) or "end of file"
-// past the file's length on disk, that
-// length ("file deleted" or "file replaced" instead once another program deleted the name or
-// renamed a file over it; "(shown to 2147483647)" after it where the file is longer than
-// positions reach), and the file name as opened (which loses its beginning before it goes),
-// and how many changes of the run are in effect ("3 changes", the first part to go when the
-// line is short; none under -R). A message of
-// a go-to or a find comes first; after a failed backup copy, until the first key, the copy's
+// past the file's length on disk, that length ("file deleted" or "file replaced" instead once
+// another program deleted the name or renamed a file over it; "(shown to 2147483647)" after it
+// where the file is longer than positions reach), the file name as opened (which loses its
+// beginning before it goes), and how many changes of the run are in effect ("3 changes", the
+// first part to go when the line is short; none under -R). After Alt-I the values at the cursor
+// instead ("0x18 le  u16 N  u32 N  i32 N  u64 N  f32 X  f64 X", values.h). A message of a go-to,
+// a find or a value written comes first; after a failed backup copy, until the first key, the
+// copy's
 // outcome line and the name instead.
 #include <charconv>
 #include <string>
@@ -86,7 +87,16 @@ InformationParts information_parts(const EditState& state) {
     if (!state.line_message.empty()) {
         line.parts.push_back(state.line_message);
     }
-    const std::int64_t position = cursor_position(state);
+    if (state.line_shows != LineShows::POSITION) {
+        const ByteOrder order = state.line_shows == LineShows::LITTLE_ENDIAN_VALUES
+                                    ? ByteOrder::LITTLE
+                                    : ByteOrder::BIG;
+        for (std::string& part : values_line_parts(state, order)) {
+            line.parts.push_back(std::move(part));
+        }
+        return line;
+    }
+        const std::int64_t position = cursor_position(state);
     std::string& offset = line.parts.emplace_back("offset 0x");
     append_hex(offset, static_cast<std::uint64_t>(offset_of(position)), 1);
     offset += " = ";
@@ -124,7 +134,7 @@ void show_information_line(const EditState& state) {
     show_value_panel(state);
     const InformationParts line = information_parts(state);
     set_information_parts(line.parts, line.name_part);
-    if (!state.line_message.empty()) {
+    if (!state.line_message.empty() || state.line_until_key) {
         mark_information_answer();
     }
 }

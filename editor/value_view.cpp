@@ -88,3 +88,10 @@ std::vector<std::string> values_line_parts(const EditState& state, ByteOrder ord
     }
     return parts;
 }
+
+void switch_line_values(EditState& state) {
+    constexpr LineShows NEXT[] = {LineShows::LITTLE_ENDIAN_VALUES, LineShows::BIG_ENDIAN_VALUES,
+                                  LineShows::POSITION};
+    state.line_shows = NEXT[static_cast<int>(state.line_shows)];
+    state.line_until_key = true;
+}

@@ -26,6 +26,17 @@ struct ValueAnswer {
 // anything after the number and an empty answer.
 ValueAnswer read_value_answer(std::string_view answer);
 
+// Alt-I: the information line goes from the position to the values at the cursor in
+// little-endian order, then big-endian, then back; the line is shown until the next key also
+// where the terminal has no room for it (exactly 25 rows).
+void switch_line_values(EditState& state);
+
+// Alt-W: asks on the information line for a value (read_value_answer) and writes it at the
+// editor's cursor in one write, echoes its bytes as typed bytes are echoed and moves the cursor
+// past them; an answer that names no bytes, or a value that would end past what the editor can
+// show, writes nothing and is told on the line. Esc cancels.
+void write_value(EditState& state);
+
 // Hands the console the value panel's content for the editor's cursor: the bytes around it, from
 // the page's bytes as the editor knows them.
 void show_value_panel(const EditState& state);

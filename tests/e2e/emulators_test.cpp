@@ -362,10 +362,11 @@ TEST_P(Entries, ShowEveryCellAndLeaveNothingBehind) {
         }
         const std::string text = row_text(screen, ROWS + 1);
         information = information_differences(screen, ROWS + 1, text, reading);
-        // The name has no room beside the longer numbers.
-        return text ==
-                   "offset 0x731 = 1841  page 1 row 24 col 2  byte 255 = 0xFF ' '  length 2500" &&
-               information.empty();
+        // The name has room for its last characters beside the longer numbers only where the
+        // line may use the terminal's last cell.
+        const std::string numbers =
+            "offset 0x731 = 1841  page 1 row 24 col 2  byte 255 = 0xFF  length 2500";
+        return text == numbers + (corner_drawn ? "  ...Y.BIN" : "") && information.empty();
     })) << information
         << report(terminal);
     resize(terminal, 80, 25);

@@ -119,7 +119,7 @@ TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
     std::fill(file.begin() + 2000, file.end(), '\0');
     EXPECT_TRUE(file_holds(session.work / "INFO.TXT", file));
     EXPECT_TRUE(information_reads(session, "offset 0x871 = 2161  page 2 row 3 col 2  byte 0 = "
-                                           "0x00 ' '  length 4000"));
+                                           "0x00  length 4000  INFO.TXT"));
     send_keys(session, {"C-NPage"});
     EXPECT_TRUE(information_reads(
         session, "offset 0xFA0 = 4000  page 3 row 1 col 1  end of file  length 4000  INFO.TXT"));
