@@ -19,7 +19,7 @@ struct KeyName {
     KeyString key;
 };
 
-constexpr std::array<KeyName, 26> KEY_NAMES = {{
+constexpr std::array<KeyName, 28> KEY_NAMES = {{
     {"<Up>", {KeyKind::SCAN, SCAN_UP}},
     {"<Down>", {KeyKind::SCAN, SCAN_DOWN}},
     {"<Left>", {KeyKind::SCAN, SCAN_LEFT}},
@@ -40,6 +40,8 @@ constexpr std::array<KeyName, 26> KEY_NAMES = {{
     {"<A-p>", {KeyKind::SCAN, SCAN_ALT_P}},
     {"<A-u>", {KeyKind::SCAN, SCAN_ALT_U}},
     {"<A-r>", {KeyKind::SCAN, SCAN_ALT_R}},
+    {"<A-i>", {KeyKind::SCAN, SCAN_ALT_I}},
+    {"<A-w>", {KeyKind::SCAN, SCAN_ALT_W}},
     {"<ret>", {KeyKind::CHARACTER, 13}},
     {"<bs>", {KeyKind::CHARACTER, 8}},
     {"<tab>", {KeyKind::CHARACTER, 9}},
