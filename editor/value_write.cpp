@@ -4,7 +4,8 @@
 // The answer names the bytes in file order (values.h). They go to the file at once, through the
 // data channel's write and its failure report, as a typed byte does; then each is echoed in its
 // cell as a typed byte is, and the cursor moves on past them, over rows and into the next page,
-// which is drawn as typing draws it. The known length stays as typing leaves it. A value whose
+// which is drawn as typing draws it. The known length stays as typing leaves it. The value is one
+// change for undo, as a typed byte is. A value whose
 // bytes, or the cursor after them, would lie past what the editor can show is not written, and
 // the line says why.
 #include <optional>
@@ -15,6 +16,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/navigation.h"
+#include "editor/undo.h"
 #include "editor/values.h"
 #include "system/channel.h"
 
@@ -69,6 +71,7 @@ void write_value(EditState& state) {
         state.line_message = "not written: it would end past the largest offset";
         return;
     }
+    note_change(state, ChangeKind::BYTES, position, value.bytes);
     write_at(EDIT_CHANNEL, channel_position(position), value.bytes);
     for (std::int64_t index = 0; index < length; ++index) {
         note_written_byte(state, position + index,

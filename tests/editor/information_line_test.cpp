@@ -61,7 +61,7 @@ TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
               "offset 0x4 = 4  page 1 row 1 col 5  byte 0 = 0x00  length 6  D  1 change");
     press(SCAN_ALT_B);
     EXPECT_EQ(information_line(edit_state()),
-              "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF  length 2000  D");
+              "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF  length 2000  D  2 changes");
 }
 
 TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {

@@ -114,6 +114,16 @@ TEST_F(ValueKeys, AltWRunsIntoTheNextPageAndPastTheEndAsTypingDoes) {
     EXPECT_EQ(picture_row(1).substr(0, 3), "\x04~~");
 }
 
+// A value is one change: undo takes all of its bytes back (and cuts what it added past the end),
+// redo writes them again.
+TEST_F(ValueKeys, AltWIsOneChangeForUndoAndRedo) {
+    run_keys("V.BIN", "....", "<Right><A-w>u32 0x01020304<ret><A-u>");
+    EXPECT_EQ(read_file(dir / "V.BIN"), "....");
+    EXPECT_EQ(cursor_position(), 2);
+    run_keys("V.BIN", "....", "<Right><A-w>u32 0x01020304<ret><A-u><A-r>");
+    EXPECT_EQ(read_file(dir / "V.BIN"), ".\x04\x03\x02\x01");
+}
+
 TEST_F(ValueKeys, AltWUnderReadOnlyRingsTheBellAndWritesNothing) {
     fresh_run();
     start_on_file("V.BIN", "abcd");
