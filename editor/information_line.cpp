@@ -24,8 +24,8 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/undo.h"
-#include "system/channel.h"
 #include "editor/values.h"
+#include "system/channel.h"
 
 namespace {
 
