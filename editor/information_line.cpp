@@ -96,7 +96,7 @@ InformationParts information_parts(const EditState& state) {
         }
         return line;
     }
-        const std::int64_t position = cursor_position(state);
+    const std::int64_t position = cursor_position(state);
     std::string& offset = line.parts.emplace_back("offset 0x");
     append_hex(offset, static_cast<std::uint64_t>(offset_of(position)), 1);
     offset += " = ";

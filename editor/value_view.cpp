@@ -33,7 +33,7 @@ std::int64_t bytes_on_disk(const EditState& state, std::int64_t offset) {
 
 // The bytes of a value at the cursor: up to eight from page_bytes, as far as the file holds.
 std::string_view value_bytes(const EditState& state, std::int64_t offset) {
-    const std::int64_t index = offset - (page_position(state.page, 1, 1) - 1);
+    const std::int64_t index = offset - offset_of(first_position(state.page));
     const std::int64_t count =
         std::min<std::int64_t>({LONGEST_VALUE, bytes_on_disk(state, offset),
                                 static_cast<std::int64_t>(state.page_bytes.size()) - index});
@@ -42,10 +42,6 @@ std::string_view value_bytes(const EditState& state, std::int64_t offset) {
     }
     return std::string_view(state.page_bytes)
         .substr(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
-}
-
-std::int64_t cursor_offset(const EditState& state) {
-    return page_position(state.page, state.cursor_row, state.cursor_col) - 1;
 }
 
 std::string hex_offset(std::int64_t offset) {
@@ -65,8 +61,8 @@ std::string hex_offset(std::int64_t offset) {
 // that they lie within page_bytes.
 void show_value_panel(const EditState& state) {
     ValuePanel& panel = console().value_panel;
-    const std::int64_t offset = cursor_offset(state);
-    const std::int64_t page_first = page_position(state.page, 1, 1) - 1;
+    const std::int64_t offset = offset_of(cursor_position(state));
+    const std::int64_t page_first = offset_of(first_position(state.page));
     const std::int64_t row = offset - offset % PANEL_ROW_BYTES;
     panel.shown = true;
     panel.first_offset = std::max(row - PANEL_ROW_BYTES, page_first);
@@ -78,7 +74,7 @@ void show_value_panel(const EditState& state) {
 }
 
 std::vector<std::string> values_line_parts(const EditState& state, ByteOrder order) {
-    const std::int64_t offset = cursor_offset(state);
+    const std::int64_t offset = offset_of(cursor_position(state));
     const std::string_view bytes = value_bytes(state, offset);
     std::vector<std::string> parts;
     parts.push_back(hex_offset(offset) + (order == ByteOrder::LITTLE ? " le" : " be"));

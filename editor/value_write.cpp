@@ -65,7 +65,7 @@ void write_value(EditState& state) {
         state.line_message = value.error;
         return;
     }
-    const std::int64_t position = page_position(state.page, state.cursor_row, state.cursor_col);
+    const std::int64_t position = cursor_position(state);
     const auto length = static_cast<std::int64_t>(value.bytes.size());
     if (!position_can_be_shown(position + length, state.known_length)) {
         state.line_message = "not written: it would end past the largest offset";

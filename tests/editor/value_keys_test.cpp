@@ -37,9 +37,8 @@ void run_keys(const std::string& name, const std::string& file, const std::strin
     run_until_exit([] { editing_loop(edit_state()); });
 }
 
-std::int64_t cursor_position() {
-    const EditState& state = edit_state();
-    return page_position(state.page, state.cursor_row, state.cursor_col);
+std::int64_t position_now() {
+    return cursor_position(edit_state());
 }
 
 std::string keys_to(int steps, const char* key) {
@@ -85,7 +84,7 @@ TEST_F(ValueKeys, AltWWritesTheValueAtTheCursorAndMovesPastIt) {
             expected.replace(static_cast<std::size_t>(c.at - 1), c.written.size(), c.written);
         }
         EXPECT_EQ(read_file(dir / "V.BIN"), expected);
-        EXPECT_EQ(cursor_position(), c.position);
+        EXPECT_EQ(position_now(), c.position);
         EXPECT_EQ(edit_state().line_message, c.message);
     }
 }
@@ -99,7 +98,7 @@ TEST_F(ValueKeys, AltWEchoesTheBytesAsTypedBytesAndTypingGoesOnAfterThem) {
                                                     5) +
                                             std::string(95, '.'));
     EXPECT_EQ(picture_row(1).substr(0, 6), "A~^BZ.");
-    EXPECT_EQ(cursor_position(), 6);
+    EXPECT_EQ(position_now(), 6);
 }
 
 // Past the page's last cell the cursor runs into the next page, which is drawn from the file;
@@ -109,7 +108,7 @@ TEST_F(ValueKeys, AltWRunsIntoTheNextPageAndPastTheEndAsTypingDoes) {
              keys_to(24, "<Down>") + keys_to(77, "<Right>") + "<A-w>#01020304<ret>");
     EXPECT_EQ(read_file(dir / "V.BIN"), std::string(1997, '.') + "\x01\x02\x03\x04");
     EXPECT_EQ(edit_state().page, 2);
-    EXPECT_EQ(cursor_position(), 2002);
+    EXPECT_EQ(position_now(), 2002);
     EXPECT_EQ(edit_state().known_length, 1998);
     EXPECT_EQ(picture_row(1).substr(0, 3), "\x04~~");
 }
@@ -119,7 +118,7 @@ TEST_F(ValueKeys, AltWRunsIntoTheNextPageAndPastTheEndAsTypingDoes) {
 TEST_F(ValueKeys, AltWIsOneChangeForUndoAndRedo) {
     run_keys("V.BIN", "....", "<Right><A-w>u32 0x01020304<ret><A-u>");
     EXPECT_EQ(read_file(dir / "V.BIN"), "....");
-    EXPECT_EQ(cursor_position(), 2);
+    EXPECT_EQ(position_now(), 2);
     run_keys("V.BIN", "....", "<Right><A-w>u32 0x01020304<ret><A-u><A-r>");
     EXPECT_EQ(read_file(dir / "V.BIN"), ".\x04\x03\x02\x01");
 }
