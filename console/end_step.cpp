@@ -6,8 +6,8 @@
 // standard output, and is written with the same teletype rules as the report above it.
 #include "end_step.h"
 
-#include "host.h"
 #include "screen.h"
+#include "terminal_seam.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ void wait_for_any_key() {
     set_information_line("");
     teletype_write(LINE_BREAK);
     teletype_write(message_text(TEXT_HIT_ANY_KEY));
-    host_present(console());
-    host_pause_ms(KEY_WAIT_PAUSE_MS);
-    host_discard_keys();
+    terminal_present(console());
+    terminal_pause_ms(KEY_WAIT_PAUSE_MS);
+    terminal_discard_keys();
     // Any key ends the wait; so does the end of the input, which no key can follow.
-    host_read_key();
+    terminal_read_key();
     teletype_write(LINE_BREAK);
 }
 
@@ -38,8 +38,8 @@ void install_console_end_step() {
     Termination& t = termination();
     t.console_end = console_end_step;
     t.write_teletype = teletype_write;
-    t.discard_keys = host_discard_keys;
-    t.write_redirected = host_write_output;
+    t.discard_keys = terminal_discard_keys;
+    t.write_redirected = terminal_write_output;
     if (console().stdout_redirected) {
         t.stdout_redirected = true;
     }

@@ -7,8 +7,8 @@
 // shows the result.
 #include "keyboard.h"
 
-#include "host.h"
 #include "system/failure.h"
+#include "terminal_seam.h"
 
 std::string key_bytes(KeyString key) {
     switch (key.kind) {
@@ -22,11 +22,11 @@ std::string key_bytes(KeyString key) {
 }
 
 KeyString wait_key_or_end() {
-    return host_read_key();
+    return terminal_read_key();
 }
 
 KeyString poll_key() {
-    const KeyString key = host_read_key();
+    const KeyString key = terminal_read_key();
     if (key.kind == KeyKind::END_OF_INPUT) {
         end_program();
     }
@@ -46,21 +46,21 @@ std::string wait_key_char() {
 }
 
 bool is_key_waiting() {
-    return host_key_waiting();
+    return terminal_key_waiting();
 }
 
 void discard_keys() {
-    host_discard_keys();
+    terminal_discard_keys();
 }
 
 bool present_unless_key_waiting() {
-    if (host_key_waiting()) {
+    if (terminal_key_waiting()) {
         return false;
     }
-    host_present(console());
+    terminal_present(console());
     return true;
 }
 
 void present_screen() {
-    host_present(console());
+    terminal_present(console());
 }

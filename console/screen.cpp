@@ -14,8 +14,8 @@
 #include <cstring>
 #include <utility>
 
-#include "host.h"
 #include "system/failure.h"
+#include "terminal_seam.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ void print_text(std::string_view text) {
     begin_operation();
     ConsoleState& state = console();
     if (state.stdout_redirected) {
-        host_write_output(text);
+        terminal_write_output(text);
         return;
     }
     int room = PENDING_WRAP_COL - state.cursor_col;
@@ -228,7 +228,7 @@ void print_text(std::string_view text) {
 void print_line(std::string_view text) {
     print_text(text);
     if (console().stdout_redirected) {
-        host_write_output(CRLF);
+        terminal_write_output(CRLF);
     } else {
         line_end();
     }
@@ -301,12 +301,12 @@ void set_information_parts(std::span<const std::string> parts, int name_part) {
     state.information_parts = count;
     state.information_name_part = name_part < count ? name_part : -1;
     state.information_asking = false;
-    state.information_answers = false;
+    state.line_is_answer = false;
     state.information_cursor = 0;
 }
 
 void mark_information_answer() {
-    console().information_answers = true;
+    console().line_is_answer = true;
 }
 
 void set_information_question(std::string_view text, int cursor) {
@@ -321,5 +321,5 @@ void sound_bell() {
 }
 
 void restore_screen() {
-    host_restore_terminal();
+    terminal_restore();
 }

@@ -70,7 +70,7 @@ struct ConsoleState {
     int information_cursor = 0;
     // A message that answers a question (an error, "not found"): shown at every size like the
     // question, until the line is set again.
-    bool information_answers = false;
+    bool line_is_answer = false;
     // The value panel beside or under the page, no part of the cell memory either: shown where
     // the terminal has room for it (value_panel.h), while `shown`.
     ValuePanel value_panel;

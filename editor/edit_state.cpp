@@ -45,20 +45,19 @@ bool note_file_on_disk(EditState& state) {
     const bool moved = on_disk.length != state.disk_length ||
                        (on_disk.change_time_ns != state.disk_change_ns &&
                         state.disk_change_ns != 0 && !state.wrote_since_look);
-    const bool changed =
-        moved || (!on_disk.standing.empty() && on_disk.standing != state.name_standing);
+    const bool lost = on_disk.standing != NameStanding::LEADS_TO_FILE;
+    const bool changed = moved || (lost && on_disk.standing != state.name_standing);
     state.disk_length = on_disk.length;
     state.disk_change_ns = on_disk.change_time_ns;
     state.wrote_since_look = false;
     if (moved) {
         read_page_bytes(state);
     }
-    const std::string_view standing = on_disk.standing;
-    if (!standing.empty() && state.name_standing.empty()) {
+    if (lost && state.name_standing == NameStanding::LEADS_TO_FILE) {
         sound_bell();
     }
-    if (!standing.empty()) {
-        state.name_standing = standing;
+    if (lost) {
+        state.name_standing = on_disk.standing;
     }
     return changed;
 }

@@ -11,6 +11,7 @@
 
 #include "editor/change_record.h"
 #include "editor/find_scan.h"
+#include "system/channel.h"
 
 constexpr int PAGE_BYTES = 2000;
 constexpr int EDIT_CHANNEL = 1;
@@ -26,6 +27,9 @@ enum class LineShows { POSITION, LITTLE_ENDIAN_VALUES, BIG_ENDIAN_VALUES };
 struct EditState {
     std::string file_name;
     std::int64_t page = 1;
+    // The editor's cursor, where the next typed byte goes. It is not the console's text cursor
+    // (ConsoleState::cursor_row and cursor_col), on which the visible cursor stands: page views,
+    // markers and typing move that one, and the two generally differ until a cursor key.
     int cursor_row = 1;
     int cursor_col = 1;
     std::int64_t known_length = 0;
@@ -56,10 +60,9 @@ struct EditState {
     std::string line_message;
     // The bytes the last find looked for, which a find with an empty answer looks for again.
     FindPattern find_pattern;
-    // What became of the file's name, taken with the length each time the line is drawn: empty
-    // while the name leads to the open file, "deleted" or "replaced" once another program
-    // deleted it or renamed a file over it (the open file is still written).
-    std::string name_standing;
+    // What became of the file's name, taken with the length each time the line is drawn; once
+    // deleted or replaced it stays so (the open file is still written).
+    NameStanding name_standing = NameStanding::LEADS_TO_FILE;
     // The changes of this run, for undo and redo.
     ChangeRecord changes;
 };

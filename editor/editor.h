@@ -65,10 +65,6 @@ InformationParts information_parts(const EditState& state);
 // go-to or a find it shows where the question was, also at exactly 25 rows.
 void show_information_line(const EditState& state);
 
-// The information line for the editor's cursor as a terminal `width` columns wide shows it
-// (it also hands the line to the console).
-std::string information_line(const EditState& state, int width = 80);
-
 // The backup name of a file name: up to its first "." then ".BAK".
 std::string backup_name(std::string_view file_name);
 

@@ -111,7 +111,7 @@ InformationParts information_parts(const EditState& state) {
         line.parts.emplace_back("read-only");
     }
     line.parts.push_back(byte_text(state, position));
-    if (state.name_standing.empty()) {
+    if (state.name_standing == NameStanding::LEADS_TO_FILE) {
         std::string& length = line.parts.emplace_back("length ");
         append_decimal(length, state.disk_length);
         if (state.disk_length > LARGEST_LENGTH) {
@@ -120,7 +120,8 @@ InformationParts information_parts(const EditState& state) {
             length += ')';
         }
     } else {
-        line.parts.emplace_back("file " + state.name_standing);
+        line.parts.emplace_back(state.name_standing == NameStanding::DELETED ? "file deleted"
+                                                                             : "file replaced");
     }
     line.name_part = static_cast<int>(line.parts.size());
     line.parts.push_back(state.file_name);
@@ -137,10 +138,4 @@ void show_information_line(const EditState& state) {
     if (!state.line_message.empty() || state.line_until_key) {
         mark_information_answer();
     }
-}
-
-// The line as the console fits it, from the parts just handed to it.
-std::string information_line(const EditState& state, int width) {
-    show_information_line(state);
-    return fitted_information_line(console(), width).text;
 }

@@ -231,12 +231,15 @@ std::int64_t whole_length_of(const DataChannel& channel, const std::source_locat
 
 // What became of the name, against the open handle's status. A name that cannot be looked up
 // for another reason (a folder made unreadable) is taken to lead to the file still.
-std::string_view standing_of(const DataChannel& channel, const struct stat& opened) {
+NameStanding standing_of(const DataChannel& channel, const struct stat& opened) {
     struct stat named {};
     if (file_host().status_by_name(channel.path.c_str(), &named) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? "deleted" : "";
+        return errno == ENOENT || errno == ENOTDIR ? NameStanding::DELETED
+                                                   : NameStanding::LEADS_TO_FILE;
     }
-    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? "" : "replaced";
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+               ? NameStanding::LEADS_TO_FILE
+               : NameStanding::REPLACED;
 }
 
 } // namespace

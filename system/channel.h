@@ -90,14 +90,19 @@ void close_channel(int number, std::source_location site = std::source_location:
 // Closes every open channel.
 void close_all_channels();
 
+// What became of the name a file was opened by. The open file is still written either way.
+enum class NameStanding {
+    LEADS_TO_FILE, // the name still leads to the open file
+    DELETED,       // another program deleted or moved it
+    REPLACED,      // another program renamed a file over it
+};
+
 // The file's whole length (as whole_length) and what became of the name it was opened by, with
-// one status of the open handle for both, as the editor looks them up before each key. The name is
-// looked up afresh: `standing` is empty while it leads to the open file, else "deleted" or
-// "replaced" (another program renamed a file over it). The open file is still written either
-// way.
+// one status of the open handle for both, as the editor looks them up before each key. The name
+// is looked up afresh.
 struct FileOnDisk {
     std::int64_t length = 0;
-    std::string_view standing;
+    NameStanding standing = NameStanding::LEADS_TO_FILE;
     std::int64_t change_time_ns = 0; // the file's status change time; 0 where not known
 };
 FileOnDisk file_on_disk(int number, std::source_location site = std::source_location::current());

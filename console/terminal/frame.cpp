@@ -294,7 +294,7 @@ inline void put_glyph(std::uint8_t code) {
 
 // Brings the cursor to (row, col), where a glyph follows (over the unchanged cells before it,
 // where writing them again is cheaper than the move), and the style to `key`.
-void go_to_cell(int row, int col, StyleKey key) {
+void move_to_cell(int row, int col, StyleKey key) {
     if (frame_writer.at_row != row || frame_writer.at_col != col) {
         move_cursor(row, col, true);
     }
@@ -305,7 +305,7 @@ void go_to_cell(int row, int col, StyleKey key) {
 
 // Writes a glyph at (row, col) in a style.
 void put_glyph_at(int row, int col, std::uint8_t code, StyleKey key) {
-    go_to_cell(row, col, key);
+    move_to_cell(row, col, key);
     make_room(0);
     put_glyph(code);
 }
@@ -447,7 +447,7 @@ void put_cells(int row, const ScreenCell* cells, int count) {
         if (col == fast_cols) {
             break;
         }
-        go_to_cell(row, col, w.styles[cells[col].attribute]);
+        move_to_cell(row, col, w.styles[cells[col].attribute]);
         // The frame's end stays in a local: the glyphs' stores through a char pointer would
         // otherwise make the compiler load it again for every cell.
         make_room(0);

@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/host.h"
 #include "console/size_notice.h"
 #include "console/terminal/frame.h"
 #include "console/terminal/terminal_internal.h"
+#include "console/terminal_seam.h"
 #include "console/value_panel.h"
 #include "console/view_window.h"
 #include "system/failure.h"
@@ -44,7 +44,7 @@ Presenter presenter;
 // The terminal's rows as the window and the information line share them now.
 TerminalLayout current_layout(const ConsoleState& state) {
     return terminal_layout(terminal_size().rows, state.information_parts > 0,
-                           state.information_asking || state.information_answers);
+                           state.information_asking || state.line_is_answer);
 }
 
 int view_rows(const ConsoleState& state) {
@@ -261,7 +261,7 @@ void start_presenter(bool utf8) {
 void present_after_resize() {
     if (presenter.active) {
         measure_terminal();
-        host_present(console());
+        terminal_present(console());
     }
 }
 
@@ -285,7 +285,7 @@ void ring_bell_now(int times) {
     write_fully(terminal_state().tty_fd, frame_bytes());
 }
 
-void host_present(const ConsoleState& state) {
+void terminal_present(const ConsoleState& state) {
     Presenter& view = presenter;
     if (!view.active) {
         return;
@@ -316,7 +316,7 @@ void host_present(const ConsoleState& state) {
 
 // Leaves the terminal as it was found: normal cursor, plain style, keypad strings off, the
 // screen cleared and the normal screen back, the modes found.
-void host_restore_terminal() {
+void terminal_restore() {
     if (!presenter.active) {
         return;
     }

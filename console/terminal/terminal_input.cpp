@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
-#include "console/host.h"
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_internal.h"
+#include "console/terminal_seam.h"
 #include "system/failure.h"
 #include "system/posix_calls.h"
 
@@ -152,7 +152,7 @@ void start_input(const std::string& terminal_name, bool stdin_redirected, TypedE
                                      encoding);
 }
 
-bool host_key_waiting() {
+bool terminal_key_waiting() {
     TerminalState& state = terminal_state();
     if (!state.keys.empty() || state.input_ended) {
         return true;
@@ -163,7 +163,7 @@ bool host_key_waiting() {
     return !state.keys.empty() || state.input_ended;
 }
 
-KeyString host_read_key() {
+KeyString terminal_read_key() {
     TerminalState& state = terminal_state();
     for (;;) {
         drop_keys_while_notice(state);
@@ -179,7 +179,7 @@ KeyString host_read_key() {
 }
 
 // Bytes from a file or a pipe are the input itself, not keys typed ahead: they stay.
-void host_discard_keys() {
+void terminal_discard_keys() {
     TerminalState& state = terminal_state();
     if (state.input_is_bytes) {
         return;
@@ -195,11 +195,11 @@ void host_discard_keys() {
     }
 }
 
-void host_write_output(std::string_view bytes) {
+void terminal_write_output(std::string_view bytes) {
     write_fully(STDOUT_FILENO, bytes);
 }
 
-void host_pause_ms(int milliseconds) {
+void terminal_pause_ms(int milliseconds) {
     struct timespec remaining = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
         end_if_signalled();

@@ -8,6 +8,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "system/channel.h"
@@ -182,4 +183,9 @@ ProgramExit run_with_file_size_limit(rlim_t limit, const std::function<void()>& 
     ProgramExit exit{};
     with_file_size_limit(limit, [&] { exit = run_until_exit(body); });
     return exit;
+}
+
+std::string shown_information_text(const EditState& state, int width) {
+    show_information_line(state);
+    return fitted_information_line(console(), width).text;
 }

@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "tests/support/memory_host.h"
+
+struct EditState;
 #include "tests/support/test_run.h"
 
 // Each test runs in its own temporary directory as the working directory, with the program
@@ -57,6 +59,10 @@ std::string presented_picture();
 // Where the visible cursor is shown, as "row,col" ("off" when it is switched off); column
 // 81 of a pending wrap shows on column 80.
 std::string visible_cursor();
+
+// The information line for the editor's cursor, handed to the console, as a terminal `width`
+// columns wide shows it.
+std::string shown_information_text(const EditState& state, int width = 80);
 
 // The bytes of a file, repeated letters A to Z without bytes 0 or 255.
 std::string letters(std::size_t count);

@@ -34,15 +34,15 @@ void type(char byte) {
 
 TEST_F(InformationLine, TellsTheCursorsOffsetAndByte) {
     start_on_file("DATA.TXT", "HELLO");
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x0 = 0  page 1 row 1 col 1  byte 72 = 0x48 'H'  length 5  DATA.TXT");
     press(SCAN_RIGHT);
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x1 = 1  page 1 row 1 col 2  byte 69 = 0x45 'E'  length 5  DATA.TXT");
     for (int step = 0; step < 4; ++step) {
         press(SCAN_RIGHT);
     }
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x5 = 5  page 1 row 1 col 6  end of file  length 5  DATA.TXT  no changes");
 }
 
@@ -53,14 +53,14 @@ TEST_F(InformationLine, FollowsTheBytesWrittenPastTheEndAndFills) {
     }
     type('\xdb');
     press(SCAN_LEFT);
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x5 = 5  page 1 row 1 col 6  byte 219 = 0xDB '\xdb'  length 6  D  1 change");
     // The bytes between the old end and the typed one are zero bytes of the file.
     press(SCAN_LEFT);
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x4 = 4  page 1 row 1 col 5  byte 0 = 0x00  length 6  D  1 change");
     press(SCAN_ALT_B);
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x4 = 4  page 1 row 1 col 5  byte 255 = 0xFF  length 2000  D  2 changes");
 }
 
@@ -78,10 +78,10 @@ TEST_F(InformationLine, KnowsBytesThePageViewDoesNotShow) {
     for (int step = 0; step < 10; ++step) {
         press(SCAN_DOWN);
     }
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0xAF0 = 2800  page 2 row 11 col 1  byte 81 = 0x51 'Q'  length 2801  F");
     press(SCAN_RIGHT);
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0xAF1 = 2801  page 2 row 11 col 2  end of file  length 2801  F  1 change");
 }
 
@@ -93,7 +93,7 @@ TEST_F(InformationLine, TakesTheLengthAndTheNameFromTheFileWhenDrawn) {
     press(SCAN_RIGHT);
     std::filesystem::resize_file("DATA.TXT", 2);
     note_file_on_disk(edit_state());
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x2 = 2  page 1 row 1 col 3  end of file  length 2  DATA.TXT  no changes");
     const int bells = console().bells;
     struct Case {
@@ -116,7 +116,7 @@ TEST_F(InformationLine, TakesTheLengthAndTheNameFromTheFileWhenDrawn) {
         example.change();
         note_file_on_disk(edit_state());
         note_file_on_disk(edit_state());
-        EXPECT_EQ(information_line(edit_state()), example.line);
+        EXPECT_EQ(shown_information_text(edit_state()), example.line);
         EXPECT_EQ(console().bells, bells + 1); // once, however often the line is drawn
     }
     type('k'); // still written into the open file
@@ -128,7 +128,7 @@ TEST_F(InformationLine, TellsTheWholeLengthOfAFileLongerThanPositionsReach) {
     start_on_file("BIG.DAT", "abc");
     std::filesystem::resize_file("BIG.DAT", std::uintmax_t{5} << 30);
     note_file_on_disk(edit_state());
-    EXPECT_EQ(information_line(edit_state(), 120),
+    EXPECT_EQ(shown_information_text(edit_state(), 120),
               "offset 0x0 = 0  page 1 row 1 col 1  byte 97 = 0x61 'a'  "
               "length 5368709120 (shown to 2147483647)  BIG.DAT  no changes");
 }
@@ -138,7 +138,7 @@ TEST_F(InformationLine, TellsTheWholeLengthOfAFileLongerThanPositionsReach) {
 TEST_F(InformationLine, ReadsTheByteAgainWhenAnotherProgramChangedIt) {
     start_on_file("DATA.TXT", "hello");
     note_file_on_disk(edit_state()); // the look at the first wait for a key
-    EXPECT_NE(information_line(edit_state()).find("byte 104 = 0x68 'h'"), std::string::npos);
+    EXPECT_NE(shown_information_text(edit_state()).find("byte 104 = 0x68 'h'"), std::string::npos);
     struct stat before {};
     ASSERT_EQ(stat("DATA.TXT", &before), 0);
     // The change time moves only with the file system's clock, which may tick coarsely.
@@ -149,7 +149,7 @@ TEST_F(InformationLine, ReadsTheByteAgainWhenAnotherProgramChangedIt) {
         write_file("DATA.TXT", "Zello");
     }
     note_file_on_disk(edit_state());
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x0 = 0  page 1 row 1 col 1  byte 90 = 0x5A 'Z'  length 5  DATA.TXT");
 }
 
@@ -159,8 +159,8 @@ TEST_F(InformationLine, ShowsNoGlyphForTheBytesThatLookEmpty) {
     const char* lines[] = {"byte 0 = 0x00  length", "byte 32 = 0x20  length",
                            "byte 255 = 0xFF  length", "byte 33 = 0x21 '!'  length"};
     for (const char* line : lines) {
-        EXPECT_NE(information_line(edit_state()).find(line), std::string::npos)
-            << information_line(edit_state());
+        EXPECT_NE(shown_information_text(edit_state()).find(line), std::string::npos)
+            << shown_information_text(edit_state());
         press(SCAN_RIGHT);
     }
 }
@@ -170,7 +170,7 @@ TEST_F(InformationLine, TellsADeletedName) {
     start_on_file("GONE.TXT", "abc");
     std::filesystem::remove("GONE.TXT");
     note_file_on_disk(edit_state());
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "offset 0x0 = 0  page 1 row 1 col 1  byte 97 = 0x61 'a'  file deleted  GONE.TXT");
 }
 
@@ -178,13 +178,13 @@ TEST_F(InformationLine, CutsALongNameAtItsBeginningAndTellsAFailedBackup) {
     const std::string name = "SOME/RATHER/LONG/DIRECTORY/NAMES/THAT/GO/ON/AND/ON/FILE.DAT";
     start_on_file("FILE.DAT", "z");
     edit_state().file_name = name;
-    const std::string line = information_line(edit_state());
+    const std::string line = shown_information_text(edit_state());
     EXPECT_EQ(line.size(), 80u);
     EXPECT_EQ(line, "offset 0x0 = 0  page 1 row 1 col 1  byte 122 = 0x7A 'z'  length 1  "
                     "...N/FILE.DAT");
     edit_state().file_name = "FILE.DAT";
     edit_state().backup_failure = "Unable to create destination";
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               "backup copy failed: Unable to create destination  FILE.DAT");
 }
 
@@ -208,7 +208,7 @@ TEST_F(InformationLine, DropsPartsFromTheRightAndKeepsTheOffsetLongest) {
         {12, "offset 0x822"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(information_line(edit_state(), c.width), c.line) << c.width;
+        EXPECT_EQ(shown_information_text(edit_state(), c.width), c.line) << c.width;
     }
 }
 
@@ -227,10 +227,11 @@ TEST_F(InformationLine, CutsTheOffsetBeforeItsNumberRatherThanInsideIt) {
     };
     for (const auto& c : cases) {
         go_to_position(edit_state(), c.offset + 1);
-        EXPECT_EQ(information_line(edit_state(), c.width), c.line) << c.offset << " " << c.width;
+        EXPECT_EQ(shown_information_text(edit_state(), c.width), c.line)
+            << c.offset << " " << c.width;
     }
     edit_state().line_message = "not an offset: decimal, 0x hex, +N or -N";
-    EXPECT_EQ(information_line(edit_state(), 20), "not an offset:");
+    EXPECT_EQ(shown_information_text(edit_state(), 20), "not an offset:");
 }
 
 // After a failed backup the name beside the copy's outcome is the part that loses its
@@ -241,7 +242,7 @@ TEST_F(InformationLine, CutsTheNameBesideAFailedBackup) {
     edit_state().file_name = name;
     edit_state().backup_failure = "Unable to create destination";
     const std::string outcome = "backup copy failed: Unable to create destination  ";
-    EXPECT_EQ(information_line(edit_state()),
+    EXPECT_EQ(shown_information_text(edit_state()),
               outcome + "..." + name.substr(name.size() - (80 - outcome.size() - 3)));
 }
 

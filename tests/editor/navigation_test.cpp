@@ -203,7 +203,7 @@ TEST_F(Find, TheProgressOfALongFindShowsAtEverySize) {
     show_find_progress(positions_scanned(scan), 4000);
     EXPECT_EQ(fitted_information_line(console(), 80).text, "finding 25%  Esc stops");
     const ConsoleState& state = console();
-    const bool shown = state.information_asking || state.information_answers;
+    const bool shown = state.information_asking || state.line_is_answer;
     for (int rows : {24, 25, 26}) {
         EXPECT_NE(terminal_layout(rows, state.information_parts > 0, shown).line_row, -1) << rows;
     }
@@ -470,7 +470,7 @@ TEST_F(ReadOnly, EveryKeyThatWouldWriteRingsAndChangesNothing) {
         if (c.position == 1) {
             EXPECT_EQ(picture(), before);
         }
-        EXPECT_NE(information_line(state).find("  read-only  "), std::string::npos);
+        EXPECT_NE(shown_information_text(state).find("  read-only  "), std::string::npos);
     }
 }
 

@@ -226,7 +226,7 @@ TEST_F(PageView, ReadsThatGiveFewerBytesShowTheWholePage) {
     const EditState& state = edit_state();
     EXPECT_EQ(state.line_message, "");
     EXPECT_EQ(page_position(state.page, state.cursor_row, state.cursor_col), 3901);
-    EXPECT_EQ(information_line(state).substr(0, 61),
+    EXPECT_EQ(shown_information_text(state).substr(0, 61),
               "offset 0xF3C = 3900  page 2 row 24 col 61  byte 78 = 0x4E 'N'");
 }
 

@@ -261,11 +261,12 @@ TEST_F(Undo, TheLineCountsTheChangesInEffectAndDropsTheCountFirst) {
         run_until_exit([] { editing_loop(edit_state()); });
         EditState& state = edit_state();
         state.line_message.clear();
-        const std::string whole = information_line(state, 200);
+        const std::string whole = shown_information_text(state, 200);
         EXPECT_EQ(whole.substr(whole.size() - std::string(c.count).size()), c.count) << whole;
         // One column short of the count, the line ends with the name.
         const std::size_t name_end = whole.rfind("  U  ") + 3;
-        EXPECT_EQ(information_line(state, static_cast<int>(name_end)), whole.substr(0, name_end));
+        EXPECT_EQ(shown_information_text(state, static_cast<int>(name_end)),
+                  whole.substr(0, name_end));
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(ValueKeys, AltIGoesThroughTheLinesValuesAndFollowsTheCursor) {
         EXPECT_EQ(
             fitted_information_line(console(), 200).text.substr(0, std::string(c.line).size()),
             c.line);
-        EXPECT_EQ(console().information_answers, c.answers);
+        EXPECT_EQ(console().line_is_answer, c.answers);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "console/host.h"
+#include "console/terminal_seam.h"
 #include "system/channel.h"
 
 namespace {
@@ -32,11 +32,11 @@ void reset_fuzz_run() {
     fuzz_keys().clear();
 }
 
-bool host_key_waiting() {
+bool terminal_key_waiting() {
     return !fuzz_keys().empty();
 }
 
-KeyString host_read_key() {
+KeyString terminal_read_key() {
     if (fuzz_keys().empty()) {
         return {KeyKind::END_OF_INPUT, 0};
     }
@@ -45,14 +45,14 @@ KeyString host_read_key() {
     return key;
 }
 
-void host_discard_keys() {
+void terminal_discard_keys() {
     fuzz_keys().clear();
 }
 
-void host_present(const ConsoleState&) {}
+void terminal_present(const ConsoleState&) {}
 
-void host_write_output(std::string_view) {}
+void terminal_write_output(std::string_view) {}
 
-void host_pause_ms(int) {}
+void terminal_pause_ms(int) {}
 
-void host_restore_terminal() {}
+void terminal_restore() {}

@@ -15,7 +15,7 @@ struct FuzzExit {
     FailureCode code;
 };
 
-// The keys the next host_read_key calls deliver.
+// The keys the next terminal_read_key calls deliver.
 std::deque<KeyString>& fuzz_keys();
 
 // A fresh termination (ends throw FuzzExit, reports are dropped), channel table, console

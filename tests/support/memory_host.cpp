@@ -51,11 +51,11 @@ int cell_attribute(int row, int col) {
     return console().cells[(row - 1) * SCREEN_COLS + (col - 1)].attribute;
 }
 
-bool host_key_waiting() {
+bool terminal_key_waiting() {
     return !memory_host().keys.empty();
 }
 
-KeyString host_read_key() {
+KeyString terminal_read_key() {
     MemoryHost& host = memory_host();
     if (host.keys.empty()) {
         return {KeyKind::END_OF_INPUT, 0};
@@ -66,24 +66,24 @@ KeyString host_read_key() {
     return key;
 }
 
-void host_discard_keys() {
+void terminal_discard_keys() {
     memory_host().keys.clear();
     ++memory_host().discards;
 }
 
-void host_present(const ConsoleState& state) {
+void terminal_present(const ConsoleState& state) {
     ++memory_host().presents;
     memory_host().last_presented = state;
 }
 
-void host_write_output(std::string_view bytes) {
+void terminal_write_output(std::string_view bytes) {
     memory_host().output.append(bytes);
 }
 
-void host_pause_ms(int milliseconds) {
+void terminal_pause_ms(int milliseconds) {
     memory_host().pauses.push_back(milliseconds);
 }
 
-void host_restore_terminal() {
+void terminal_restore() {
     memory_host().restored = true;
 }

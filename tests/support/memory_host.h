@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host.h"
+#include "console/terminal_seam.h"
 
 struct MemoryHost {
     std::deque<KeyString> keys;
@@ -19,7 +19,7 @@ struct MemoryHost {
     std::vector<int> pauses;     // the pauses asked for, in milliseconds
     bool restored = false;       // the terminal was given back
     ConsoleState last_presented; // the console state at the last present
-    int keys_read = 0;           // keys taken by host_read_key
+    int keys_read = 0;           // keys taken by terminal_read_key
 };
 
 MemoryHost& memory_host();

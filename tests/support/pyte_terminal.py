@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """A second terminal for the end-to-end tests, besides tmux: pyte (Debian python3-pyte), a
 terminal emulator written elsewhere, made to behave as the terminfo entry under test says its
 terminal does. The program runs under a pseudo-terminal of this script's own; its output goes
@@ -11,8 +11,9 @@ What the entry decides:
 - --wrap immediate (an entry with automatic margins and no xenl): writing the last column
   moves the cursor to the next line at once, scrolling at the bottom, where pyte by itself
   waits for the next character, as tmux always does;
-- --bce: clearing and scrolling fill with the background set, else with the default colours
-  (pyte by itself fills only the cells written before with the whole current style);
+- --bce:clearing and scrolling fill with the background set,
+        else with the default colours(
+            pyte by itself fills only the cells written before with the whole current style);
 - --form-feed-clears: ^L clears the screen and homes the cursor (the entry's clear is ^L);
 - --erase-homes: erasing the whole screen (CSI 2 J) also homes the cursor, as ANSI.SYS does
   (the entry's clear is that alone; terminfo's clear always homes).
@@ -42,7 +43,8 @@ import pyte
 from pyte import modes
 
 COLOURS = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
-PALETTE = {name: index for index, name in enumerate(pyte.graphics.FG_BG_256)}
+PALETTE = {
+name: index for index, name in enumerate(pyte.graphics.FG_BG_256)}
 
 
 class EntryScreen(pyte.Screen):
@@ -80,7 +82,8 @@ class EntryScreen(pyte.Screen):
         self.fill_line(self.cursor.y, columns.get(how, range(self.columns)))
 
     def erase_in_display(self, how=0, private=False):
-        rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}
+        rows = {
+    0 : range(self.cursor.y + 1, self.lines), 1 : range(self.cursor.y)}
         for y in rows.get(how, range(self.lines)):
             self.fill_line(y, range(self.columns))
         if how in (0, 1):
@@ -187,7 +190,8 @@ def start(options, command):
 def parse(arguments):
     options = {"cols": 80, "rows": 25, "wrap": "deferred", "bce": False, "form_feed": False,
                "erase_homes": False, "cwd": None, "stderr": None, "env": []}
-    flags = {"--bce": "bce", "--form-feed-clears": "form_feed", "--erase-homes": "erase_homes"}
+    flags = {
+    "--bce" : "bce", "--form-feed-clears" : "form_feed", "--erase-homes" : "erase_homes"}
     while arguments and arguments[0] != "--":
         name = arguments.pop(0)
         if name in flags:

@@ -416,7 +416,7 @@ TEST_F(Channel, AFileTakenForABlockDeviceHasTheDevicesLengthInBytes) {
         EXPECT_EQ(file_length(1), c.length);
         EXPECT_EQ(whole_length(1), static_cast<std::int64_t>(c.device_bytes));
         EXPECT_EQ(file_on_disk(1).length, static_cast<std::int64_t>(c.device_bytes));
-        EXPECT_EQ(file_on_disk(1).standing, "");
+        EXPECT_EQ(file_on_disk(1).standing, NameStanding::LEADS_TO_FILE);
         std::string read = "???";
         read_at(1, 1001, read);
         EXPECT_EQ(read, "pos");
@@ -435,7 +435,7 @@ TEST_F(Channel, AWorkingDirectoryLongerThanPathMaxOpensRelativeNames) {
     std::string read = "?????";
     read_at(1, 1, read);
     EXPECT_EQ(read, "hello");
-    EXPECT_EQ(file_on_disk(1).standing, "");
+    EXPECT_EQ(file_on_disk(1).standing, NameStanding::LEADS_TO_FILE);
     open_binary("NEW.TXT", 2);
     write_at(2, 1, "new");
     close_all_channels();
@@ -483,21 +483,22 @@ TEST_F(Channel, TellsWhatBecameOfTheFilesName) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        std::string_view standing;
+        NameStanding standing;
         std::int32_t length;
     };
     const std::filesystem::path file = folder / "edited.dat";
     const std::vector<Case> cases = {
-        {"left alone", [] {}, "", 3},
-        {"written by another", [&] { write_file(file, "more"); }, "", 4},
-        {"deleted", [&] { std::filesystem::remove(file); }, "deleted", 3},
+        {"left alone", [] {}, NameStanding::LEADS_TO_FILE, 3},
+        {"written by another", [&] { write_file(file, "more"); }, NameStanding::LEADS_TO_FILE, 4},
+        {"deleted", [&] { std::filesystem::remove(file); }, NameStanding::DELETED, 3},
         {"renamed over",
          [&] {
              write_file(folder / "new.dat", "new");
              std::filesystem::rename(folder / "new.dat", file);
          },
-         "replaced", 3},
-        {"moved away", [&] { std::filesystem::rename(file, folder / "moved.dat"); }, "deleted", 3},
+         NameStanding::REPLACED, 3},
+        {"moved away", [&] { std::filesystem::rename(file, folder / "moved.dat"); },
+         NameStanding::DELETED, 3},
     };
     for (const Case& example : cases) {
         SCOPED_TRACE(example.what);

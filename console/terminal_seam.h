@@ -11,22 +11,22 @@
 #include "screen.h"
 
 // Whether a decoded key is available without waiting.
-bool host_key_waiting();
+bool terminal_key_waiting();
 
 // Waits for the next decoded key. Acts on a pending signal (ends the program) while waiting.
-KeyString host_read_key();
+KeyString terminal_read_key();
 
 // Discards every key typed ahead, also bytes not yet decoded.
-void host_discard_keys();
+void terminal_discard_keys();
 
 // Brings the terminal up to date with the console state: only what changed is sent.
-void host_present(const ConsoleState& state);
+void terminal_present(const ConsoleState& state);
 
 // Writes bytes to the redirected standard output.
-void host_write_output(std::string_view bytes);
+void terminal_write_output(std::string_view bytes);
 
 // A short pause (the key wait before "Hit any key to return to system").
-void host_pause_ms(int milliseconds);
+void terminal_pause_ms(int milliseconds);
 
 // Gives the terminal back: leaves the alternate screen and restores its modes.
-void host_restore_terminal();
+void terminal_restore();
