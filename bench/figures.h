@@ -17,6 +17,18 @@ constexpr int FULL_ROWS = 25;
 constexpr long long GIB = 1LL << 30;
 constexpr std::array<long long, BIG_FILES> BIG_FILE_SIZES = {GIB, 3 * GIB};
 
+// A process's private memory in one group of its mappings (the program's code, its heap, a
+// library with its .bss ...), in KiB: Private_Clean and Private_Dirty of /proc/PID/smaps.
+struct MappingMemory {
+    std::string mapping;
+    long clean_kib = 0;
+    long dirty_kib = 0;
+};
+
+// PgDn are pressed this many times (or all the presses, when fewer) before the private memory of
+// measurement 1 is read.
+constexpr int MEMORY_AFTER_PRESSES = 100;
+
 struct TerminalFigures {
     std::vector<double> page_bytes;
     std::vector<double> page_first_seconds;
@@ -25,6 +37,9 @@ struct TerminalFigures {
     std::vector<double> page_system_seconds;
     std::vector<double> floor_bytes;
     std::vector<double> floor_ratio;
+    // Private memory after MEMORY_AFTER_PRESSES PgDn, one sample a run, and its mappings.
+    std::vector<double> paged_private_kib;
+    std::vector<std::vector<MappingMemory>> paged_mappings;
     std::vector<double> typeahead_seconds;
     std::vector<double> typeahead_bytes;
     std::vector<double> typed_bytes;
@@ -49,6 +64,10 @@ struct PairedFigures {
     std::vector<double> colours_cost;    // the coloured floor program's over the bare one's
     int incomplete = 0;
 };
+
+// The page files the key-by-key runs are made on: random bytes, whose frames cross the
+// pseudo-terminal's read of 4096 bytes, and text, whose frames stay under it.
+enum PageKind { RANDOM_PAGES, TEXT_PAGES, PAGE_KINDS };
 
 struct TraceFigures {
     std::vector<double> reads_per_page;
@@ -88,7 +107,7 @@ struct BenchResults {
     std::vector<ProgramFigures> programs;
     CopyFigures copy;
     bool copy_measured = false;
-    PairedFigures paired;
+    std::array<PairedFigures, PAGE_KINDS> paired;
     bool paired_measured = false;
     bool trace_measured = false;
     std::array<std::string, BIG_FILES> big_file_names;

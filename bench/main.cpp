@@ -7,10 +7,11 @@
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
 // floor programs (bench/floor, --floor) for their page changes; after the turns, quorvel and the
-// floor programs run side by side for their PgDn, key by key. The files live in a new folder
-// under DIR (default: $TMPDIR or /tmp), removed at the end unless --keep. --text-pages makes
-// the page file text instead of random bytes, so that every program's page is a frame of
-// fewer than the 4096 bytes that a pseudo-terminal hands its reader at once.
+// floor programs run side by side for their PgDn, key by key, on random and on text pages. The
+// files live in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless
+// --keep. --text-pages makes the page file of the turns text instead of random bytes, so that
+// every program's page is a frame of fewer than the 4096 bytes that a pseudo-terminal hands its
+// reader at once.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,13 +123,18 @@ bool read_options(int argc, char** argv, Options& options) {
 // cannot be written.
 bool make_terminal_files(BenchContext& context, bool text_pages) {
     std::string folder = context.folder + "/";
-    context.page_file = "RND.DAT";
+    context.paired_pages[RANDOM_PAGES] = {"RND.DAT", random_bytes(PAGE_FILE_BYTES, 1)};
+    context.paired_pages[TEXT_PAGES] = {"TXT.DAT", text_bytes(PAGE_FILE_BYTES, 1)};
+    const PageFile& pages = context.paired_pages[text_pages ? TEXT_PAGES : RANDOM_PAGES];
+    context.page_file = pages.file;
+    context.page_data = pages.data;
     context.typing_file = "TYPE.DAT";
-    context.page_data =
-        text_pages ? text_bytes(PAGE_FILE_BYTES, 1) : random_bytes(PAGE_FILE_BYTES, 1);
     context.big_files = {"BIG1.DAT", "BIG3.DAT"};
     context.big_data = random_bytes(PAGE_FILE_BYTES, 2);
-    bool written = write_whole_file(folder + context.page_file, context.page_data);
+    bool written = true;
+    for (const PageFile& kind : context.paired_pages) {
+        written = written && write_whole_file(folder + kind.file, kind.data);
+    }
     for (int file = 0; file < BIG_FILES; ++file) {
         written = written && write_sparse_file(folder + context.big_files[file],
                                                BIG_FILE_SIZES[file], context.big_data, {0});
@@ -174,7 +180,8 @@ std::size_t floor_index(const std::vector<Program>& programs,
     return index;
 }
 
-// Measurement 1 key by key beside the two floor programs, once a run.
+// Measurement 1 key by key beside the two floor programs, on random and on text pages, once a
+// run each.
 void run_paired_measures(const std::vector<Program>& programs, const BenchContext& context,
                          const Options& options, BenchResults& results) {
     const std::size_t floor = floor_index(programs, {});
@@ -183,11 +190,15 @@ void run_paired_measures(const std::vector<Program>& programs, const BenchContex
         !results.programs[floor].present) {
         return;
     }
+    static constexpr const char* KIND_NAMES[PAGE_KINDS] = {"random", "text"};
     for (int run = 0; run < options.runs; ++run) {
-        progress("paired run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
-                 ": " + programs[0].name + " and the floor programs, key by key");
-        measure_paired_run(programs[0], programs[floor], programs[coloured], context,
-                           results.paired);
+        for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+            progress("paired run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
+                     ": " + programs[0].name + " and the floor programs, key by key, " +
+                     KIND_NAMES[kind] + " pages");
+            measure_paired_run(programs[0], programs[floor], programs[coloured], context,
+                               context.paired_pages[kind], results.paired[kind]);
+        }
     }
     results.paired_measured = true;
 }

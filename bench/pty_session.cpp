@@ -88,6 +88,75 @@ int milliseconds_left(Clock::time_point now, Clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(0, left) + 1);
 }
 
+// The file name at the end of a path.
+std::string_view base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// One mapping's header line of smaps: "start-end perms offset device inode [path]".
+struct MappingHeader {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    std::string perms;
+    std::string path;
+};
+
+bool read_mapping_header(const std::string& line, MappingHeader& header) {
+    char perms[8] = {};
+    int path_at = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s %*s %*s %*s %n", &header.start, &header.end, perms,
+                    &path_at) < 3 ||
+        path_at == 0) {
+        return false;
+    }
+    header.perms = perms;
+    header.path = line.substr(static_cast<std::size_t>(path_at));
+    return true;
+}
+
+// The group a mapping counts in; `bss_of` is the group of the file's writable mapping that
+// ends where this one starts, empty when there is none.
+std::string mapping_group(const MappingHeader& header, std::string_view program_file,
+                          const std::string& bss_of) {
+    const std::string_view name = base_name(header.path);
+    const bool own = !header.path.empty() && header.path[0] == '/' && name == program_file;
+    if (own) {
+        return header.perms[2] == 'x'   ? "the program: code"
+               : header.perms[1] == 'w' ? "the program: data and .bss"
+                                        : "the program: read-only data";
+    }
+    if (header.path.empty() && !bss_of.empty()) {
+        return bss_of;
+    }
+    if (header.path == "[heap]" || header.path == "[stack]") {
+        return header.path.substr(1, header.path.size() - 2);
+    }
+    if (header.path.empty() || header.path[0] == '[') {
+        return "other anonymous mappings";
+    }
+    const std::size_t so = name.find(".so");
+    if (so == std::string_view::npos) {
+        return "other files";
+    }
+    return name.rfind("ld-linux", 0) == 0 ? "ld.so" : std::string(name.substr(0, so));
+}
+
+} // namespace
+
+int mapping_group_rank(const std::string& group) {
+    static constexpr const char* FIRST[] = {"the program: code", "the program: read-only data",
+                                            "the program: data and .bss", "heap", "stack"};
+    for (int rank = 0; rank < 5; ++rank) {
+        if (group == FIRST[rank]) {
+            return rank;
+        }
+    }
+    return group == "other files" ? 7 : group == "other anonymous mappings" ? 8 : 6;
+}
+
+namespace {
+
 bool reap(Session& session, int options) {
     if (session.exited) {
         return true;
@@ -228,6 +297,58 @@ MemoryUse memory_use(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return parse_smaps_rollup(text);
+}
+
+std::vector<MappingMemory> parse_smaps(std::string_view text, std::string_view program_file) {
+    std::vector<MappingMemory> groups;
+    MappingMemory* current = nullptr;
+    MappingHeader previous;
+    std::string previous_group;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        MappingHeader header;
+        if (read_mapping_header(line, header)) {
+            // A file's writable mapping followed at once by an anonymous one: its .bss.
+            const bool after_data = previous.perms.size() > 1 && previous.perms[1] == 'w' &&
+                                    !previous.path.empty() && previous.path[0] == '/' &&
+                                    previous.end == header.start;
+            const std::string group =
+                mapping_group(header, program_file, after_data ? previous_group : "");
+            auto found = std::find_if(groups.begin(), groups.end(),
+                                      [&](const MappingMemory& g) { return g.mapping == group; });
+            if (found == groups.end()) {
+                groups.push_back({group, 0, 0});
+                found = groups.end() - 1;
+            }
+            current = &*found;
+            previous = header;
+            previous_group = group;
+            continue;
+        }
+        if (current == nullptr) {
+            continue;
+        }
+        long* field = line.rfind("Private_Clean:", 0) == 0   ? &current->clean_kib
+                      : line.rfind("Private_Dirty:", 0) == 0 ? &current->dirty_kib
+                                                             : nullptr;
+        if (field != nullptr) {
+            *field += std::strtol(line.c_str() + 14, nullptr, 10);
+        }
+    }
+    std::erase_if(groups, [](const MappingMemory& g) { return g.clean_kib + g.dirty_kib == 0; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const MappingMemory& a, const MappingMemory& b) {
+                         return mapping_group_rank(a.mapping) < mapping_group_rank(b.mapping);
+                     });
+    return groups;
+}
+
+std::vector<MappingMemory> memory_by_mapping(pid_t pid, const std::string& program_path) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/smaps");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return parse_smaps(text, base_name(program_path));
 }
 
 void end_session(Session& session, const std::vector<std::string>& quit_keys, int grace_ms) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figures.h"
 #include "screen_model.h"
 
 using Clock = std::chrono::steady_clock;
@@ -86,6 +87,22 @@ MemoryUse parse_smaps_rollup(std::string_view text);
 
 // The memory of a running process now; all fields -1 when it cannot be read.
 MemoryUse memory_use(pid_t pid);
+
+// Reads the text of a /proc/PID/smaps file into the private memory of each group of mappings,
+// in this order: the program's own file (`program_file`, its base name) as code, read-only data
+// and data, the heap, the stack, each shared library (by its name up to ".so"; the loader as
+// "ld.so"), other files, other anonymous mappings. An anonymous mapping that starts where a
+// file's writable mapping ends is that file's .bss and counts with its data. Groups without
+// private memory are left out.
+std::vector<MappingMemory> parse_smaps(std::string_view text, std::string_view program_file);
+
+// Where a group of parse_smaps stands in its order: the program's own mappings, the heap and the
+// stack first (0 to 4), the libraries (6), then other files (7) and anonymous mappings (8).
+int mapping_group_rank(const std::string& group);
+
+// The private memory of a running process by group of mappings now; empty when it cannot be
+// read.
+std::vector<MappingMemory> memory_by_mapping(pid_t pid, const std::string& program_path);
 
 // Sends each quit key in turn until the program ends, then ends it by signal if it is still
 // running after `grace_ms`, and collects its status and resource use.

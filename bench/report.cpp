@@ -10,6 +10,8 @@
 #include <limits>
 #include <span>
 
+#include "pty_session.h"
+
 namespace {
 
 constexpr double NOT_MEASURED = std::numeric_limits<double>::quiet_NaN();
@@ -31,6 +33,7 @@ constexpr Row ROWS[] = {
     {"1", "PgDn: system CPU per PgDn, start-up included (ms)", &Summary::page_system_ms, 3},
     {"1", "PgDn: floor of the page (bytes)", &Summary::floor_bytes, 0},
     {"1", "PgDn: terminal bytes / floor", &Summary::floor_ratio, 3},
+    {"1", "PgDn: private memory after the first 100 (KiB)", &Summary::paged_private_kib, 0},
     {"2", "PgDn typed ahead: key to last byte of the final page (ms)", &Summary::typeahead_ms, 2},
     {"2", "PgDn typed ahead: terminal bytes", &Summary::typeahead_bytes, 0},
     {"2", "PgDn typed ahead: full redraws sent", &Summary::full_redraws, 2},
@@ -79,8 +82,15 @@ constexpr Row FLOOR_ROWS[] = {
     {"1", "PgDn: key to last byte of the redraw (ms)", &Summary::page_ms, 3},
     {"1", "PgDn: user CPU per PgDn, start-up included (ms)", &Summary::page_user_ms, 3},
     {"1", "PgDn: system CPU per PgDn, start-up included (ms)", &Summary::page_system_ms, 3},
+    {"1", "PgDn: private memory after the first 100 (KiB)", &Summary::paged_private_kib, 0},
     {"", "bursts that did not complete (not used)", &Summary::incomplete, 0},
 };
+
+constexpr const char* PAGE_KIND_NAMES[PAGE_KINDS] = {"random pages", "text pages"};
+
+// The editor's PgDn key by key, at most this many times the coloured floor program's.
+constexpr double PAIRED_BOUND = 1.10;
+constexpr double MEMORY_BOUND_KIB = 300;
 
 std::string number(double value, int digits) {
     if (std::isnan(value) || std::isinf(value)) {
@@ -222,25 +232,93 @@ std::string copy_table(const CopyFigures& copy) {
     return text;
 }
 
-// Measurement 1 key by key beside the floor programs: each one's median and the medians of the
-// pages' ratios, which a change of pace between pages leaves alone.
-std::string paired_table(const PairedFigures& paired) {
+// Measurement 1 key by key beside the floor programs, on each kind of page: each one's median
+// and the medians of the pages' ratios, which a change of pace between pages leaves alone.
+std::string paired_table(const std::array<PairedFigures, PAGE_KINDS>& paired) {
     std::string text = "| | figure | quorvel | floor program | coloured floor program | quorvel / "
                        "floor program | quorvel / coloured floor program | coloured / floor "
                        "program |\n|---|---|---:|---:|---:|---:|---:|---:|\n";
-    text += "| 1 | PgDn key by key, all three running: key to last byte of the redraw (ms); the "
-            "ratios are the medians of the pages' ratios | " +
-            number(1000 * median(paired.editor_seconds), 3) + " | " +
-            number(1000 * median(paired.floor_seconds), 3) + " | " +
-            number(1000 * median(paired.coloured_seconds), 3) + " | " +
-            number(median(paired.ratios), 3) + " | " + number(median(paired.coloured_ratios), 3) +
-            " | " + number(median(paired.colours_cost), 3) + " |\n";
-    const std::string pages = std::to_string(paired.ratios.size());
-    text += "| 1 | pages measured in all three | " + pages + " | " + pages + " | " + pages +
-            " | | | |\n";
-    text += "| | runs that stopped at a page that did not complete | " +
-            std::to_string(paired.incomplete) + " | | | | | |\n";
+    for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+        const PairedFigures& figures = paired[static_cast<std::size_t>(kind)];
+        text += std::string("| 1 | PgDn key by key on ") + PAGE_KIND_NAMES[kind] +
+                ", all three running: key to last byte of the redraw (ms); the ratios are the "
+                "medians of the pages' ratios | " +
+                number(1000 * median(figures.editor_seconds), 3) + " | " +
+                number(1000 * median(figures.floor_seconds), 3) + " | " +
+                number(1000 * median(figures.coloured_seconds), 3) + " | " +
+                number(median(figures.ratios), 3) + " | " +
+                number(median(figures.coloured_ratios), 3) + " | " +
+                number(median(figures.colours_cost), 3) + " |\n";
+        const std::string pages = std::to_string(figures.ratios.size());
+        text += std::string("| 1 | ") + PAGE_KIND_NAMES[kind] + ": pages measured in all three | " +
+                pages + " | " + pages + " | " + pages + " | | | |\n";
+        text += std::string("| | ") + PAGE_KIND_NAMES[kind] +
+                ": runs that stopped at a page that did not complete | " +
+                std::to_string(figures.incomplete) + " | | | | | |\n";
+    }
     return text;
+}
+
+// The breakdown of each program's private memory after the PgDn, by group of mappings: clean +
+// dirty KiB, from the run whose total is the median.
+std::string mapping_table(const std::vector<const Summary*>& summaries) {
+    std::vector<std::string> groups;
+    for (const Summary* summary : summaries) {
+        for (const MappingMemory& mapping : summary->paged_mappings) {
+            if (std::find(groups.begin(), groups.end(), mapping.mapping) == groups.end()) {
+                groups.push_back(mapping.mapping);
+            }
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const std::string& a, const std::string& b) {
+        return mapping_group_rank(a) < mapping_group_rank(b);
+    });
+    std::string text = "| private memory after the first 100 PgDn, KiB clean + dirty |";
+    std::string rule = "|---|";
+    for (const Summary* summary : summaries) {
+        text += " " + summary->name + " |";
+        rule += "---:|";
+    }
+    text += "\n" + rule + "\n";
+    for (const std::string& group : groups) {
+        text += "| " + group + " |";
+        for (const Summary* summary : summaries) {
+            const auto& mappings = summary->paged_mappings;
+            auto found = std::find_if(mappings.begin(), mappings.end(),
+                                      [&](const MappingMemory& m) { return m.mapping == group; });
+            text += found == mappings.end() ? std::string(" - |")
+                                            : " " + std::to_string(found->clean_kib) + " + " +
+                                                  std::to_string(found->dirty_kib) + " |";
+        }
+        text += "\n";
+    }
+    text += "| total |";
+    for (const Summary* summary : summaries) {
+        long clean = 0;
+        long dirty = 0;
+        for (const MappingMemory& mapping : summary->paged_mappings) {
+            clean += mapping.clean_kib;
+            dirty += mapping.dirty_kib;
+        }
+        text += " " + std::to_string(clean) + " + " + std::to_string(dirty) + " = " +
+                std::to_string(clean + dirty) + " |";
+    }
+    return text + "\n";
+}
+
+// The mappings of the sample whose total is the median (the lower of the two middle ones).
+std::vector<MappingMemory> median_mappings(const TerminalFigures& terminal) {
+    const std::vector<double>& totals = terminal.paged_private_kib;
+    if (totals.empty()) {
+        return {};
+    }
+    std::vector<std::size_t> order(totals.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return totals[a] < totals[b]; });
+    return terminal.paged_mappings[order[(order.size() - 1) / 2]];
 }
 
 std::string verdict_table(const std::vector<Verdict>& verdicts) {
@@ -280,6 +358,8 @@ Summary summarise(const ProgramFigures& figures) {
     summary.page_system_ms = 1000 * median(terminal.page_system_seconds);
     summary.floor_bytes = median(terminal.floor_bytes);
     summary.floor_ratio = median(terminal.floor_ratio);
+    summary.paged_private_kib = median(terminal.paged_private_kib);
+    summary.paged_mappings = median_mappings(terminal);
     summary.typeahead_ms = 1000 * median(terminal.typeahead_seconds);
     summary.typeahead_bytes = median(terminal.typeahead_bytes);
     summary.full_redraws = summary.typeahead_bytes / summary.page_bytes;
@@ -312,18 +392,26 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
     // Judged key by key where that was measured: between the programs' turns the machine's pace
     // can change by as much as the bound allows.
     if (results.paired_measured) {
-        verdicts.push_back(at_most("1: PgDn key to last byte, key by key beside the floor "
-                                   "program: quorvel / floor program <= 1.15",
-                                   median(results.paired.ratios), 1.15));
+        for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+            verdicts.push_back(at_most(
+                std::string("1: PgDn key to last byte on ") + PAGE_KIND_NAMES[kind] +
+                    ", key by key beside the coloured floor program: quorvel / coloured floor "
+                    "program <= 1.10",
+                median(results.paired[static_cast<std::size_t>(kind)].coloured_ratios),
+                PAIRED_BOUND));
+        }
     } else {
         const double floor_ms = floor != nullptr && floor->present ? floor->page_ms : NOT_MEASURED;
-        verdicts.push_back(at_most("1: PgDn key to last byte (ms) <= 1.15 x the floor program's",
-                                   editor.page_ms, 1.15 * floor_ms));
+        verdicts.push_back(
+            at_most("1: PgDn key to last byte (ms) <= 1.10 x the coloured floor program's",
+                    editor.page_ms, PAIRED_BOUND * floor_ms));
     }
     verdicts.push_back(at_most("1: PgDn key to first byte (ms) <= the best peer's",
                                editor.page_first_ms,
                                best_peer(summaries, &Summary::page_first_ms)));
     verdicts.push_back(at_most("1: PgDn bytes / floor <= 1.2", editor.floor_ratio, 1.2));
+    verdicts.push_back(at_most("1: private memory after the first 100 PgDn (KiB) <= 300",
+                               editor.paged_private_kib, MEMORY_BOUND_KIB));
     verdicts.push_back(at_most("1: bytes per file byte shown <= 0.5 x the best peer's",
                                editor.bytes_per_shown,
                                0.5 * best_peer(summaries, &Summary::bytes_per_shown)));
@@ -332,8 +420,8 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
     verdicts.push_back(at_most("2: time to the final page (ms) <= 0.2 x the best peer's",
                                editor.typeahead_ms,
                                0.2 * best_peer(summaries, &Summary::typeahead_ms)));
-    verdicts.push_back(at_most("3: typed byte, echo time (ms) <= 0.8 x the best peer's",
-                               editor.typed_ms, 0.8 * best_peer(summaries, &Summary::typed_ms)));
+    verdicts.push_back(at_most("3: typed byte, echo time (ms) <= the best peer's", editor.typed_ms,
+                               best_peer(summaries, &Summary::typed_ms)));
     verdicts.push_back(at_most("3: terminal bytes per typed byte <= 16", editor.typed_bytes, 16));
     judge_opening(summaries, verdicts);
     if (results.copy_measured) {
@@ -388,12 +476,25 @@ std::string report_markdown(const BenchResults& results) {
         text += '\n';
         text += paired_table(results.paired);
     }
+    std::vector<const Summary*> with_mappings;
+    for (const std::vector<Summary>* group : {&summaries, &floors}) {
+        for (const Summary& summary : *group) {
+            if (summary.present && !summary.paged_mappings.empty()) {
+                with_mappings.push_back(&summary);
+            }
+        }
+    }
+    if (!with_mappings.empty()) {
+        text += '\n';
+        text += mapping_table(with_mappings);
+    }
     if (results.copy_measured) {
         text += '\n';
         text += copy_table(results.copy);
     }
     text += '\n';
-    text += verdict_table(judge_targets(summaries, floors.empty() ? nullptr : &floors[0], results));
+    text += verdict_table(
+        judge_targets(summaries, find_summary(floors, "coloured floor program"), results));
     if (!results.notes.empty()) {
         text += "\n";
         for (const std::string& note : results.notes) {

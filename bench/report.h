@@ -29,6 +29,9 @@ struct Summary {
     double page_system_ms = 0;
     double floor_bytes = 0;
     double floor_ratio = 0;
+    double paged_private_kib = 0;
+    // The mappings of the run whose private memory after the PgDn is the median.
+    std::vector<MappingMemory> paged_mappings;
     double typeahead_ms = 0;
     double typeahead_bytes = 0;
     double full_redraws = 0;
@@ -64,7 +67,7 @@ struct Verdict {
 };
 
 // The verdict on every target; the first summary is quorvel's, the others the peers' (all in
-// the terminal of 80 x 25); `floor` is the floor program's, null when it did not run.
+// the terminal of 80 x 25); `floor` is the coloured floor program's, null when it did not run.
 std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const Summary* floor,
                                    const BenchResults& results);
 

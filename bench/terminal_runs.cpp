@@ -88,8 +88,26 @@ bool measure_page_changes(const Program& program, const BenchContext& context,
     bool shown = start_to_first_page(program, context, context.page_file, context.page_data,
                                      session, figures);
     if (shown) {
+        const int before_memory = std::min(context.presses, MEMORY_AFTER_PRESSES);
         std::vector<Burst> bursts =
-            press_page_down(session, program, context.page_data, context.presses, NATIVE_PACE);
+            press_page_down(session, program, context.page_data, before_memory, NATIVE_PACE);
+        if (bursts.back().complete) {
+            const std::vector<MappingMemory> mappings =
+                memory_by_mapping(session.pid, program.path);
+            long total = 0;
+            for (const MappingMemory& mapping : mappings) {
+                total += mapping.clean_kib + mapping.dirty_kib;
+            }
+            if (total > 0) {
+                figures.paged_private_kib.push_back(static_cast<double>(total));
+                figures.paged_mappings.push_back(mappings);
+            }
+        }
+        const bool go_on = bursts.back().complete;
+        std::vector<Burst> rest =
+            press_page_down(session, program, context.page_data, context.presses - before_memory,
+                            NATIVE_PACE, before_memory + 1, go_on);
+        bursts.insert(bursts.end(), rest.begin(), rest.end());
         add_bursts(bursts, figures.page_bytes, figures.page_seconds, figures.incomplete);
         for (const Burst& burst : bursts) {
             if (burst.complete) {
@@ -157,8 +175,6 @@ void measure_opening(const Program& program, const BenchContext& context,
     }
 }
 
-// Stops a series at its first incomplete burst: the keys after it are counted as incomplete
-// too, rather than each waiting out its time-out.
 // The first and the last CPU this process may run on; the same where it has one only.
 std::pair<int, int> first_and_last_cpu() {
     cpu_set_t allowed;
@@ -184,6 +200,8 @@ void run_on_cpu(pid_t pid, int cpu) {
     sched_setaffinity(pid, sizeof one, &one);
 }
 
+// Stops a series at its first incomplete burst: the keys after it are counted as incomplete
+// too, rather than each waiting out its time-out.
 bool stop_series(std::vector<Burst>& bursts, int count) {
     if (bursts.empty() || bursts.back().complete) {
         return false;
@@ -227,10 +245,15 @@ FirstScreens reach_first_page(Session& session, const Program& program,
 }
 
 std::vector<Burst> press_page_down(Session& session, const Program& program,
-                                   std::span<const std::uint8_t> data, int count,
-                                   const Pace& pace) {
+                                   std::span<const std::uint8_t> data, int count, const Pace& pace,
+                                   int first_page, bool go_on) {
     std::vector<Burst> bursts;
-    for (int page = 1; page <= count && !stop_series(bursts, count); ++page) {
+    if (!go_on) {
+        bursts.resize(static_cast<std::size_t>(count));
+        return bursts;
+    }
+    for (int press = 0; press < count && !stop_series(bursts, count); ++press) {
+        const int page = first_page + press;
         WaitRule rule = page_rule(program, data, page, pace.idle_ms, pace.timeout_ms);
         Clock::time_point pressed = Clock::now();
         send_keys(session, program.page_down);
@@ -267,7 +290,8 @@ std::vector<Burst> type_bytes(Session& session, const Program& program, int coun
 }
 
 void measure_paired_run(const Program& editor, const Program& floor, const Program& coloured,
-                        const BenchContext& context, PairedFigures& figures) {
+                        const BenchContext& context, const PageFile& pages,
+                        PairedFigures& figures) {
     constexpr int PROGRAMS = 3;
     TerminalFigures unused;
     Session sessions[PROGRAMS];
@@ -284,7 +308,7 @@ void measure_paired_run(const Program& editor, const Program& floor, const Progr
     }
     bool shown = true;
     for (int which = 0; which < PROGRAMS && shown; ++which) {
-        shown = start_to_first_page(*programs[which], context, context.page_file, context.page_data,
+        shown = start_to_first_page(*programs[which], context, pages.file, pages.data,
                                     sessions[which], unused);
         if (pinning && sessions[which].pid > 0) {
             run_on_cpu(sessions[which].pid, program_cpu);
@@ -295,8 +319,8 @@ void measure_paired_run(const Program& editor, const Program& floor, const Progr
         for (int turn = 0; turn < PROGRAMS && shown; ++turn) {
             const int which = (page + turn) % PROGRAMS;
             const Program& program = *programs[which];
-            WaitRule rule = page_rule(program, context.page_data, page, NATIVE_PACE.idle_ms,
-                                      NATIVE_PACE.timeout_ms);
+            WaitRule rule =
+                page_rule(program, pages.data, page, NATIVE_PACE.idle_ms, NATIVE_PACE.timeout_ms);
             Clock::time_point pressed = Clock::now();
             send_keys(sessions[which], program.page_down);
             const Burst burst = read_burst(sessions[which], pressed, rule);

@@ -27,6 +27,12 @@ struct Pace {
 
 constexpr Pace NATIVE_PACE{30, 100, 5000};
 
+// A file of pages in the work folder and its bytes.
+struct PageFile {
+    std::string file;
+    std::vector<std::uint8_t> data;
+};
+
 // What the runs share: the folder, the environment, the keys and the files with their bytes.
 struct BenchContext {
     std::string folder;
@@ -35,6 +41,8 @@ struct BenchContext {
     std::string page_file;
     std::string typing_file;
     std::vector<std::uint8_t> page_data;
+    // The pages of the key-by-key runs, random and text.
+    std::array<PageFile, PAGE_KINDS> paired_pages;
     std::array<std::string, BIG_FILES> big_files;
     std::vector<std::uint8_t> big_data;
     int presses = 200;
@@ -57,20 +65,23 @@ struct FirstScreens {
 FirstScreens reach_first_page(Session& session, const Program& program,
                               std::span<const std::uint8_t> data, const Pace& pace);
 
-// Presses PgDn `count` times, each after the page before it is complete.
+// Presses PgDn `count` times, each after the page before it is complete, the first to show page
+// `first_page`. Without `go_on` (a series stopped before) nothing is pressed and every press
+// counts as incomplete.
 std::vector<Burst> press_page_down(Session& session, const Program& program,
-                                   std::span<const std::uint8_t> data, int count, const Pace& pace);
+                                   std::span<const std::uint8_t> data, int count, const Pace& pace,
+                                   int first_page = 1, bool go_on = true);
 
 // Puts the program into typing mode, then types `count` bytes "A", one at a time.
 std::vector<Burst> type_bytes(Session& session, const Program& program, int count,
                               const Pace& pace);
 
-// Measurement 1 once more, key by key: the editor and the two floor programs run at once, and
-// every page's PgDn goes to each, one after the other, the first turning from page to page. A
-// change in the machine's pace (another program's load, a CPU's clock) then touches all alike,
-// where between turns of a few seconds it may not.
+// Measurement 1 once more, key by key, on the pages of `pages`: the editor and the two floor
+// programs run at once, and every page's PgDn goes to each, one after the other, the first
+// turning from page to page. A change in the machine's pace (another program's load, a CPU's
+// clock) then touches all alike, where between turns of a few seconds it may not.
 void measure_paired_run(const Program& editor, const Program& floor, const Program& coloured,
-                        const BenchContext& context, PairedFigures& figures);
+                        const BenchContext& context, const PageFile& pages, PairedFigures& figures);
 
 // One run of measurements 1 to 4 for a program, adding its samples to `figures`; the editor's
 // windowed run leaves out measurement 4. False when the first page never came, in which case

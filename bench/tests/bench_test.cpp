@@ -243,6 +243,55 @@ TEST(MemoryReader, SmapsRollup) {
     EXPECT_EQ(memory_use(-1).rss_kib, -1);
 }
 
+// The breakdown by mapping: the program's own segments by their permissions, a .bss (the
+// anonymous mapping right after a file's writable one) with its file's data, libraries by name,
+// the loader as ld.so, and other anonymous mappings apart; groups without private pages left out.
+TEST(MemoryReader, SmapsByMapping) {
+    const auto mapping = [](const char* header, int clean, int dirty) {
+        return std::string(header) +
+               "\nRss: 99 kB\nShared_Clean: 7 kB\nPrivate_Clean: " + std::to_string(clean) +
+               " kB\nPrivate_Dirty: " + std::to_string(dirty) + " kB\nSwap: 0 kB\n";
+    };
+    const std::string smaps =
+        mapping("5600-5605 r--p 00000000 08:01 12 /opt/bin/quorvel", 20, 0) +
+        mapping("5605-5620 r-xp 00005000 08:01 12 /opt/bin/quorvel", 100, 0) +
+        mapping("5620-5624 r--p 00020000 08:01 12 /opt/bin/quorvel", 16, 8) +
+        mapping("5624-5627 rw-p 00024000 08:01 12 /opt/bin/quorvel", 0, 12) +
+        mapping("5627-5640 rw-p 00000000 00:00 0", 0, 40) +
+        mapping("6000-6020 rw-p 00000000 00:00 0                  [heap]", 0, 76) +
+        mapping("7000-7003 rw-p 00000000 00:00 0", 0, 8) +
+        mapping("7010-7020 r-xp 00028000 08:01 40 /usr/lib/x86_64-linux-gnu/libc.so.6", 4, 0) +
+        mapping("7020-7022 rw-p 001d3000 08:01 40 /usr/lib/x86_64-linux-gnu/libc.so.6", 0, 8) +
+        mapping("7022-702f rw-p 00000000 00:00 0", 0, 20) +
+        mapping("7030-7031 r--p 00000000 08:01 41 /usr/lib/locale/C.utf8/LC_CTYPE", 0, 0) +
+        mapping("7040-7042 rw-p 00033000 08:01 42 /usr/lib64/ld-linux-x86-64.so.2", 0, 16) +
+        mapping("7ff0-7ff3 rw-p 00000000 00:00 0                  [stack]", 0, 48) +
+        mapping("7ff4-7ff5 r-xp 00000000 00:00 0                  [vdso]", 0, 0);
+    const std::vector<MappingMemory> groups = parse_smaps(smaps, "quorvel");
+    struct Expected {
+        const char* mapping;
+        long clean;
+        long dirty;
+    };
+    const std::vector<Expected> expected = {
+        {"the program: code", 100, 0},
+        {"the program: read-only data", 36, 8},
+        {"the program: data and .bss", 0, 52},
+        {"heap", 0, 76},
+        {"stack", 0, 48},
+        {"libc", 4, 28},
+        {"ld.so", 0, 16},
+        {"other anonymous mappings", 0, 8},
+    };
+    ASSERT_EQ(groups.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(groups[i].mapping, expected[i].mapping) << i;
+        EXPECT_EQ(groups[i].clean_kib, expected[i].clean) << expected[i].mapping;
+        EXPECT_EQ(groups[i].dirty_kib, expected[i].dirty) << expected[i].mapping;
+    }
+    EXPECT_TRUE(memory_by_mapping(-1, "/opt/bin/quorvel").empty());
+}
+
 TEST(Session, StartUpCountsFromTheChildsExec) {
     Clock::time_point before = Clock::now();
     Session session = start_session({"/bin/sh", "-c", "printf ready; sleep 1"}, {}, "/");
@@ -333,13 +382,12 @@ TEST(PairedRun, EveryPageGivesASampleOfEachProgram) {
     context.folder = make_work_folder("/tmp");
     ASSERT_FALSE(context.folder.empty());
     context.environment = bench_environment(context.folder, "/bin/true");
-    context.page_file = "PAGES.DAT";
-    context.page_data = random_bytes(5 * 2000, 3);
-    ASSERT_TRUE(write_whole_file(context.folder + "/" + context.page_file, context.page_data));
+    const PageFile pages{"PAGES.DAT", random_bytes(5 * 2000, 3)};
+    ASSERT_TRUE(write_whole_file(context.folder + "/" + pages.file, pages.data));
     const Program floor = floor_program(QUORVEL_BENCH_FLOOR, context.keys, false);
     const Program coloured = floor_program(QUORVEL_BENCH_FLOOR, context.keys, true);
     PairedFigures figures;
-    measure_paired_run(floor, floor, coloured, context, figures);
+    measure_paired_run(floor, floor, coloured, context, pages, figures);
     EXPECT_EQ(figures.incomplete, 0);
     for (const std::vector<double>* samples :
          {&figures.editor_seconds, &figures.floor_seconds, &figures.coloured_seconds,
