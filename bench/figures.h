@@ -109,6 +109,9 @@ struct BenchResults {
     bool copy_measured = false;
     std::array<PairedFigures, PAGE_KINDS> paired;
     bool paired_measured = false;
+    // The third program of the key-by-key runs: the coloured floor program, or (--against)
+    // another build of the editor, in which case no bound is judged on them.
+    std::string paired_third = "coloured floor program";
     bool trace_measured = false;
     std::array<std::string, BIG_FILES> big_file_names;
     int runs = 0;

@@ -3,7 +3,7 @@
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--floor PATH] [--runs N]
 //        [--presses N] [--typed N] [--trace-runs N] [--trace-keys N] [--window-rows N]
 //        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--skip-navigation]
-//        [--only-navigation] [--keep] [--text-pages]
+//        [--only-navigation] [--keep] [--text-pages] [--against PATH]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
 // floor programs (bench/floor, --floor) for their page changes; after the turns, quorvel and the
@@ -11,7 +11,8 @@
 // files live in a new folder under DIR (default: $TMPDIR or /tmp), removed at the end unless
 // --keep. --text-pages makes the page file of the turns text instead of random bytes, so that
 // every program's page is a frame of fewer than the 4096 bytes that a pseudo-terminal hands its
-// reader at once.
+// reader at once. --against PATH puts another build of the editor in the coloured floor
+// program's place in the key-by-key runs, so that two builds are compared page by page.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ struct Options {
     std::string editor = QUORVEL_BENCH_EDITOR;
     std::string floor = QUORVEL_BENCH_FLOOR;
     std::string command;
+    std::string against;
     int runs = 5;
     int presses = 200;
     int typed = 50;
@@ -82,6 +84,7 @@ bool read_options(int argc, char** argv, Options& options) {
                             : option == "--command" ? &options.command
                             : option == "--folder"  ? &options.folder
                             : option == "--out"     ? &options.out
+                            : option == "--against" ? &options.against
                                                     : nullptr;
         if (option == "--skip-copy") {
             options.copy = false;
@@ -190,13 +193,20 @@ void run_paired_measures(const std::vector<Program>& programs, const BenchContex
         !results.programs[floor].present) {
         return;
     }
+    Program other = programs[coloured];
+    if (!options.against.empty()) {
+        other = programs[0];
+        other.name = "quorvel at " + options.against;
+        other.path = absolute_path(options.against);
+        results.paired_third = other.name;
+    }
     static constexpr const char* KIND_NAMES[PAGE_KINDS] = {"random", "text"};
     for (int run = 0; run < options.runs; ++run) {
         for (int kind = 0; kind < PAGE_KINDS; ++kind) {
             progress("paired run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
                      ": " + programs[0].name + " and the floor programs, key by key, " +
                      KIND_NAMES[kind] + " pages");
-            measure_paired_run(programs[0], programs[floor], programs[coloured], context,
+            measure_paired_run(programs[0], programs[floor], other, context,
                                context.paired_pages[kind], results.paired[kind]);
         }
     }

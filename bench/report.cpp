@@ -234,10 +234,11 @@ std::string copy_table(const CopyFigures& copy) {
 
 // Measurement 1 key by key beside the floor programs, on each kind of page: each one's median
 // and the medians of the pages' ratios, which a change of pace between pages leaves alone.
-std::string paired_table(const std::array<PairedFigures, PAGE_KINDS>& paired) {
-    std::string text = "| | figure | quorvel | floor program | coloured floor program | quorvel / "
-                       "floor program | quorvel / coloured floor program | coloured / floor "
-                       "program |\n|---|---|---:|---:|---:|---:|---:|---:|\n";
+std::string paired_table(const std::array<PairedFigures, PAGE_KINDS>& paired,
+                         const std::string& third) {
+    std::string text = "| | figure | quorvel | floor program | " + third +
+                       " | quorvel / floor program | quorvel / " + third + " | " + third +
+                       " / floor program |\n|---|---|---:|---:|---:|---:|---:|---:|\n";
     for (int kind = 0; kind < PAGE_KINDS; ++kind) {
         const PairedFigures& figures = paired[static_cast<std::size_t>(kind)];
         text += std::string("| 1 | PgDn key by key on ") + PAGE_KIND_NAMES[kind] +
@@ -390,9 +391,11 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
     const Summary& editor = summaries[0];
     std::vector<Verdict> verdicts;
     // Judged key by key where that was measured: between the programs' turns the machine's pace
-    // can change by as much as the bound allows.
+    // can change by as much as the bound allows. Where another build of the editor took the
+    // coloured floor program's place there, nothing is judged on it.
+    const bool against_floor = results.paired_third == "coloured floor program";
     if (results.paired_measured) {
-        for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+        for (int kind = 0; kind < PAGE_KINDS && against_floor; ++kind) {
             verdicts.push_back(at_most(
                 std::string("1: PgDn key to last byte on ") + PAGE_KIND_NAMES[kind] +
                     ", key by key beside the coloured floor program: quorvel / coloured floor "
@@ -474,7 +477,7 @@ std::string report_markdown(const BenchResults& results) {
     }
     if (results.paired_measured) {
         text += '\n';
-        text += paired_table(results.paired);
+        text += paired_table(results.paired, results.paired_third);
     }
     std::vector<const Summary*> with_mappings;
     for (const std::vector<Summary>* group : {&summaries, &floors}) {

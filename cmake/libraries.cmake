@@ -96,7 +96,9 @@ function(quorvel_program name)
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/system/runtime/runtime.cpp)
         target_compile_options(${name} PRIVATE ${QUORVEL_SMALL_OPTIONS}
                                                ${QUORVEL_NO_RUNTIME_OPTIONS})
-        target_link_options(${name} PRIVATE -Wl,--as-needed $<$<CONFIG:Release>:-Wl,--gc-sections>)
+        # Relative relocations packed (DT_RELR): a tenth of the relocation table's bytes to load.
+        target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,-z,pack-relative-relocs
+                                            $<$<CONFIG:Release>:-Wl,--gc-sections>)
     endif()
     # The compilers' and run-time objects' version notes (.comment) serve nothing at run time;
     # Debian strips them from its packages' programs, as this does from the release build's.

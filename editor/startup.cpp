@@ -18,6 +18,7 @@
 #include "editor/navigation.h"
 #include "system/channel.h"
 #include "system/command.h"
+#include "system/spare_memory.h"
 
 namespace {
 
@@ -102,5 +103,6 @@ void start_editor(EditState& state) {
     state.disk_length = whole_length(EDIT_CHANNEL);
     state.page = 1;
     open_first_page(state);
+    hand_back_spare_memory();
     editing_loop(state);
 }

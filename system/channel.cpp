@@ -142,13 +142,20 @@ bool release_channel(int number) {
 } // namespace
 
 ChannelTable& channel_table() {
-    static ChannelTable table;
+    // All zero bytes, made at compile time: the pages of the 256 entries stay untouched until a
+    // channel is opened.
+    static constinit ChannelTable table;
     return table;
+}
+
+NameContext& channel_names() {
+    static NameContext names;
+    return names;
 }
 
 void setup_channels() {
     termination().close_all = close_all_channels;
-    channel_table().names = host_name_context();
+    channel_names() = host_name_context();
 }
 
 namespace {
@@ -164,8 +171,8 @@ void open_checked(std::string_view name, int number, bool reading_only,
     const std::optional<FailureCode> device_failure = device_name_failure(name);
     bool has_drive = true;
     if (!device_failure) {
-        const std::string canonical = normalize_file_name(name, table.names, site);
-        has_drive = drive_directory(table.names, canonical[0]).has_value();
+        const std::string canonical = normalize_file_name(name, channel_names(), site);
+        has_drive = drive_directory(channel_names(), canonical[0]).has_value();
     }
     if (number < 1 || number > LAST_CHANNEL) {
         raise_failure(ERR_BAD_FILE_NAME_OR_NUMBER, site);
@@ -180,7 +187,7 @@ void open_checked(std::string_view name, int number, bool reading_only,
     if (!has_drive) {
         raise_failure(ERR_PATH_NOT_FOUND, site);
     }
-    const std::string path = host_path(name, table.names);
+    const std::string path = host_path(name, channel_names());
     DataChannel channel = reading_only ? open_path_for_reading(path, site) : open_path(path, site);
     if (channel.is_device) {
         switch_to_raw(channel, number, site);

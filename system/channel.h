@@ -37,13 +37,15 @@ struct DataChannel {
 
 struct ChannelTable {
     std::array<std::optional<DataChannel>, 256> channels; // index = channel number; 0 unused
-    NameContext names = {};                               // drive and directory for names
 };
 
 constexpr std::int32_t LARGEST_LENGTH = 2147483647;
 
 // The one channel table of the run.
 ChannelTable& channel_table();
+
+// The drive and directory that the channels' names are taken in.
+NameContext& channel_names();
 
 // Puts close_all_channels into the closing end-step list and takes the name context.
 void setup_channels();

@@ -10,17 +10,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "console/terminal/frame_internal.h"
 #include "console/terminal/terminal_internal.h"
 
-FrameWriter frame_writer;
+constinit FrameWriter frame_writer;
 
 namespace {
 
 [[gnu::cold]] [[gnu::noinline]] void grow_frame(std::size_t count) {
     frame_writer.frame.resize(
-        std::max(2 * frame_writer.frame.size(), frame_writer.length + count + LINE_ROOM));
+        std::max({2 * frame_writer.frame.size(), frame_writer.length + count + LINE_ROOM,
+                  FIRST_FRAME_ROOM}));
 }
 
 // Makes room for `count` more bytes and a line's glyphs after them. The frame grows only in
@@ -359,7 +361,9 @@ bool can_insert() {
 } // namespace
 
 void start_frames(bool utf8) {
-    frame_writer = FrameWriter{};
+    // Made anew in place: a writer of a terminal before (a test's) leaves nothing behind.
+    std::destroy_at(&frame_writer);
+    std::construct_at(&frame_writer);
     load_frame_setup(utf8);
     const TerminalStrings& s = frame_writer.strings;
     // The ANSI moves right are shortest one step from the first column; a move of the entry's

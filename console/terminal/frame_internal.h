@@ -21,6 +21,9 @@ constexpr int LARGEST_STEPS_LEFT = 4;
 constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
 constexpr std::size_t LINE_ROOM = 4 * SCREEN_COLS;
+// The frame's first room: a page of glyphs with its colours and moves fits, and the frame only
+// grows for frames of many styles.
+constexpr std::size_t FIRST_FRAME_ROOM = 8192;
 constexpr std::uint32_t UNKNOWN_CELL = 0xffffffff;
 // Marks a shown cell of the host's text, beside its character; no code and style has it.
 constexpr std::uint32_t HOST_CELL = 1u << 30;
@@ -36,8 +39,11 @@ constexpr std::array<int, 8> ANSI_COLOURS = {0, 4, 2, 6, 1, 5, 3, 7};
 // The modes of a style, with the terminfo strings that switch each on and (where the entry has
 // one) off alone.
 enum Mode { BOLD, DIM, BLINK, UNDERLINE, REVERSE, STANDOUT, MODES };
-constexpr std::array<const char*, MODES> MODE_ON = {"bold", "dim", "blink", "smul", "rev", "smso"};
-constexpr std::array<const char*, MODES> MODE_OFF = {"", "", "", "rmul", "", "rmso"};
+// A capability's name held in place: tables of them need no relocation at start-up, and stay in
+// read-only pages that are not the program's own to write.
+using CapabilityName = char[6];
+constexpr CapabilityName MODE_ON[MODES] = {"bold", "dim", "blink", "smul", "rev", "smso"};
+constexpr CapabilityName MODE_OFF[MODES] = {"", "", "", "rmul", "", "rmso"};
 // The modes tried for the markers on a terminal without colours, the first one it has first.
 constexpr std::array<Mode, MODES> ZERO_MARKER_MODES = {UNDERLINE, DIM,   REVERSE,
                                                        STANDOUT,  BLINK, BOLD};
@@ -89,7 +95,11 @@ struct TerminalStrings {
 };
 
 // The strings looked up by name, by their place in TerminalStrings.
-constexpr std::pair<std::string TerminalStrings::*, const char*> STRING_NAMES[] = {
+struct NamedString {
+    std::string TerminalStrings::*text;
+    CapabilityName name;
+};
+constexpr NamedString STRING_NAMES[] = {
     {&TerminalStrings::cup, "cup"},        {&TerminalStrings::clear, "clear"},
     {&TerminalStrings::sgr0, "sgr0"},      {&TerminalStrings::op, "op"},
     {&TerminalStrings::bel, "bel"},        {&TerminalStrings::civis, "civis"},
@@ -133,7 +143,9 @@ struct FrameWriter {
     int drawn_rows = 0;
     int drawn_cols = 0;
     std::vector<std::uint32_t> shown;
-    std::vector<char> frame = std::vector<char>(16384);
+    // The frame's bytes, made room for in its first frame (FIRST_FRAME_ROOM), so that the writer
+    // needs no start-up code of its own and no memory before it draws.
+    std::vector<char> frame;
     std::size_t length = 0; // of the frame so far
     // Where the frame started: the cursor and the style, for a return with sc and rc.
     int start_row = -1;

@@ -38,7 +38,6 @@ void load_colours(TerminalStrings& s) {
 // Every string the frames use, and the flags that decide how the cursor may move.
 void load_strings() {
     TerminalStrings& s = frame_writer.strings;
-    s = TerminalStrings{};
     for (const auto& [text, name] : STRING_NAMES) {
         s.*text = terminfo_string(name);
     }

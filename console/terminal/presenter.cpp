@@ -37,6 +37,8 @@ struct Presenter {
     bool redraw_all = true; // the next frame starts by clearing the terminal
     int bells = 0;          // bells already rung
     PanelPlace panel;       // where the last frame drew the value panel
+    // The entry's lines and columns, for a terminal that cannot tell its size.
+    TerminalSize entry_size;
 };
 
 Presenter presenter;
@@ -242,7 +244,7 @@ void measure_terminal() {
         size.ws_col > 0) {
         measured = {size.ws_row, size.ws_col};
     } else {
-        measured = {std::max(1, terminfo_number("lines")), std::max(1, terminfo_number("cols"))};
+        measured = presenter.entry_size;
     }
     set_terminal_size(measured);
     presenter.too_small = is_too_small_for_view(measured.rows, measured.cols);
@@ -254,6 +256,8 @@ void measure_terminal() {
 
 void start_presenter(bool utf8) {
     start_frames(utf8);
+    presenter.entry_size = {std::max(1, terminfo_number("lines")),
+                            std::max(1, terminfo_number("cols"))};
     presenter.active = true;
     measure_terminal();
 }

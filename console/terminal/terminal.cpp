@@ -269,6 +269,8 @@ void start_terminal() {
             t.write_after_restore = write_to_standard_output;
         }
     }
+    // Everything the run needs of the entry has been taken out of it.
+    release_terminal_entry();
     // The alternate screen starts empty with its cursor at the top left.
     start_console(1, 1, t.stdout_redirected);
     install_console_end_step();

@@ -41,6 +41,10 @@ void start_input(const std::string& terminal_name, bool stdin_redirected, TypedE
 // drive the screen (TERM not set, unknown, no cursor addressing); empty when it can.
 std::string load_terminal_entry(const std::string& terminal_name, int fd);
 
+// Frees the current terminfo entry once everything has been looked up in it: the frames'
+// strings, the keys, the size. Parameterised strings are still filled in after it.
+void release_terminal_entry();
+
 // The key strings of the current terminfo entry.
 std::vector<KeySequence> current_key_sequences();
 

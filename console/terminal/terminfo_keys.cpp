@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "console/terminal/terminal.h"
@@ -25,13 +27,90 @@
 
 namespace {
 
+// A string capability's value in an entry that the entry leaves out with "@".
+const char* const CANCELLED_STRING_VALUE = reinterpret_cast<const char*>(-1);
+
+// The standard string capabilities by name: each slot holds a place in the library's list of
+// names (strnames, which is also their order in an entry) plus one, 0 for an empty slot, at the
+// name's hash or after it. The library's own look-up (tigetstr) builds a table of all
+// capability names on the heap, 8 KiB, and keeps it for the rest of the run.
+constexpr std::size_t NAME_SLOTS = 1024; // a power of two, more than twice STRCOUNT
+
+std::size_t name_hash(const char* name) {
+    std::size_t hash = 2166136261u;
+    for (; *name != '\0'; ++name) {
+        hash = (hash ^ static_cast<unsigned char>(*name)) * 16777619u;
+    }
+    return hash & (NAME_SLOTS - 1);
+}
+
+const std::array<std::uint16_t, NAME_SLOTS>& string_slots() {
+    static std::array<std::uint16_t, NAME_SLOTS> slots = {};
+    static bool filled = false;
+    if (!filled) {
+        for (std::size_t place = 0; place < STRCOUNT; ++place) {
+            std::size_t slot = name_hash(strnames[place]);
+            while (slots[slot] != 0) {
+                slot = (slot + 1) & (NAME_SLOTS - 1);
+            }
+            slots[slot] = static_cast<std::uint16_t>(place + 1);
+        }
+        filled = true;
+    }
+    return slots;
+}
+
+// The place of a standard string capability's name, or -1.
+int standard_string_place(const char* name) {
+    const auto& slots = string_slots();
+    for (std::size_t slot = name_hash(name); slots[slot] != 0;
+         slot = (slot + 1) & (NAME_SLOTS - 1)) {
+        if (std::strcmp(strnames[slots[slot] - 1], name) == 0) {
+            return slots[slot] - 1;
+        }
+    }
+    return -1;
+}
+
+// The place of a name among `count` names, or -1.
+int linear_place(const char* const* names, int count, const char* name) {
+    for (int place = 0; place < count; ++place) {
+        if (std::strcmp(names[place], name) == 0) {
+            return place;
+        }
+    }
+    return -1;
+}
+
+// The place of an extended capability of a kind in the entry's values of that kind, or -1:
+// extended names follow the standard ones there, and in ext_Names the extended booleans come
+// first, then the numbers, then the strings.
+int extended_place(const TERMTYPE& entry, int names_before, int extended, int values,
+                   const char* name) {
+    const int place = linear_place(entry.ext_Names + names_before, extended, name);
+    return place < 0 ? -1 : values - extended + place;
+}
+
+// The string of one capability of the current terminal, looked up in the entry itself; null
+// when absent or cancelled.
+const char* capability_value(const char* name) {
+    if (cur_term == nullptr) {
+        return nullptr;
+    }
+    const TERMTYPE& entry = cur_term->type;
+    int place = standard_string_place(name);
+    if (place < 0) {
+        place = extended_place(entry, entry.ext_Booleans + entry.ext_Numbers, entry.ext_Strings,
+                               entry.num_Strings, name);
+    }
+    const char* value = place < 0 ? nullptr : entry.Strings[place];
+    return value == CANCELLED_STRING_VALUE ? nullptr : value;
+}
+
 // The string of one capability of the current terminal; empty when absent or cancelled.
 std::string capability_string(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-        return {};
-    }
-    return value;
+    const char* value = capability_value(name);
+    return value == nullptr ? std::string() : std::string(value);
 }
 
 // Loads an entry into a TERMINAL of its own, runs look_up on it while it is current, then
@@ -104,16 +183,39 @@ std::string load_terminal_entry(const std::string& terminal_name, int fd) {
     return {};
 }
 
+void release_terminal_entry() {
+    if (cur_term != nullptr) {
+        del_curterm(cur_term);
+    }
+}
+
 std::string terminfo_string(const char* name) {
     return without_padding(capability_string(name));
 }
 
 int terminfo_number(const char* name) {
-    return tigetnum(name);
+    if (cur_term == nullptr) {
+        return -1;
+    }
+    const TERMTYPE& entry = cur_term->type;
+    int place = linear_place(numnames, NUMCOUNT, name);
+    if (place < 0) {
+        place =
+            extended_place(entry, entry.ext_Booleans, entry.ext_Numbers, entry.num_Numbers, name);
+    }
+    return place < 0 ? -1 : entry.Numbers[place];
 }
 
 bool terminfo_flag(const char* name) {
-    return tigetflag(name) > 0;
+    if (cur_term == nullptr) {
+        return false;
+    }
+    const TERMTYPE& entry = cur_term->type;
+    int place = linear_place(boolnames, BOOLCOUNT, name);
+    if (place < 0) {
+        place = extended_place(entry, 0, entry.ext_Booleans, entry.num_Booleans, name);
+    }
+    return place >= 0 && entry.Booleans[place] > 0;
 }
 
 std::string terminfo_parameterised(const std::string& text, int first, int second) {

@@ -69,7 +69,7 @@ class Channel : public SystemTest {
     // A fresh run whose names are taken relative to the folder.
     void use_folder() {
         fresh_system_state();
-        channel_table().names = NameContext{'C', "\\WORK", folder.path.string()};
+        channel_names() = NameContext{'C', "\\WORK", folder.path.string()};
     }
     std::string bytes_of(const std::string& name) const { return read_file(folder / name); }
 };
@@ -555,11 +555,11 @@ TEST_F(Channel, ARemovedWorkingDirectoryStillOpensAbsoluteNames) {
     write_file(folder / "abs.dat", "abs");
     for (const std::string& name : {std::string("abs.dat"), std::string("C:abs.dat")}) {
         use_folder();
-        channel_table().names.has_directory = false;
+        channel_names().has_directory = false;
         expect_failure([&] { open_binary(name, 1); }, ERR_PATH_NOT_FOUND, "Path not found");
     }
     use_folder();
-    channel_table().names.has_directory = false;
+    channel_names().has_directory = false;
     open_binary((folder / "abs.dat").string(), 1);
     std::string buffer = "???";
     read_at(1, 1, buffer);
@@ -624,7 +624,7 @@ TEST_F(Channel, SetupPutsTheClosingStepIntoTheTermination) {
     termination().close_all = nullptr;
     setup_channels();
     EXPECT_EQ(termination().close_all, &close_all_channels);
-    EXPECT_EQ(channel_table().names.host_directory, std::filesystem::current_path().string());
+    EXPECT_EQ(channel_names().host_directory, std::filesystem::current_path().string());
     use_folder();
     open_binary("one.dat", 1);
     open_binary("two.dat", 255);
