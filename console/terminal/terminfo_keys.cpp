@@ -193,6 +193,8 @@ std::string terminfo_string(const char* name) {
     return without_padding(capability_string(name));
 }
 
+// The entry's numbers as the library keeps them for reading, in 16 bits: one above 32767
+// (pairs#0x10000) reads as 32767, still more than any count of colours or cells asked here.
 int terminfo_number(const char* name) {
     if (cur_term == nullptr) {
         return -1;
