@@ -430,7 +430,7 @@ TEST_F(Channel, AWorkingDirectoryLongerThanPathMaxOpensRelativeNames) {
     const DeepWorkingDirectory deep(folder.path);
     ASSERT_GT(std::filesystem::current_path().string().size(), std::size_t{PATH_MAX});
     write_file("hello.txt", "hello");
-    channel_table().names = host_name_context();
+    channel_names() = host_name_context();
     open_binary("HELLO.TXT", 1);
     std::string read = "?????";
     read_at(1, 1, read);
