@@ -2,7 +2,7 @@
 //
 // Versions come from the programs themselves (quorvel --version) and from the Debian package
 // database for the peers; each is read by starting the program directly, without a shell.
-#include "about.h"
+#include "bench/about.h"
 
 #include <fcntl.h>
 #include <spawn.h>

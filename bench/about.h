@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "programs.h"
+#include "bench/programs.h"
 
 // The heading lines of the report (Markdown); `started` is when the measurements began.
 std::vector<std::string> describe_run(std::time_t started, const std::vector<Program>& programs,

@@ -3,15 +3,15 @@
 // A copy's time runs from just before the process is started to its end, as a shell's `time`
 // would show it; its output goes to /dev/null. A copy that exits with a status other than 0
 // is no sample.
-#include "copy_runs.h"
+#include "bench/copy_runs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pty_session.h"
-#include "test_files.h"
+#include "bench/pty_session.h"
+#include "bench/test_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
+#include "bench/figures.h"
 
 struct CopyContext {
     std::string folder;

@@ -23,14 +23,14 @@
 #include <iostream>
 #include <string>
 
-#include "about.h"
-#include "copy_runs.h"
-#include "navigation_runs.h"
-#include "programs.h"
-#include "report.h"
-#include "terminal_runs.h"
-#include "test_files.h"
-#include "trace_runs.h"
+#include "bench/about.h"
+#include "bench/copy_runs.h"
+#include "bench/navigation_runs.h"
+#include "bench/programs.h"
+#include "bench/report.h"
+#include "bench/terminal_runs.h"
+#include "bench/test_files.h"
+#include "bench/trace_runs.h"
 
 namespace {
 

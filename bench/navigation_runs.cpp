@@ -4,7 +4,7 @@
 // The find file is text: lines of 79 random lower-case letters, the one upper-case pattern
 // 1000 bytes before its end, so that grep counts one line and the editor finds one match. It
 // is read once before the runs, so that both search it from the page cache.
-#include "navigation_runs.h"
+#include "bench/navigation_runs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "figures.h"
-#include "report.h"
-#include "test_files.h"
+#include "bench/figures.h"
+#include "bench/report.h"
+#include "bench/test_files.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "programs.h"
-#include "terminal_runs.h"
+#include "bench/programs.h"
+#include "bench/terminal_runs.h"
 
 struct NavigationFigures {
     std::vector<double> find_seconds;

@@ -2,7 +2,7 @@
 //
 // The table is the benchmark's own, written from the code page, so that the floor and the
 // check that a page is on the screen do not depend on the program being measured.
-#include "page_floor.h"
+#include "bench/page_floor.h"
 
 #include <array>
 #include <string>

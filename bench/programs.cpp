@@ -4,7 +4,7 @@
 // as 8 upper-case hex digits; dhex shows 23 rows of 16 bytes from row 2, the offset right-
 // aligned in 8 columns; bvi 24 rows of 16 bytes from row 1 like hexedit, but its PgDn moves on
 // 23 rows only; the editor shows 2000 bytes, one per cell.
-#include "programs.h"
+#include "bench/programs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "page_floor.h"
+#include "bench/page_floor.h"
 
 // term.h defines macros with common names; it comes last and only here.
 #include <curses.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
+#include "bench/pty_session.h"
 
 constexpr const char* BENCH_TERM = "xterm-256color";
 

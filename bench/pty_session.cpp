@@ -3,7 +3,7 @@
 // The master side is non-blocking; every read is timed when it returns, so a burst's time is
 // the time of the read that brought its last byte. Replies of the terminal model (cursor
 // position, device attributes) go back at once, as a terminal would answer.
-#include "pty_session.h"
+#include "bench/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

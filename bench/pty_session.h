@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "figures.h"
-#include "screen_model.h"
+#include "bench/figures.h"
+#include "bench/screen_model.h"
 
 using Clock = std::chrono::steady_clock;
 

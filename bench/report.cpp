@@ -2,7 +2,7 @@
 //
 // Every figure is the median of its samples over all runs. quorvel's ratio to a peer is
 // quorvel's median divided by the peer's; below 1 means quorvel has less of it.
-#include "report.h"
+#include "bench/report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
+#include "bench/figures.h"
 
 // The median of the samples; NaN when there are none.
 double median(std::vector<double> samples);

@@ -2,7 +2,7 @@
 //
 // Rows and columns are 0-based; the scrolling region is rows `top` to `bottom`. Every move
 // clamps to the screen and cancels a pending wrap, as xterm does.
-#include "screen_cells.h"
+#include "bench/screen_cells.h"
 
 #include <algorithm>
 

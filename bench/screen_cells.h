@@ -4,7 +4,7 @@
 // and `shift_lines` deletes instead of inserting.
 #pragma once
 
-#include "screen_model.h"
+#include "bench/screen_model.h"
 
 int clamp_row(const ScreenModel& screen, int row);
 int clamp_col(int col);

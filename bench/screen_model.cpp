@@ -4,9 +4,9 @@
 // character insertion and deletion, repetition, the alternate screen and autowrap with its
 // pending wrap. Colours, cursor shape and keypad modes are read and dropped; OSC and DCS
 // strings are skipped up to their terminator.
-#include "screen_model.h"
+#include "bench/screen_model.h"
 
-#include "screen_cells.h"
+#include "bench/screen_cells.h"
 
 #include <algorithm>
 #include <cstdio>

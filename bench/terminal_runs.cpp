@@ -2,15 +2,15 @@
 //
 // Every program gets the same keys from the same terminfo entry. The editor's typed bytes go
 // into a file of their own, so that the page file keeps the bytes the page checks expect.
-#include "terminal_runs.h"
+#include "bench/terminal_runs.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <string>
 
-#include "page_floor.h"
-#include "test_files.h"
+#include "bench/page_floor.h"
+#include "bench/test_files.h"
 
 namespace {
 

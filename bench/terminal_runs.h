@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
-#include "programs.h"
-#include "pty_session.h"
+#include "bench/figures.h"
+#include "bench/programs.h"
+#include "bench/pty_session.h"
 
 // How long to wait: the idle gap that ends a burst and the longest wait for one.
 struct Pace {

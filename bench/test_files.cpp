@@ -2,7 +2,7 @@
 //
 // The generator is splitmix64: fast enough to write a GiB in about a second, and the same
 // bytes for the same seed everywhere.
-#include "test_files.h"
+#include "bench/test_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,13 +3,13 @@
 // A script is the first page, then either N PgDn or the typing prelude and N typed bytes; its
 // base run stops before the N keys. The tracers write to files of the benchmark's folder, never
 // to the terminal, so the program's screen is the same as without them, only slower.
-#include "trace_runs.h"
+#include "bench/trace_runs.h"
 
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 
-#include "test_files.h"
+#include "bench/test_files.h"
 
 namespace {
 

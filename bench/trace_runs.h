@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "figures.h"
-#include "programs.h"
-#include "terminal_runs.h"
+#include "bench/figures.h"
+#include "bench/programs.h"
+#include "bench/terminal_runs.h"
 
 struct TraceTools {
     std::string strace;

@@ -4,7 +4,7 @@
 // glyphs, 128 to 254 its letters, box drawing and symbols. Codes 0, 32 and 255 all look empty:
 // 0 and 32 are a blank, 255 is the no-break space, which a terminal shows as a blank. The way
 // back (typed characters to codes) searches the same table, so the two cannot disagree.
-#include "cp437.h"
+#include "console/cp437.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 // teletype writer and its keyboard discard into the termination's slots. The key wait comes
 // after a failure or a break, only when the user is at a terminal on both standard input and
 // standard output, and is written with the same teletype rules as the report above it.
-#include "end_step.h"
+#include "console/end_step.h"
 
-#include "screen.h"
-#include "terminal_seam.h"
+#include "console/screen.h"
+#include "console/terminal_seam.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // key). Shift gives way to Ctrl and Alt, as on the PC, so Ctrl-Shift is Ctrl and Shift-Alt is
 // Alt; Ctrl-Alt has no PC key. Shift with a cursor or page key is that key, as the PC's grey
 // keys report it. DEL is Backspace unless the terminfo entry names it as another key.
-#include "key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@
 #include <cwchar>
 #include <optional>
 
-#include "cp437.h"
+#include "console/cp437.h"
 #include "system/text.h"
 
 namespace {

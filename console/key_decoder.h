@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keyboard.h"
+#include "console/keyboard.h"
 
 constexpr int ESCAPE_DELAY_MS = 25;
 

@@ -5,10 +5,10 @@
 // sent to the terminal only by the present calls, which the callers make before they wait, and
 // only when no key is waiting, so that keys typed ahead are handled first and one refresh
 // shows the result.
-#include "keyboard.h"
+#include "console/keyboard.h"
 
+#include "console/terminal_seam.h"
 #include "system/failure.h"
-#include "terminal_seam.h"
 
 std::string key_bytes(KeyString key) {
     switch (key.kind) {

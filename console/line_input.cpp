@@ -7,7 +7,7 @@
 // are already waiting are collected (up to 16) and added and redrawn together. When neither
 // the input nor the output is the terminal, the echo goes where the prompt went: the line as
 // it stands when the input ends it, followed by the line end (CR LF) after Enter.
-#include "line_input.h"
+#include "console/line_input.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "keyboard.h"
-#include "screen.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 #include "system/failure.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The line editor of the questions on the information line: the answer typed behind the
 // question, shown in full before each wait for a key.
-#include "question_line.h"
+#include "console/question_line.h"
 
-#include "keyboard.h"
-#include "screen.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 
 // The store of the information line holds the longest question with the longest answer.
 static_assert(LONGEST_ANSWER + 32 <= INFORMATION_TEXT);

@@ -6,7 +6,7 @@
 // window, rows 1 to 24; the teletype writer (reports, interpreter output) scrolls all 25 rows.
 // Nothing here talks to the terminal except restore_screen; the terminal layer presents the
 // cell memory when the program waits for a key.
-#include "screen.h"
+#include "console/screen.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <utility>
 
+#include "console/terminal_seam.h"
 #include "system/failure.h"
-#include "terminal_seam.h"
 
 namespace {
 

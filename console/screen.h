@@ -13,7 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "value_panel.h"
+#include "console/value_panel.h"
 
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLS = 80;

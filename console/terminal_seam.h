@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "keyboard.h"
-#include "screen.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 
 // Whether a decoded key is available without waiting.
 bool terminal_key_waiting();

@@ -6,14 +6,14 @@
 // byte order under its name; under the page it is two dump rows of 16 with the values of one
 // byte beside them, then six rows of the values of each order side by side, little-endian on
 // the left. The rows shown are those around the cursor's, within the 64 bytes handed over.
-#include "value_panel.h"
+#include "console/value_panel.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "screen.h"
-#include "value_text.h"
-#include "view_window.h"
+#include "console/screen.h"
+#include "console/value_text.h"
+#include "console/view_window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // are written with printf's %g in the fewest significant digits (from the type's own precision
 // on) that strtod (strtof for f32) reads back as the same number, in the C locale the program
 // keeps for numbers.
-#include "value_text.h"
+#include "console/value_text.h"
 
 #include <bit>
 #include <charconv>

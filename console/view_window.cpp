@@ -6,12 +6,12 @@
 // the focus lies before it (the window moves back to start at the focus) or after the last one
 // shown (the window moves on until the focus is its last), and the window never reaches past
 // the screen.
-#include "view_window.h"
+#include "console/view_window.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "screen.h"
+#include "console/screen.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 // appended. The command text is "COPY " + name + " " + backup name, each name in double
 // quotes when it holds a blank. A failed copy leaves the interpreter's outcome line in
 // EditState; only a command that cannot be started ends the program.
+#include "editor/backup.h"
+
 #include <string>
 #include <string_view>
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
 #include "system/command.h"
 
 namespace {

@@ -6,9 +6,11 @@
 // with every position before it holding the fill byte and every cell before it showing its
 // marker, and with known_length unchanged. Only a complete fill sets known_length to the
 // page's last position, page * 2000, which may lower it.
+#include "editor/block_fill.h"
+
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/page_view.h"
 #include "editor/undo.h"
 #include "system/channel.h"
 

@@ -6,11 +6,13 @@
 // moves, so a failed write leaves the screen and the cursor as they were. Running off column 80
 // goes to the next row, off row 25 to the next page, without an upper bound and without looking at
 // known_length, which byte entry never changes.
+#include "editor/byte_entry.h"
+
 #include <cassert>
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/page_view.h"
 #include "editor/undo.h"
 #include "system/channel.h"
 

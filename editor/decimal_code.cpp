@@ -5,6 +5,8 @@
 // whole number after &H or &O in base 16 or 8), rounded half to even to a 16-bit signed
 // whole number ("Overflow" outside -32768 to 32767), which must then be a byte value 0 to
 // 255 ("Illegal function call" otherwise).
+#include "editor/decimal_code.h"
+
 #include <clocale>
 #include <cstdlib>
 
@@ -14,7 +16,6 @@
 
 #include "console/keyboard.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
 #include "system/failure.h"
 #include "system/text.h"
 

@@ -8,14 +8,21 @@
 // test. A file opened only to look refuses every key whose test writes with the bell, before
 // any test acts. The visible cursor is placed on the editor's cursor only by restart_page and
 // by the cursor keys; drawing, typing and filling leave it where their output put it.
+#include "editor/editing_loop.h"
+
 #include <array>
 #include <cstdint>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "editor/block_fill.h"
+#include "editor/byte_entry.h"
+#include "editor/decimal_code.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor/navigation.h"
+#include "editor/find.h"
+#include "editor/go_to.h"
+#include "editor/information_line.h"
+#include "editor/page_view.h"
 #include "editor/undo.h"
 #include "editor/values.h"
 #include "system/channel.h"

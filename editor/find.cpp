@@ -8,6 +8,8 @@
 // after the search went round says "wrapped"; one on a page the editor cannot draw is told and
 // nothing moves.
 
+#include "editor/find.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -18,7 +20,8 @@
 #include "console/screen.h"
 #include "editor/edit_state.h"
 #include "editor/find_scan.h"
-#include "editor/navigation.h"
+#include "editor/go_to.h"
+#include "editor/page_view.h"
 #include "system/channel.h"
 #include "system/posix_calls.h"
 

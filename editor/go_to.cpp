@@ -2,13 +2,16 @@
 // what it showed before once the answer is in. The go-to draws the offset's page as a page key
 // draws it and puts both cursors on its byte; an offset that is no number or lies beyond the
 // positions that can be shown moves nothing and is told on the line instead.
+#include "editor/go_to.h"
+
 #include <string>
 
 #include "console/question_line.h"
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor/navigation.h"
+#include "editor/editing_loop.h"
+#include "editor/offset_word.h"
+#include "editor/page_view.h"
 
 void go_to_position(EditState& state, std::int64_t position) {
     const PagePlace place = place_of(position);

@@ -14,6 +14,8 @@
 // a find or a value written comes first; after a failed backup copy, until the first key, the
 // copy's
 // outcome line and the name instead.
+#include "editor/information_line.h"
+
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -22,7 +24,6 @@
 #include "console/screen.h"
 #include "console/view_window.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
 #include "editor/undo.h"
 #include "editor/values.h"
 #include "system/channel.h"

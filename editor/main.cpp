@@ -9,7 +9,8 @@
 
 #include "console/terminal/terminal.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/offset_word.h"
+#include "editor/startup.h"
 #include "editor/usage.h"
 #include "system/channel.h"
 #include "system/command.h"

@@ -3,11 +3,13 @@
 // Decimal digits, or hex digits after "0x" or "0X"; at Alt-G also "+N" and "-N", counted from
 // the editor's cursor. A number too long for any offset is past the largest offset, not a
 // number that wrapped; letters or signs anywhere else make the word not a number.
+#include "editor/offset_word.h"
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "editor/navigation.h"
 #include "system/text.h"
 
 namespace {

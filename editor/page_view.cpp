@@ -6,6 +6,8 @@
 // the marker. The view stops after the cell whose position equals known_length. Nothing is
 // cached: every view reads the file afresh, in one read of the page's bytes, and the result
 // on the screen, the visible cursor and the transfer buffer is that of reading cell by cell.
+#include "editor/page_view.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,8 +16,6 @@
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor/navigation.h"
 #include "system/channel.h"
 #include "system/failure.h"
 

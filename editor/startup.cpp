@@ -7,15 +7,20 @@
 // opened only to look (-R) gets no backup copy and is opened for reading only. The backup copy
 // comes before the open, so it holds the file as it was before this run; the length is taken once,
 // right after the open.
+#include "editor/startup.h"
+
 #include <array>
 #include <string_view>
 
 #include "console/keyboard.h"
 #include "console/line_input.h"
 #include "console/screen.h"
+#include "editor/backup.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor/navigation.h"
+#include "editor/editing_loop.h"
+#include "editor/go_to.h"
+#include "editor/offset_word.h"
+#include "editor/page_view.h"
 #include "system/channel.h"
 #include "system/command.h"
 #include "system/spare_memory.h"

@@ -14,7 +14,8 @@
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/navigation.h"
+#include "editor/go_to.h"
+#include "editor/page_view.h"
 #include "system/channel.h"
 
 namespace {

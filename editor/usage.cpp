@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "editor/navigation.h"
+#include "editor/offset_word.h"
 
 namespace {
 

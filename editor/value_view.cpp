@@ -15,7 +15,6 @@
 #include "console/screen.h"
 #include "console/value_text.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
 #include "editor/values.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // nothing is held back. Failures end the program through raise_failure with the caller's
 // site; errno values are mapped onto the messages by fixed tables. A terminal opened as a
 // device channel is switched to raw transfer and given its modes back when it closes.
-#include "channel.h"
+#include "system/channel.h"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -18,8 +18,8 @@
 #include <cerrno>
 #include <limits>
 
-#include "channel_open.h"
-#include "file_host.h"
+#include "system/channel_open.h"
+#include "system/file_host.h"
 
 namespace {
 

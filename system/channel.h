@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
-#include "names.h"
+#include "system/failure.h"
+#include "system/names.h"
 
 enum class ChannelAccess { READ_WRITE, WRITE_ONLY, READ_ONLY };
 

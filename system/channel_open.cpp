@@ -5,7 +5,7 @@
 // without blocking, so that a named pipe or a socket, which would wait for ever, is refused
 // as an unavailable device. errno values of the medium or device itself (sharing, write
 // protection, missing units, I/O errors) are mapped by a fixed table before any other meaning.
-#include "channel_open.h"
+#include "system/channel_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <array>
 #include <cerrno>
 
-#include "failure.h"
-#include "file_host.h"
+#include "system/failure.h"
+#include "system/file_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <source_location>
 #include <string>
 
-#include "channel.h"
+#include "system/channel.h"
 
 // Whether an errno says that the medium is full (or the file at its size limit).
 bool is_full_medium(int error_number);

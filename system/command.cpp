@@ -8,7 +8,7 @@
 // writes reports. The wait watches the pipe, the interpreter's end and the signal wake-up in
 // one poll. The interpreter runs in a process group of its own, which a termination signal
 // during the wait ends whole.
-#include "command.h"
+#include "system/command.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,9 +27,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "failure.h"
-#include "names.h"
-#include "text.h"
+#include "system/failure.h"
+#include "system/names.h"
+#include "system/text.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 // for class 98h) the restoring slots, then exits with the status the end calls for. A fault
 // signal is reported from an alternate stack; a SIGSEGV at an address in the main stack's
 // reach or the guard gap below it is the stack overflow.
-#include "failure.h"
+#include "system/failure.h"
 
 #include <csignal>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "posix_calls.h"
+#include "system/posix_calls.h"
 
 void (*emergency_terminal_restore)() = nullptr;
 

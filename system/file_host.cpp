@@ -1,5 +1,5 @@
 // The host calls of the file channel and the copy: the C library's, in a record a test can fill.
-#include "file_host.h"
+#include "system/file_host.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "names.h"
-#include "text.h"
+#include "system/names.h"
+#include "system/text.h"
 
 namespace {
 

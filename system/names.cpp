@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "failure.h"
-#include "names.h"
-#include "text.h"
+#include "system/failure.h"
+#include "system/names.h"
+#include "system/text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
+#include "system/failure.h"
 
 constexpr std::size_t CANONICAL_NAME_LIMIT = 129;
 

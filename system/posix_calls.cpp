@@ -1,12 +1,12 @@
 // The monotonic clock and the write-it-all loop.
-#include "posix_calls.h"
+#include "system/posix_calls.h"
 
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "failure.h"
+#include "system/failure.h"
 
 std::int64_t monotonic_ns() {
     timespec now{};

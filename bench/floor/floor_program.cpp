@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "page_floor.h"
+#include "bench/page_floor.h"
 
 namespace {
 

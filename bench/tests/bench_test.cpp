@@ -15,14 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "page_floor.h"
-#include "programs.h"
-#include "pty_session.h"
-#include "report.h"
-#include "screen_model.h"
-#include "terminal_runs.h"
-#include "test_files.h"
-#include "trace_runs.h"
+#include "bench/page_floor.h"
+#include "bench/programs.h"
+#include "bench/pty_session.h"
+#include "bench/report.h"
+#include "bench/screen_model.h"
+#include "bench/terminal_runs.h"
+#include "bench/test_files.h"
+#include "bench/trace_runs.h"
 
 namespace {
 

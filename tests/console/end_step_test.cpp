@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/end_step.h"
-#include "screen_fixture.h"
 #include "system/failure.h"
+#include "tests/console/screen_fixture.h"
 #include "tests/support/test_run.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "screen_fixture.h"
 #include "system/failure.h"
+#include "tests/console/screen_fixture.h"
 #include "tests/support/test_run.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "console/keyboard.h"
 #include "console/line_input.h"
-#include "screen_fixture.h"
 #include "system/failure.h"
+#include "tests/console/screen_fixture.h"
 #include "tests/support/test_run.h"
 
 namespace {

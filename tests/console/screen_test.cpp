@@ -3,8 +3,8 @@
 // the scroll owed at start-up, and printing to a redirected standard output.
 #include <string>
 
-#include "screen_fixture.h"
 #include "system/failure.h"
+#include "tests/console/screen_fixture.h"
 #include "tests/support/test_run.h"
 
 namespace {

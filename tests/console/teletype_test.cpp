@@ -3,7 +3,7 @@
 // line end that brings interpreter output back into the text window.
 #include <string>
 
-#include "screen_fixture.h"
+#include "tests/console/screen_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // screen's edges and never change the page.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // terminal that was given back.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

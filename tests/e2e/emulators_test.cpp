@@ -19,7 +19,7 @@
 // shown and (in pyte, which tells it) the style the plain one.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 #include "tests/support/gnu_screen.h"
 #include "tests/support/pyte_session.h"
 

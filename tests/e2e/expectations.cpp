@@ -6,7 +6,7 @@
 // screen as the editor left it, with no notice of tmux's over it. Each check polls until what
 // it looks at is right or WAIT_LIMIT has passed, and then reports the last thing it saw along
 // with the whole session's state (screen, cursor, exit status and standard error).
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 #include <fstream>
 #include <sstream>

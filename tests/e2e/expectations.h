@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "page_oracle.h"
+#include "tests/e2e/page_oracle.h"
 #include "tests/support/tmux_session.h"
 
 // How long any wait for the editor may take before the test gives up on it.

@@ -6,7 +6,7 @@
 // not moved, so the next typed byte lands where the cursor was before the fill.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The information line as the pane shows it, waited for like every other check.
-#include "information_line.h"
+#include "tests/e2e/information_line.h"
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 ::testing::AssertionResult information_reads(const TmuxSession& session, const std::string& text,
                                              int row, bool colours) {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "expectations.h"
-#include "information_line.h"
+#include "tests/e2e/expectations.h"
+#include "tests/e2e/information_line.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // order, bytes 0 and 255 as coloured "0" markers, the view stopping after the cell at the
 // known length, the visible cursor beside the last marker drawn. The glyphs are those of the
 // tests' own code page 437 table (tests/support/cp437_oracle.h).
-#include "page_oracle.h"
+#include "tests/e2e/page_oracle.h"
 
 #include <array>
 #include <map>

@@ -7,7 +7,7 @@
 // the C locale (ASCII), and on a terminal without colours.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // typing a letter afterwards: it lands on the first cell of the page the editor is really on.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

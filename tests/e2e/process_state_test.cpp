@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 #include "tests/support/child_process.h"
 
 namespace {

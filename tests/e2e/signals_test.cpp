@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <string>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

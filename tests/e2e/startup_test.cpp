@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 #include "tests/support/screen_texts.h"
 
 namespace {

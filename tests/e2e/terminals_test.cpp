@@ -10,7 +10,7 @@
 // POSIX each byte the terminal sends is its own code. DEL is Backspace on every terminal.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 #include "tests/support/child_process.h"
 #include "tests/support/locales.h"
 

@@ -8,7 +8,7 @@
 // and keys that the editor does not act on write nothing.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
+#include "tests/e2e/expectations.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 // after the end the user's normal screen must hold nothing of the page.
 #include <gtest/gtest.h>
 
-#include "expectations.h"
-#include "information_line.h"
+#include "tests/e2e/expectations.h"
+#include "tests/e2e/information_line.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/backup.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

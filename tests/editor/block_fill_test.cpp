@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "editor/block_fill.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
+#include "editor/editing_loop.h"
+#include "editor/page_view.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

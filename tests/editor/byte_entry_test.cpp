@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "editor/byte_entry.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
+#include "editor/page_view.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "editor/decimal_code.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

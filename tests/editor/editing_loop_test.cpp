@@ -10,10 +10,10 @@
 #include "console/screen.h"
 #include "console/view_window.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
+#include "editor/editing_loop.h"
 #include "system/channel.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

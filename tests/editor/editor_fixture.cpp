@@ -1,6 +1,6 @@
 // The shared fixture of the editor's tests: working directory, opened file, key scripts and
 // screen pictures.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 #include <array>
 #include <csignal>
@@ -10,7 +10,8 @@
 #include "console/screen.h"
 #include "console/view_window.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/editing_loop.h"
+#include "editor/information_line.h"
 #include "system/channel.h"
 
 namespace {

@@ -11,11 +11,10 @@
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/editing_loop.h"
 #include "editor/find_scan.h"
-#include "editor/navigation.h"
-#include "editor_fixture.h"
 #include "system/channel.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

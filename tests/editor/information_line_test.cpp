@@ -14,10 +14,10 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor/navigation.h"
-#include "editor_fixture.h"
+#include "editor/editing_loop.h"
+#include "editor/go_to.h"
 #include "system/channel.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

@@ -13,12 +13,14 @@
 #include "console/screen.h"
 #include "console/view_window.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/editing_loop.h"
+#include "editor/find.h"
 #include "editor/find_scan.h"
-#include "editor/navigation.h"
-#include "editor_fixture.h"
+#include "editor/information_line.h"
+#include "editor/offset_word.h"
 #include "system/channel.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

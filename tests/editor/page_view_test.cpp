@@ -11,10 +11,11 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
+#include "editor/editing_loop.h"
+#include "editor/page_view.h"
 #include "system/channel.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/support/file_host_stand_ins.h"
 
 namespace {

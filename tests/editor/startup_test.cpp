@@ -10,10 +10,10 @@
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "editor_fixture.h"
+#include "editor/startup.h"
 #include "system/command.h"
 #include "system/failure.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/support/screen_texts.h"
 
 namespace {

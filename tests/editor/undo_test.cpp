@@ -9,12 +9,13 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "editor/block_fill.h"
 #include "editor/change_record.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
+#include "editor/editing_loop.h"
 #include "editor/undo.h"
-#include "editor_fixture.h"
 #include "system/channel.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

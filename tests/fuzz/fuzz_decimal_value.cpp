@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "editor/editor.h"
+#include "editor/decimal_code.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) {

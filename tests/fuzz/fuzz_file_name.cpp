@@ -13,8 +13,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "fuzz_host.h"
 #include "system/names.h"
+#include "tests/fuzz/fuzz_host.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fuzz targets' in-memory terminal: host operations over a key queue, and the exit seam.
-#include "fuzz_host.h"
+#include "tests/fuzz/fuzz_host.h"
 
 #include <string_view>
 

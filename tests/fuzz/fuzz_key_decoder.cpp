@@ -23,21 +23,11 @@ namespace {
 std::vector<KeySequence> xterm_sequences() {
     auto scan = [](std::uint8_t code) { return KeyString{KeyKind::SCAN, code}; };
     return {
-        {"\x1bOA", scan(72)},
-        {"\x1bOB", scan(80)},
-        {"\x1bOD", scan(75)},
-        {"\x1bOC", scan(77)},
-        {"\x1bOH", scan(71)},
-        {"\x1bOF", scan(79)},
-        {"\x1b[5~", scan(73)},
-        {"\x1b[6~", scan(81)},
-        {"\x1b[2~", scan(82)},
-        {"\x1b[3~", scan(83)},
-        {"\x1bOP", scan(59)},
-        {"\x1b[15~", scan(63)},
-        {"\x1b[6;5~", scan(118)},
-        {"\x1b[Z", scan(15)},
-        {"\x7f", KeyString{KeyKind::CHARACTER, 8}},
+        {"\x1bOA", scan(72)},     {"\x1bOB", scan(80)},  {"\x1bOD", scan(75)},
+        {"\x1bOC", scan(77)},     {"\x1bOH", scan(71)},  {"\x1bOF", scan(79)},
+        {"\x1b[5~", scan(73)},    {"\x1b[6~", scan(81)}, {"\x1b[2~", scan(82)},
+        {"\x1b[3~", scan(83)},    {"\x1bOP", scan(59)},  {"\x1b[15~", scan(63)},
+        {"\x1b[6;5~", scan(118)}, {"\x1b[Z", scan(15)},  {"\x7f", KeyString{KeyKind::CHARACTER, 8}},
     };
 }
 
@@ -62,7 +52,7 @@ void check_keys(const std::vector<KeyString>& keys) {
 // Decodes the bytes in reads whose lengths come from seed (0: one read of everything), then
 // lets the delay pass.
 std::vector<KeyString> decode_in_reads(std::vector<KeySequence> sequences, TypedEncoding encoding,
-                                     std::string_view bytes, unsigned seed) {
+                                       std::string_view bytes, unsigned seed) {
     KeyDecoder decoder = make_key_decoder(std::move(sequences), encoding);
     std::vector<KeyString> keys;
     while (!bytes.empty()) {

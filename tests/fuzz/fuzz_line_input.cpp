@@ -11,7 +11,7 @@
 
 #include "console/line_input.h"
 #include "console/screen.h"
-#include "fuzz_host.h"
+#include "tests/fuzz/fuzz_host.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "fuzz_host.h"
+#include "editor/page_view.h"
 #include "system/channel.h"
+#include "tests/fuzz/fuzz_host.h"
 #include "tests/reliability/edit_model.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // Positions are 1-based: cell (r, c) of page p is position (p - 1) * 2000 + (r - 1) * 80 + c,
 // byte position p is file[p - 1]. Bytes past the end of the file read as 0. The model follows
 // the rules as the user sees them and shares no code with the editor.
-#include "edit_model.h"
+#include "tests/reliability/edit_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,12 +12,12 @@
 #include <filesystem>
 
 #include "console/screen.h"
-#include "edit_model.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "in_process.h"
-#include "key_script.h"
+#include "editor/editing_loop.h"
 #include "system/channel.h"
+#include "tests/reliability/edit_model.h"
+#include "tests/reliability/in_process.h"
+#include "tests/reliability/key_script.h"
 #include "tests/support/memory_host.h"
 
 namespace {

@@ -3,16 +3,17 @@
 // The screen compared is the console's cell memory while the editor runs, and the screen last
 // presented (the one the key wait showed) after a failure. Call-site cells of a report match
 // any hexadecimal digit or the colon.
-#include "in_process.h"
+#include "tests/reliability/in_process.h"
 
 #include <cctype>
 #include <sstream>
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "editor/editor.h"
-#include "key_script.h"
+#include "editor/editing_loop.h"
+#include "editor/page_view.h"
 #include "system/channel.h"
+#include "tests/reliability/key_script.h"
 #include "tests/support/memory_host.h"
 
 namespace {

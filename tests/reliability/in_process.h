@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "edit_model.h"
+#include "tests/reliability/edit_model.h"
 #include "tests/support/test_run.h"
 
 struct InProcessRun {

@@ -4,7 +4,7 @@
 // cross rows and pages), the four cursor keys, PgUp, PgDn, Ctrl-PgDn, Alt-C, Alt-B, Alt-N with
 // a valid code, Alt-G, Alt-F and Alt-P with their answers, Alt-U and Alt-R, and keys that the
 // editor ignores. Shrinking is the classic ddmin over actions.
-#include "key_script.h"
+#include "tests/reliability/key_script.h"
 
 #include <algorithm>
 #include <array>

@@ -9,9 +9,9 @@
 
 #include <sstream>
 
-#include "edit_model.h"
-#include "in_process.h"
-#include "key_script.h"
+#include "tests/reliability/edit_model.h"
+#include "tests/reliability/in_process.h"
+#include "tests/reliability/key_script.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "edit_model.h"
-#include "key_script.h"
-#include "terminal_steps.h"
+#include "tests/reliability/edit_model.h"
+#include "tests/reliability/key_script.h"
+#include "tests/reliability/terminal_steps.h"
 
 namespace {
 

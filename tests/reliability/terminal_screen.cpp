@@ -4,7 +4,7 @@
 // Only the foreground colour tells the page's cells apart here (grey bytes, blue and green
 // markers), so the background and the styles of a cell are not looked at. Every glyph of code
 // page 437 is one cell wide.
-#include "terminal_screen.h"
+#include "tests/reliability/terminal_screen.h"
 
 #include <cctype>
 #include <sstream>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "edit_model.h"
+#include "tests/reliability/edit_model.h"
 #include "tests/support/pane_capture.h"
 
 struct TerminalScreen {

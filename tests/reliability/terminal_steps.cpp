@@ -5,7 +5,7 @@
 // UTF-8 text (-l) and the editor's other keys by tmux's key names, which tmux sends as a
 // terminal would; many keys share one tmux command line. A wait reports a difference only when
 // its time is up, so a slow (sanitizer) build is not a failure.
-#include "terminal_steps.h"
+#include "tests/reliability/terminal_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "key_script.h"
+#include "tests/reliability/key_script.h"
 
 namespace {
 

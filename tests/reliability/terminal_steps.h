@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "edit_model.h"
-#include "terminal_screen.h"
+#include "tests/reliability/edit_model.h"
+#include "tests/reliability/terminal_screen.h"
 #include "tests/support/tmux_session.h"
 
 // How long a wait for the editor may take before the test gives up (sanitizer builds and

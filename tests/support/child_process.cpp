@@ -3,7 +3,7 @@
 // A child that cannot be started exits with status 127, which the tests then see as a wrong
 // exit status. The detached run puts the child into its own session (setsid), so that it has
 // no controlling terminal and /dev/tty cannot be opened, optionally under a file-size limit.
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "test_run.h"
+#include "tests/support/test_run.h"
 
 extern char** environ;
 

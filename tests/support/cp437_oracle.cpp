@@ -3,7 +3,7 @@
 // The table holds codes 0 to 31 and 128 to 255, plus the house of code 127; codes 32 to 126
 // are ASCII. It is written out from the code page itself, never taken from the program, so
 // that a wrong glyph in the program's own table shows up as a difference on the screen.
-#include "cp437_oracle.h"
+#include "tests/support/cp437_oracle.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // "screen -X hardcopy -h FILE" asks the running screen to write the file and returns before
 // it is written; the file is read once it is there and has stopped growing. screen resizes its
 // window some time after the pane, so the history is measured only while the two agree.
-#include "gnu_screen.h"
+#include "tests/support/gnu_screen.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

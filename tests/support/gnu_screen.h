@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 // The name of the screen session that the wrapper starts.
 constexpr const char* GNU_SCREEN_SESSION = "quorvel";

@@ -1,5 +1,5 @@
 // Making the Latin-1 locale with localedef into a temporary directory, once per test program.
-#include "locales.h"
+#include "tests/support/locales.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "test_run.h"
+#include "tests/support/test_run.h"
 
 extern char** environ;
 

@@ -1,10 +1,10 @@
 // The in-memory terminal: scripted keys in, presented screens and output bytes recorded.
-#include "memory_host.h"
+#include "tests/support/memory_host.h"
 
 #include "console/end_step.h"
 #include "console/screen.h"
 #include "editor/edit_state.h"
-#include "test_run.h"
+#include "tests/support/test_run.h"
 
 MemoryHost& memory_host() {
     static MemoryHost host;

@@ -3,12 +3,12 @@
 // The capture holds one line per row; within a line, "ESC [ ... m" sequences change the style
 // of the characters that follow and stay in force across lines. Parameters are separated by
 // ";" and may carry sub-parameters after ":" (as in "4:3" or "38:2::r:g:b").
-#include "pane_capture.h"
+#include "tests/support/pane_capture.h"
 
 #include <cassert>
 #include <sstream>
 
-#include "cp437_oracle.h"
+#include "tests/support/cp437_oracle.h"
 
 namespace {
 

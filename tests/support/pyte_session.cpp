@@ -1,6 +1,6 @@
 // Talking to pyte_terminal.py: its command line from the terminal's flags, one command a line
 // down a pipe, and its answers read up to their "end" line.
-#include "pyte_session.h"
+#include "tests/support/pyte_session.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "tmux_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "pane_capture.h"
-#include "test_run.h"
+#include "tests/support/pane_capture.h"
+#include "tests/support/test_run.h"
 
 // How the terminal behaves, from the entry's flags.
 struct PyteTerminal {

@@ -1,5 +1,5 @@
 // Running code that ends the program inside a test, and temporary directories for files.
-#include "test_run.h"
+#include "tests/support/test_run.h"
 
 #include <gtest/gtest.h>
 

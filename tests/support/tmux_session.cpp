@@ -4,7 +4,7 @@
 // UTF-8. The launcher's records are small files that it renames into place, so a record is
 // either absent or whole. At the session's end the server goes, which hangs up the editor's
 // terminal; an editor that has not ended after that is killed.
-#include "tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include <signal.h>
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "pane_capture.h"
-#include "test_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pane_capture.h"
+#include "tests/support/test_run.h"
 
 // The target of the session's one pane in tmux commands.
 constexpr const char* PANE_TARGET = "main";

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "system/channel.h"
-#include "system_fixture.h"
 #include "tests/support/file_host_stand_ins.h"
+#include "tests/system/system_fixture.h"
 
 extern char** environ;
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "folder_fixture.h"
 #include "system/command.h"
+#include "tests/system/folder_fixture.h"
 
 namespace {
 

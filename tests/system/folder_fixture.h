@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "system_fixture.h"
+#include "tests/system/system_fixture.h"
 
 extern char** environ;
 

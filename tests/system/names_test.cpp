@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "system/names.h"
-#include "system_fixture.h"
+#include "tests/system/system_fixture.h"
 
 namespace {
 

@@ -1,0 +1,21 @@
+// The information line: where the next typed byte goes, in parts that the terminal shows as
+// far as its width allows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct EditState;
+
+// The information line's parts, the most wanted first, and which of them is the file name.
+struct InformationParts {
+    std::vector<std::string> parts;
+    int name_part = -1;
+};
+
+// The information line's parts for the editor's cursor.
+InformationParts information_parts(const EditState& state);
+
+// Hands the information line for the editor's cursor to the console; with a message of a
+// go-to or a find it shows where the question was, also at exactly 25 rows.
+void show_information_line(const EditState& state);
