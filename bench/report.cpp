@@ -10,7 +10,7 @@
 #include <limits>
 #include <span>
 
-#include "pty_session.h"
+#include "bench/pty_session.h"
 
 namespace {
 
