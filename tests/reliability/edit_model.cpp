@@ -1,6 +1,6 @@
 // The model of the editing rules: its own small implementation of the key tests, the page
 // view, byte entry, block fill, decimal code entry, the go-to, the find both ways, undo and
-// redo, and of where the two cursors end up.
+// redo, a value written, and of where the two cursors end up.
 //
 // Positions are 1-based: cell (r, c) of page p is position (p - 1) * 2000 + (r - 1) * 80 + c,
 // byte position p is file[p - 1]. Bytes past the end of the file read as 0. The model follows
@@ -460,6 +460,83 @@ void redo(EditModel& model) {
     go_to_position(model, change.position);
 }
 
+// The bytes of a hex answer: "#" and pairs of hex digits, blanks between pairs; nothing when the
+// hex is not whole.
+std::optional<std::string> hex_bytes_of(const std::string& answer) {
+    std::string bytes;
+    std::string pair;
+    for (char c : answer.substr(1)) {
+        if (c == ' ' && pair.empty()) {
+            continue;
+        }
+        pair += c;
+        if (pair.size() == 2) {
+            const std::optional<std::int64_t> value = offset_number("0x" + pair);
+            if (!value) {
+                return std::nullopt;
+            }
+            bytes += static_cast<char>(*value);
+            pair.clear();
+        }
+    }
+    if (!pair.empty() || bytes.empty()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The bytes an Alt-W answer writes; nothing for one that names none.
+std::optional<std::string> value_bytes_of(const std::string& answer) {
+    if (!answer.empty() && answer[0] == '#') {
+        return hex_bytes_of(answer);
+    }
+    for (const ModelValueAnswer& known : MODEL_VALUE_ANSWERS) {
+        if (answer == known.answer && !known.bytes.empty()) {
+            return std::string(known.bytes);
+        }
+    }
+    return std::nullopt;
+}
+
+// Enter after Alt-W: the bytes written from the cursor on as typed bytes are, but all before
+// any echo, then the cursor past them, into the next page where they run over. Nothing where the
+// page of the cursor after them could not be drawn.
+void finish_write(EditModel& model) {
+    const std::optional<std::string> bytes = value_bytes_of(model.answer);
+    if (!bytes) {
+        return;
+    }
+    const std::int64_t position = position_of(model, model.row, model.col);
+    const std::int64_t after = position + static_cast<std::int64_t>(bytes->size());
+    const std::int64_t first = after - (after - 1) % MODEL_PAGE_BYTES;
+    const bool stops_on_page =
+        model.known_length >= first && model.known_length < first + MODEL_PAGE_BYTES;
+    if ((stops_on_page ? model.known_length : first + 1999) > MODEL_LARGEST_POSITION) {
+        return;
+    }
+    note_change(model, position, *bytes, model.known_length);
+    if (!write_bytes(model, position, *bytes, MODEL_LARGEST_POSITION)) {
+        return;
+    }
+    bool next_page = false;
+    for (char byte : *bytes) {
+        if (!next_page) {
+            draw(model, model.row, model.col, static_cast<std::uint8_t>(byte));
+        }
+        if (++model.col > MODEL_COLS) {
+            model.col = 1;
+            if (++model.row > MODEL_ROWS) {
+                model.row = 1;
+                ++model.page;
+                next_page = true;
+            }
+        }
+    }
+    if (next_page) {
+        show_page(model);
+    }
+}
+
 // A key while a question is asked: characters go into the answer (Backspace takes one back),
 // Enter answers, Esc cancels, and keys without a character do nothing.
 void answer_key(EditModel& model, const KeyString& key) {
@@ -471,6 +548,8 @@ void answer_key(EditModel& model, const KeyString& key) {
         model.question = ModelQuestion::NONE;
         if (question == ModelQuestion::GO_TO) {
             finish_go_to(model);
+        } else if (question == ModelQuestion::WRITE_VALUE) {
+            finish_write(model);
         } else {
             finish_find(model, question == ModelQuestion::FIND_BACKWARDS);
         }
@@ -526,6 +605,12 @@ void apply_scan(EditModel& model, std::uint8_t scan) {
                                               : ModelQuestion::FIND_BACKWARDS;
         model.answer.clear();
         return;
+    case SCAN_ALT_W:
+        model.question = ModelQuestion::WRITE_VALUE;
+        model.answer.clear();
+        return;
+    case SCAN_ALT_I: // the information line only
+        return;
     case SCAN_ALT_U:
         undo(model);
         return;
@@ -550,6 +635,25 @@ void apply_scan(EditModel& model, std::uint8_t scan) {
 }
 
 } // namespace
+
+const std::array<ModelValueAnswer, 16> MODEL_VALUE_ANSWERS = {{
+    {"u8 65", "A"},
+    {"i8 -1", "\xff"},
+    {"u8 256", ""},
+    {"u16 0x1234", "\x34\x12"},
+    {"u16be 0x1234", "\x12\x34"},
+    {"i16be -2", "\xff\xfe"},
+    {"u32 0x401000", std::string_view("\x00\x10\x40\x00", 4)},
+    {"i32 -1", "\xff\xff\xff\xff"},
+    {"u32be 4294967296", ""},
+    {"u64 1", std::string_view("\x01\x00\x00\x00\x00\x00\x00\x00", 8)},
+    {"i64be -256", std::string_view("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+    {"f32 1.5", std::string_view("\x00\x00\xc0\x3f", 4)},
+    {"f64be -2", std::string_view("\xc0\x00\x00\x00\x00\x00\x00\x00", 8)},
+    {"f32 1e39", ""},
+    {"u24 5", ""},
+    {"", ""},
+}};
 
 EditModel open_model(const std::string& file_bytes) {
     EditModel model;

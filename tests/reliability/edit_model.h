@@ -3,9 +3,10 @@
 // The model holds the file's bytes, the page, the editor's cursor, known_length and its own
 // 80 x 25 screen (code and attribute per cell, row r column c at index (r-1)*80 + (c-1)) with
 // the text cursor (column 81 is the pending wrap). Keys are the decoded keys the editor sees.
-// The go-to (Alt-G), the find both ways (Alt-F, Alt-P) and undo and redo (Alt-U, Alt-R) are
-// modelled as far as they change the file, the known length, the page and the cursors; what
-// they say on the information line is not.
+// The go-to (Alt-G), the find both ways (Alt-F, Alt-P), undo and redo (Alt-U, Alt-R) and a value
+// written (Alt-W) are modelled as far as they change the file, the known length, the page and
+// the cursors; what they say on the information line is not, nor Alt-I, which changes only the
+// line.
 // A failing write (a full medium, a file that may only be read) and a position beyond 32 bits
 // end the model the way the program ends: the report written as a teletype at the text cursor,
 // then "Hit any key to return to system". Report cells whose text is the call site are marked,
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -36,7 +38,15 @@ struct ModelCell {
 enum class ModelEnd { RUNNING, ENDED, FAILED };
 
 // A question being answered on the information line.
-enum class ModelQuestion { NONE, GO_TO, FIND, FIND_BACKWARDS };
+enum class ModelQuestion { NONE, GO_TO, FIND, FIND_BACKWARDS, WRITE_VALUE };
+
+// Answers to Alt-W that name a type and a number, with the bytes they write worked out by hand
+// (empty: the answer writes nothing). Hex answers ("#...") the model reads itself.
+struct ModelValueAnswer {
+    const char* answer;
+    std::string_view bytes;
+};
+extern const std::array<ModelValueAnswer, 16> MODEL_VALUE_ANSWERS;
 
 // A change of the file as undo takes it back: its first position, the bytes there before and
 // after it, the file's length and the known length before it, and the known length after.

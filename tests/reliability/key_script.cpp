@@ -2,8 +2,8 @@
 //
 // The generator draws user steps with fixed weights: typed characters (often in bursts that
 // cross rows and pages), the four cursor keys, PgUp, PgDn, Ctrl-PgDn, Alt-C, Alt-B, Alt-N with
-// a valid code, Alt-G, Alt-F and Alt-P with their answers, Alt-U and Alt-R, and keys that the
-// editor ignores. Shrinking is the classic ddmin over actions.
+// a valid code, Alt-G, Alt-F, Alt-P and Alt-W with their answers, Alt-U, Alt-R, Alt-I, and keys
+// that the editor ignores. Shrinking is the classic ddmin over actions.
 #include "tests/reliability/key_script.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "tests/reliability/edit_model.h"
 #include "tests/support/test_run.h"
 
 namespace {
@@ -40,6 +41,8 @@ constexpr std::array SCAN_NAMES = {
     ScanName{SCAN_ALT_P, "Alt-P", "M-p"},
     ScanName{SCAN_ALT_U, "Alt-U", "M-u"},
     ScanName{SCAN_ALT_R, "Alt-R", "M-r"},
+    ScanName{SCAN_ALT_I, "Alt-I", "M-i"},
+    ScanName{SCAN_ALT_W, "Alt-W", "M-w"},
     ScanName{SCAN_HOME, "Home", "Home"},
     ScanName{SCAN_F1, "F1", "F1"},
     ScanName{SCAN_INS, "Ins", "IC"},
@@ -163,6 +166,32 @@ KeyAction random_find(std::mt19937_64& random, KeyRange range) {
     return answered(key, ANSWERS[pick], random, range);
 }
 
+// Alt-W and a value: a type and a number from the model's answers (some of which write nothing),
+// or hex bytes, some with blanks between them and a few not whole.
+KeyAction random_value_write(std::mt19937_64& random, KeyRange range) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    if (percent(random) < 55) {
+        const auto pick =
+            std::uniform_int_distribution<std::size_t>(0, MODEL_VALUE_ANSWERS.size() - 1)(random);
+        return answered(SCAN_ALT_W, MODEL_VALUE_ANSWERS[pick].answer, random, range);
+    }
+    constexpr std::string_view HEX_DIGITS = "0123456789abcdefABCDEF";
+    std::uniform_int_distribution<std::size_t> digit(0, HEX_DIGITS.size() - 1);
+    const int bytes = std::uniform_int_distribution<int>(1, 10)(random);
+    std::string text = "#";
+    for (int index = 0; index < bytes; ++index) {
+        if (index > 0 && percent(random) < 30) {
+            text += ' ';
+        }
+        text += HEX_DIGITS[digit(random)];
+        text += HEX_DIGITS[digit(random)];
+    }
+    if (percent(random) < 10) {
+        text += HEX_DIGITS[digit(random)];
+    }
+    return answered(SCAN_ALT_W, text, random, range);
+}
+
 } // namespace
 
 // Code page 437 positions of a few letters and signs, as the PC character set defines them.
@@ -178,14 +207,15 @@ const std::array<TypedCharacter, 8> TERMINAL_HIGH_CHARACTERS = {{
 }};
 
 // Step kinds and their weights: characters, Up, Down, Left, Right, PgUp, PgDn, Ctrl-PgDn,
-// Alt-C, Alt-B, Alt-N, an ignored key, and in-process only Alt-G, a find, Alt-U and Alt-R, whose
-// message at exactly 25 rows would cover the terminal's last row.
+// Alt-C, Alt-B, Alt-N, an ignored key, and in-process only Alt-G, a find, Alt-U, Alt-R, Alt-W and
+// Alt-I, whose line at exactly 25 rows would cover the terminal's last row.
 std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange range) {
     std::mt19937_64 random(seed);
     const double questions = range == KeyRange::ALL ? 4 : 0;
     const double undoing = range == KeyRange::ALL ? 1 : 0;
-    std::discrete_distribution<int> step(
-        {80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5, questions, questions, 5 * undoing, 2 * undoing});
+    std::discrete_distribution<int> step({80, 18, 18, 18, 18, 7, 9, 4, 1, 1, 10, 5, questions,
+                                          questions, 5 * undoing, 2 * undoing, questions,
+                                          questions / 2});
     constexpr std::array<std::uint8_t, 10> STEP_SCANS = {
         SCAN_UP,   SCAN_DOWN,      SCAN_LEFT,  SCAN_RIGHT, SCAN_PGUP,
         SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_C, SCAN_ALT_B, SCAN_ALT_N};
@@ -206,6 +236,10 @@ std::vector<KeyAction> random_script(std::uint64_t seed, int count, KeyRange ran
             actions.push_back(random_find(random, range));
         } else if (kind == 14 || kind == 15) {
             actions.push_back({scan_key(kind == 14 ? SCAN_ALT_U : SCAN_ALT_R)});
+        } else if (kind == 16) {
+            actions.push_back(random_value_write(random, range));
+        } else if (kind == 17) {
+            actions.push_back({scan_key(SCAN_ALT_I)});
         } else if (kind == 11) {
             actions.push_back({scan_key(IGNORED_SCANS[std::uniform_int_distribution<std::size_t>(
                 0, IGNORED_SCANS.size() - 1)(random)])});
