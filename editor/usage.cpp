@@ -49,8 +49,9 @@ Options (before FILE, in any order):
   -h, --help            print this text and exit
   -V, --version         print the version and exit
   -R, --read-only       open FILE only to look: no backup copy, and every key
-                        that would write (a character, Alt-N, Alt-C, Alt-B)
-                        rings the bell; the information line says read-only
+                        that would write (a character, Alt-N, Alt-C, Alt-B,
+                        Alt-W) rings the bell; the information line says
+                        read-only
   +OFFSET               open with the page that holds OFFSET (decimal, or hex
                         after 0x, counted from 0) and the cursor on its byte
   --                    end the options: the words after it are the name,
@@ -81,14 +82,28 @@ Keys:
                         the end of the file; no wrap: "not found" at the end.
                         An empty answer finds the last bytes again; Esc stops
                         a long search
-  None of Alt-G, Alt-F, -R or +OFFSET writes the file.
+  Alt-I                 switch the information line between the position and
+                        the values at the cursor, little-endian, big-endian
+  Alt-W                 write a value at the cursor, asked on the line, and
+                        move past it as typed bytes do: #DEADBEEF (hex bytes),
+                        or a type and a number: u32 0x401000, i16be -2, f64 1.5
+                        (u8 i8 u16 i16 u32 i32 u64 i64 f32 f64, "be" after the
+                        type for big-endian); out of range writes nothing
+  None of Alt-G, Alt-F, Alt-I, -R or +OFFSET writes the file.
 
 Information line:
   Where the next typed byte goes: its offset from 0 (hex and decimal), page,
   row and column, read-only, the byte there and the length on disk, then the
   name; on 26 rows or more under the page, below 25 rows on the last row, not
-  at exactly 25. A narrow terminal drops parts from the right; the offset
-  goes last.
+  at exactly 25; as wide as the terminal. A narrow terminal drops parts from
+  the right; the offset goes last.
+
+Value panel:
+  The value panel stands right of the page where 32 columns are free (112 or
+  more), else under the page and its line where 8 rows are free (80 x 34 or
+  more): the bytes around the cursor in hex, "--" past the end, and the values
+  that start there (u8 to u64, i8 to i64, f32, f64, both byte orders, the byte
+  in binary).
 
 Backup copy:
   On every run, before the file is opened, the command interpreter copies FILE

@@ -53,7 +53,11 @@ Alt-F
 --read-only
 hex after 0x
 read-only
-not found'
+not found
+Alt-I
+Alt-W
+u32 0x401000
+value panel'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
