@@ -7,8 +7,8 @@
 // worked out by hand from them (0xD0 0x61 is 25040 little-endian, 53345 big-endian).
 #include <gtest/gtest.h>
 
-#include "expectations.h"
-#include "information_line.h"
+#include "tests/e2e/expectations.h"
+#include "tests/e2e/information_line.h"
 
 namespace {
 
