@@ -1,9 +1,9 @@
 // The bundled command interpreter's file copy.
 //
-// The copy overwrites the target; a new target gets the source's permission bits. Only regular
+// The copy replaces the target; a new target gets the source's permission bits. Only regular
 // files are copied (a device, a pipe, a socket or a folder never). A copy that cannot complete
-// removes what it wrote. Nothing here ends the program or waits on a pipe; every outcome is one
-// value of CopyOutcome.
+// removes what it wrote and leaves the target as it was. Nothing here ends the program or waits on
+// a pipe; every outcome is one value of CopyOutcome.
 #pragma once
 
 #include <string>
@@ -24,12 +24,12 @@ enum class CopyOutcome {
 };
 
 // Copies the regular file at source onto target (created with the source's permission bits,
-// or overwritten), holes kept; a file of /proc or /sys is read to its end. A target that the
-// copy made is removed on any failure; one that existed is removed when the copy fails after
-// it began to write it, and so is any target when SIGTERM, SIGHUP or SIGINT ends the copy
-// (once install_copy_signal_handlers has run).
+// or replaced keeping its own), holes kept; a file of /proc or /sys is read to its end. The
+// bytes go into a temporary file beside the target, renamed over it only once complete: a copy
+// that fails, or that a signal ends, leaves the target as it was.
 CopyOutcome copy_file(const std::string& source, const std::string& target);
 
-// Makes SIGTERM, SIGHUP and SIGINT remove the target of a copy under way before the
-// interpreter ends as the signal would end it.
+// Makes every signal that would end the interpreter and can be caught (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, SIGXCPU, SIGPIPE, the real-time signals ...) remove the temporary file of a copy
+// under way before the interpreter ends as the signal would end it.
 void install_copy_signal_handlers();

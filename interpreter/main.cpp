@@ -3,8 +3,8 @@
 // It is started as `quorvel-command /C TEXT` and carries out that one command text: COPY
 // SOURCE TARGET, or it says "Bad command or file name". It prints one line, ended by CR LF
 // like the PC's interpreter, and exits 0 on success, 1 otherwise. It has no interactive mode
-// and never starts another program. SIGTERM, SIGHUP or SIGINT during a copy remove its
-// unfinished target before the interpreter ends.
+// and never starts another program. A signal that ends it during a copy (any that can be
+// caught) removes the copy's temporary file first; the target is replaced only by a whole copy.
 #include <csignal>
 #include <cstdio>
 #include <string>

@@ -295,9 +295,18 @@ TEST(ProcessState, AnInterpreterStoppedForTheTerminalIsEndedAndTheEditorGoesOn) 
     }
 }
 
+// Whether a folder holds a copy's temporary file, which the bundled interpreter writes beside
+// the backup until the copy is complete.
+bool holds_temporary_copy(const std::filesystem::path& directory) {
+    const std::vector<std::string> names = names_in(directory);
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.find(".quorvel-") != std::string::npos;
+    });
+}
+
 // A termination signal while the backup copy is under way ends the interpreter with SIGTERM,
-// which it answers by removing its unfinished target: no half backup is left to be taken for a
-// whole one.
+// which it answers by removing the copy's temporary file: no half backup is left to be taken
+// for a whole one, and an older backup is left as it was.
 TEST(ProcessState, ATerminationDuringTheBackupLeavesNoHalfBackup) {
     TempDir dir;
     const std::filesystem::path work = work_in(dir);
@@ -310,21 +319,23 @@ TEST(ProcessState, ATerminationDuringTheBackupLeavesNoHalfBackup) {
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
+    const std::filesystem::path backup = work / "BIG.BAK";
+    write_file(backup, "an older backup");
     StartedEditor editor;
     ProcessStart start;
     start.arguments = {"BIG.DAT"};
     start.input = "k";
     ASSERT_NO_FATAL_FAILURE(start_editor(editor, start, work));
-    const std::filesystem::path backup = work / "BIG.BAK";
-    ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(backup); }, END_LIMIT));
-    std::error_code ignored;
-    if (std::filesystem::file_size(backup, ignored) == SIZE) {
+    ASSERT_TRUE(poll_until(
+        [&] { return holds_temporary_copy(work) || read_file(backup) != "an older backup"; },
+        END_LIMIT));
+    if (!holds_temporary_copy(work)) {
         GTEST_SKIP() << "this file system clones a file at once: no copy is under way to end";
     }
     ASSERT_EQ(kill(editor.pid, SIGTERM), 0);
     EXPECT_EQ(wait_for_exit(editor), 1) << read_file(editor.errors);
-    EXPECT_FALSE(std::filesystem::exists(backup))
-        << std::filesystem::file_size(backup, ignored) << " bytes of the backup are left";
+    EXPECT_EQ(read_file(backup), "an older backup");
+    EXPECT_EQ(names_in(work), (std::vector<std::string>{"BIG.BAK", "BIG.DAT"}));
 }
 
 // What the interpreter prints is read while it runs and only its end kept: an interpreter

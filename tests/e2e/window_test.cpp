@@ -199,6 +199,23 @@ TEST(InformationLine, ShowsAFailedBackupCopyUntilTheFirstKey) {
         session, "offset 0x1 = 1  page 1 row 1 col 2  byte 72 = 0x48 'H'  length 100  DATA.TXT"));
 }
 
+// At exactly 25 rows, which have no information line, the failed copy is told over the last
+// row, as at 24 rows on the line there, until the first key gives the row back to the page.
+TEST(InformationLine, AtExactlyTwentyFiveRowsTellsAFailedBackupCopyOverTheLastRow) {
+    TmuxSession session;
+    std::filesystem::create_directory(session.work / "DATA.BAK");
+    const std::string file = plain_pattern(3000);
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "DATA.TXT", file));
+    EXPECT_TRUE(information_reads(session,
+                                  "backup copy failed: Cannot copy onto a directory - "
+                                  "DATA.BAK  DATA.TXT",
+                                  25));
+    send_keys(session, {"Right"});
+    EXPECT_TRUE(screen_shows(session, expected_page(file, 1, 3000)));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
 // Where there is no information to give (the title screen), the row under the page (from 26
 // rows on) is drawn as a row of blanks like the page's, with no bar; the line comes with the file,
 // on a terminal without colours in reverse video.

@@ -2,9 +2,11 @@
 // interpreter runs with it before the file is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor/backup.h"
 #include "editor/edit_state.h"
@@ -117,10 +119,10 @@ TEST_F(BackupCopy, AFailedCopyLeavesItsOutcomeLine) {
 }
 
 // A copy that the file-size limit cuts short leaves no half backup, and says why; the
-// interpreter runs with SIGXFSZ at its default, so it must refuse that signal itself. Where the
-// backup name is a link to another file, the copy went into that file, which keeps nothing of
-// it either.
-TEST_F(BackupCopy, ACopyCutShortRemovesItsTarget) {
+// interpreter runs with SIGXFSZ at its default, so it must refuse that signal itself. The copy
+// went into a file of its own beside the backup, so the older backup is left as it was, also
+// where the backup name is a link to another file, which keeps its bytes and its link.
+TEST_F(BackupCopy, ACopyCutShortLeavesTheOlderBackupAsItWas) {
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "a link to another file" : "an older backup");
         write_file(dir / "BIG.BIN", std::string(100000, 'b'));
@@ -132,11 +134,20 @@ TEST_F(BackupCopy, ACopyCutShortRemovesItsTarget) {
         }
         with_file_size_limit(50000, [] { make_backup_copy(edit_state(), "BIG.BIN"); });
         EXPECT_EQ(edit_state().backup_failure, "Insufficient disk space");
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "BIG.BAK")));
-        if (linked) {
-            EXPECT_EQ(read_file(dir / "REAL.BAK"), "");
-        }
+        EXPECT_EQ(read_file(dir / "BIG.BAK"), "an older backup");
+        EXPECT_EQ(std::filesystem::is_symlink(dir / "BIG.BAK"), linked);
         EXPECT_EQ(read_file(dir / "BIG.BIN"), std::string(100000, 'b'));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            linked ? std::vector<std::string>{"BIG.BAK", "BIG.BIN", "REAL.BAK"}
+                   : std::vector<std::string>{"BIG.BAK", "BIG.BIN"};
+        EXPECT_EQ(names, expected);
+        std::filesystem::remove(dir / "BIG.BAK");
+        std::filesystem::remove(dir / "REAL.BAK");
     }
 }
 

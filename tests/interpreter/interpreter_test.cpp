@@ -213,9 +213,31 @@ bool clones_files(const std::string& file) {
     return cloned;
 }
 
-// SIGTERM, SIGHUP or SIGINT during a copy: the interpreter removes its unfinished target, says
-// so, and ends by the signal.
-TEST_F(Interpreter, ASignalDuringTheCopyRemovesTheUnfinishedTarget) {
+// The temporary files of copies left in the working folder.
+std::vector<std::string> temporary_copies() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().filename().string().find(".quorvel-") != std::string::npos) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// A signal that ends the interpreter during a copy, whether the copy can act on it, and the
+// older backup that is there or not.
+struct EndingCase {
+    const char* what;
+    int signal_number;
+    bool caught;
+    bool older_backup;
+};
+
+// A signal that ends the interpreter during a copy (termination, a CPU-time limit's SIGXCPU, a
+// closed pipe, the real-time signals, and SIGKILL, which nothing can catch) never leaves part of
+// the copy under the backup's name: the older backup stays as it was, or there is none. Every
+// signal that can be caught removes the copy's temporary file too, and says so.
+TEST_F(Interpreter, ASignalDuringTheCopyLeavesTheTargetAsItWas) {
     {
         // Dense data (no holes to skip), enough that the copy takes a while.
         std::ofstream out("big.dat", std::ios::binary);
@@ -227,20 +249,70 @@ TEST_F(Interpreter, ASignalDuringTheCopyRemovesTheUnfinishedTarget) {
     if (clones_files("big.dat")) {
         GTEST_SKIP() << "this file system clones a file at once: no copy is under way to end";
     }
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(signal_number);
+    const EndingCase cases[] = {
+        {"SIGTERM", SIGTERM, true, false},
+        {"SIGHUP", SIGHUP, true, true},
+        {"SIGINT", SIGINT, true, false},
+        {"SIGQUIT", SIGQUIT, true, true},
+        {"SIGUSR1", SIGUSR1, true, false},
+        {"SIGALRM", SIGALRM, true, true},
+        {"SIGXCPU", SIGXCPU, true, true},
+        {"SIGPIPE", SIGPIPE, true, false},
+        {"SIGRTMIN", SIGRTMIN, true, true},
+        {"SIGKILL", SIGKILL, false, true},
+        {"SIGKILL, none before", SIGKILL, false, false},
+    };
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("BIG.BAK");
+        if (c.older_backup) {
+            write_file("BIG.BAK", "an older backup");
+        }
         const StartedProgram started =
             start_program({QUORVEL_COMMAND_BINARY, "/C", "COPY big.dat BIG.BAK"});
-        for (int waited = 0; waited < PROGRAM_LIMIT_MS * 10 && !std::filesystem::exists("BIG.BAK");
+        for (int waited = 0; waited < PROGRAM_LIMIT_MS * 10 && temporary_copies().empty();
              ++waited) {
             usleep(100);
         }
-        ASSERT_EQ(kill(started.child, signal_number), 0);
+        ASSERT_EQ(kill(started.child, c.signal_number), 0);
         const ProgramRun run = finish_program(started);
-        EXPECT_EQ(run.status, 128 + signal_number) << run.output;
-        EXPECT_EQ(run.output, "Copy interrupted, target removed\r\n");
-        EXPECT_FALSE(std::filesystem::exists("BIG.BAK"));
+        EXPECT_EQ(run.status, 128 + c.signal_number) << run.output;
+        if (c.older_backup) {
+            EXPECT_EQ(read_file("BIG.BAK"), "an older backup");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists("BIG.BAK"));
+        }
+        if (c.caught) {
+            EXPECT_EQ(run.output, "Copy interrupted, target unchanged\r\n");
+            EXPECT_EQ(temporary_copies(), std::vector<std::string>{});
+        }
+        for (const std::string& name : temporary_copies()) {
+            std::filesystem::remove(name);
+        }
     }
+}
+
+// A whole copy replaces the target as one: an existing target keeps its permission bits, and
+// a symbolic link as the target stays, the file it leads to replaced.
+TEST_F(Interpreter, AWholeCopyTakesTheTargetsPlace) {
+    write_file("data.txt", "new bytes");
+    write_file("KEPT.BAK", "old");
+    std::filesystem::permissions("KEPT.BAK", std::filesystem::perms(0640));
+    std::filesystem::create_directory("elsewhere");
+    write_file("elsewhere/real.bak", "old");
+    std::filesystem::create_symlink("elsewhere/real.bak", "LINK.BAK");
+    for (const char* target : {"KEPT.BAK", "LINK.BAK"}) {
+        SCOPED_TRACE(target);
+        const ProgramRun run = interpret(std::string("COPY data.txt ") + target);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(read_file(target), "new bytes");
+    }
+    struct stat status {};
+    ASSERT_EQ(stat("KEPT.BAK", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+    EXPECT_TRUE(std::filesystem::is_symlink("LINK.BAK"));
+    EXPECT_EQ(read_file("elsewhere/real.bak"), "new bytes");
+    EXPECT_EQ(temporary_copies(), std::vector<std::string>{});
 }
 
 TEST_F(Interpreter, RunsOnlyWithTheCommandSwitch) {
