@@ -13,6 +13,7 @@
 
 #include "console/screen.h"
 #include "editor/edit_state.h"
+#include "system/channel.h"
 #include "system/command.h"
 
 namespace {
@@ -60,10 +61,12 @@ void make_backup_copy(EditState& state, std::string_view file_name) {
     if (file_name.find_first_of(OPERATOR_CHARACTERS) != std::string_view::npos) {
         return;
     }
+    const bool existed = names_existing_file(file_name);
     const ShellOutcome outcome = run_shell_command(backup_command(file_name));
     // The interpreter's output may have left the text cursor below the text window.
     finish_command_output();
     if (outcome.status != 0) {
         state.backup_failure = failure_line(outcome);
+        state.backup_missed = existed;
     }
 }

@@ -37,6 +37,9 @@ struct EditState {
     // The interpreter's outcome line when the backup copy failed (non-zero exit status);
     // empty when it worked or none was tried. Shown on the information line until a key.
     std::string backup_failure;
+    // Whether the failed copy was of a file that existed, so that no backup of it was made:
+    // then it is told over the last row at exactly 25 rows too, where there is no line.
+    bool backup_missed = false;
     // For the information line and the value panel, without a read per key: the bytes of the
     // page on the screen and the 32 after it as the page view read them (PAGE_WINDOW_BYTES,
     // zero past the end) with every byte written since, and the file's length on disk (the

@@ -50,6 +50,10 @@ NameContext& channel_names();
 // Puts close_all_channels into the closing end-step list and takes the name context.
 void setup_channels();
 
+// Whether a name leads to an existing file (of any kind) as an open would take it; false for a
+// device name and for a name the name rules refuse.
+bool names_existing_file(std::string_view name);
+
 // Opens an existing file or creates an empty one under a channel number.
 void open_binary(std::string_view name, int number,
                  std::source_location site = std::source_location::current());

@@ -118,6 +118,24 @@ TEST_F(BackupCopy, AFailedCopyLeavesItsOutcomeLine) {
     }
 }
 
+// A failed copy of a file that exists leaves the file without a backup, which is told at every
+// size; one of a file that does not exist yet lost nothing (the name is matched as the open
+// matches it, ignoring case).
+TEST_F(BackupCopy, AFailedCopyOfAFileThatExistsIsAMissedBackup) {
+    std::filesystem::create_directory(dir / "DATA.BAK"); // in the backup's way
+    write_file(dir / "data.txt", "data");
+    const struct {
+        const char* file_name;
+        bool missed;
+    } cases[] = {{"DATA.TXT", true}, {"NEW.TXT", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        make_backup_copy(edit_state(), c.file_name);
+        EXPECT_NE(edit_state().backup_failure, "");
+        EXPECT_EQ(edit_state().backup_missed, c.missed);
+    }
+}
+
 // A copy that the file-size limit cuts short leaves no half backup, and says why; the
 // interpreter runs with SIGXFSZ at its default, so it must refuse that signal itself. The copy
 // went into a file of its own beside the backup, so the older backup is left as it was, also

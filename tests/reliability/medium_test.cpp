@@ -96,11 +96,14 @@ TEST(FullMedium, SmallFileSystemWhileTypingAndWhileFilling) {
                             "limit test covers a full medium";
         }
         // "./SMALL/..." makes no backup copy (its backup name, ".BAK", is refused), so nothing
-        // but the edited file takes room on the tmpfs.
+        // but the edited file takes room on the tmpfs; an interpreter that does nothing leaves
+        // out even the refusal, which would be told over the last row until the first key.
         std::string name = std::string("./SMALL/") + FILE_NAME;
         std::string bytes = random_file_bytes(6, 3000);
         write_file(medium.path / FILE_NAME, bytes);
-        ASSERT_EQ(open_in_terminal(session, {}, name), "");
+        SessionOptions options;
+        options.environment = {"COMSPEC=/bin/true"};
+        ASSERT_EQ(open_in_terminal(session, options, name), "");
         EditModel model = open_model(bytes);
         ASSERT_EQ(wait_for_screen(session, model), "");
         send_keys(session, keys);
@@ -126,6 +129,10 @@ TEST(ReadOnlyFile, OpensShowsPagesAndTheFirstWriteFailsWithTheFileUnchanged) {
         TmuxSession session;
         SessionOptions options;
         options.as_nobody = true;
+        // The backup copy, which nobody may not make in this folder (and which would be told
+        // over the last row until the first key), is no part of this test: an interpreter that
+        // does nothing leaves it out.
+        options.environment = {"COMSPEC=/bin/true"};
         std::string bytes = random_file_bytes(8, 4500);
         EditModel model = open_model(bytes);
         model.read_only = true;
