@@ -199,12 +199,12 @@ void open_checked(std::string_view name, int number, bool reading_only,
 } // namespace
 
 bool names_existing_file(std::string_view name) {
-    const ChannelTable& table = channel_table();
-    if (name.empty() || device_name_failure(name) || check_file_name(name, table.names).failure) {
+    const NameContext& names = channel_names();
+    if (name.empty() || device_name_failure(name) || check_file_name(name, names).failure) {
         return false;
     }
     struct stat status {};
-    return file_host().status_by_name(host_path(name, table.names).c_str(), &status) == 0;
+    return file_host().status_by_name(host_path(name, names).c_str(), &status) == 0;
 }
 
 void open_binary(std::string_view name, int number, std::source_location site) {
