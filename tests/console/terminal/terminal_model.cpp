@@ -2,7 +2,7 @@
 //
 // An unknown sequence fails the test that fed it, so that a writer sending something the model
 // does not understand cannot pass by luck.
-#include "tests/terminal/terminal_model.h"
+#include "tests/console/terminal/terminal_model.h"
 
 #include <gtest/gtest.h>
 

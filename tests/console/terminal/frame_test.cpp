@@ -18,7 +18,7 @@
 
 #include "console/terminal/frame.h"
 #include "console/terminal/terminal_internal.h"
-#include "tests/terminal/terminal_model.h"
+#include "tests/console/terminal/terminal_model.h"
 
 namespace {
 
