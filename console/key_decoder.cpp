@@ -59,33 +59,51 @@ struct ModifiedKey {
     std::uint8_t plain = 0, shift = 0, alt = 0, ctrl = 0;
 };
 
-constexpr ModifiedKey UP_KEY{72, 72, 0, 0};
-constexpr ModifiedKey DOWN_KEY{80, 80, 0, 0};
-constexpr ModifiedKey LEFT_KEY{75, 75, 0, 115};
-constexpr ModifiedKey RIGHT_KEY{77, 77, 0, 116};
-constexpr ModifiedKey HOME_KEY{71, 71, 0, 119};
-constexpr ModifiedKey END_KEY{79, 79, 0, 117};
-constexpr ModifiedKey PGUP_KEY{73, 73, 0, 132};
-constexpr ModifiedKey PGDN_KEY{81, 81, 0, 118};
-constexpr ModifiedKey INS_KEY{82, 82, 0, 0};
-constexpr ModifiedKey DEL_KEY{83, 83, 0, 0};
-constexpr ModifiedKey F11_KEY{133, 135, 139, 137};
-constexpr ModifiedKey F12_KEY{134, 136, 140, 138};
+constexpr ModifiedKey UP_KEY{SCAN_UP, SCAN_UP, 0, 0};
+constexpr ModifiedKey DOWN_KEY{SCAN_DOWN, SCAN_DOWN, 0, 0};
+constexpr ModifiedKey LEFT_KEY{SCAN_LEFT, SCAN_LEFT, 0, SCAN_CTRL_LEFT};
+constexpr ModifiedKey RIGHT_KEY{SCAN_RIGHT, SCAN_RIGHT, 0, SCAN_CTRL_RIGHT};
+constexpr ModifiedKey HOME_KEY{SCAN_HOME, SCAN_HOME, 0, SCAN_CTRL_HOME};
+constexpr ModifiedKey END_KEY{SCAN_END, SCAN_END, 0, SCAN_CTRL_END};
+constexpr ModifiedKey PGUP_KEY{SCAN_PGUP, SCAN_PGUP, 0, SCAN_CTRL_PGUP};
+constexpr ModifiedKey PGDN_KEY{SCAN_PGDN, SCAN_PGDN, 0, SCAN_CTRL_PGDN};
+constexpr ModifiedKey INS_KEY{SCAN_INS, SCAN_INS, 0, 0};
+constexpr ModifiedKey DEL_KEY{SCAN_DEL, SCAN_DEL, 0, 0};
 
-// F1 to F10 (number 1 to 10) with Shift, Alt and Ctrl.
+// F1 to F12 (number 1 to 12) with Shift, Alt and Ctrl.
 constexpr ModifiedKey function_key(int number) {
+    if (number == 11) {
+        return {SCAN_F11, SCAN_SHIFT_F11, SCAN_ALT_F11, SCAN_CTRL_F11};
+    }
+    if (number == 12) {
+        return {SCAN_F12, SCAN_SHIFT_F12, SCAN_ALT_F12, SCAN_CTRL_F12};
+    }
     const auto offset = static_cast<std::uint8_t>(number - 1);
-    return {static_cast<std::uint8_t>(59 + offset), static_cast<std::uint8_t>(84 + offset),
-            static_cast<std::uint8_t>(104 + offset), static_cast<std::uint8_t>(94 + offset)};
+    return {static_cast<std::uint8_t>(SCAN_F1 + offset),
+            static_cast<std::uint8_t>(SCAN_SHIFT_F1 + offset),
+            static_cast<std::uint8_t>(SCAN_ALT_F1 + offset),
+            static_cast<std::uint8_t>(SCAN_CTRL_F1 + offset)};
+}
+
+// A function key as a terminfo entry names it: F1 to F12, then with Shift, Ctrl, Ctrl-Shift,
+// Alt and Shift-Alt (kf13 is Shift-F1, kf61 Shift-Alt-F1). Shift gives way to Ctrl and Alt, as
+// on the PC.
+constexpr KeyString terminfo_function_key(int number) {
+    const ModifiedKey key = function_key((number - 1) % 12 + 1);
+    const int modifiers = (number - 1) / 12;
+    return scan(modifiers == 0   ? key.plain
+                : modifiers == 1 ? key.shift
+                : modifiers <= 3 ? key.ctrl
+                                 : key.alt);
 }
 
 // CSI n ~ by its number n; an empty entry is no key.
 constexpr std::array<ModifiedKey, 25> TILDE_KEYS = {
-    ModifiedKey{},   HOME_KEY,         INS_KEY,         DEL_KEY,         END_KEY,
-    PGUP_KEY,        PGDN_KEY,         HOME_KEY,        END_KEY,         ModifiedKey{},
-    ModifiedKey{},   function_key(1),  function_key(2), function_key(3), function_key(4),
-    function_key(5), ModifiedKey{},    function_key(6), function_key(7), function_key(8),
-    function_key(9), function_key(10), ModifiedKey{},   F11_KEY,         F12_KEY,
+    ModifiedKey{},   HOME_KEY,         INS_KEY,         DEL_KEY,          END_KEY,
+    PGUP_KEY,        PGDN_KEY,         HOME_KEY,        END_KEY,          ModifiedKey{},
+    ModifiedKey{},   function_key(1),  function_key(2), function_key(3),  function_key(4),
+    function_key(5), ModifiedKey{},    function_key(6), function_key(7),  function_key(8),
+    function_key(9), function_key(10), ModifiedKey{},   function_key(11), function_key(12),
 };
 
 // The keys of the final letters of CSI 1;m X and SS3 X.
@@ -125,9 +143,11 @@ KeyString with_modifier(ModifiedKey key, int modifier) {
 }
 
 // Alt with a letter (a to z) by the PC's scan codes.
-constexpr std::array<std::uint8_t, 26> ALT_LETTERS = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 26> ALT_LETTERS = {
+    SCAN_ALT_A, SCAN_ALT_B, SCAN_ALT_C, SCAN_ALT_D, SCAN_ALT_E, SCAN_ALT_F, SCAN_ALT_G,
+    SCAN_ALT_H, SCAN_ALT_I, SCAN_ALT_J, SCAN_ALT_K, SCAN_ALT_L, SCAN_ALT_M, SCAN_ALT_N,
+    SCAN_ALT_O, SCAN_ALT_P, SCAN_ALT_Q, SCAN_ALT_R, SCAN_ALT_S, SCAN_ALT_T, SCAN_ALT_U,
+    SCAN_ALT_V, SCAN_ALT_W, SCAN_ALT_X, SCAN_ALT_Y, SCAN_ALT_Z};
 
 // The Alt key for ESC followed by a letter (either case), digit, '-' or '='; nothing for
 // other bytes.
@@ -136,12 +156,12 @@ std::optional<KeyString> alt_key(char byte) {
     if (letter >= 'A' && letter <= 'Z') {
         return scan(ALT_LETTERS[static_cast<std::size_t>(letter - 'A')]);
     }
-    constexpr std::string_view ALT_OTHERS = "1234567890-="; // scan codes 120 to 131
+    constexpr std::string_view ALT_OTHERS = "1234567890-="; // Alt-1 to Alt-equals in order
     const auto found = ALT_OTHERS.find(byte);
     if (found == std::string_view::npos) {
         return std::nullopt;
     }
-    return scan(static_cast<std::uint8_t>(120 + found));
+    return scan(static_cast<std::uint8_t>(SCAN_ALT_1 + found));
 }
 
 // The numbers of a parameter string "n;m"; nothing when it holds anything but digits and ';'.
@@ -268,7 +288,7 @@ Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring)
 // ESC and what follows: a control sequence, an Alt key, or (ESC ESC, ESC DEL ...) nothing.
 Step decode_escape(const KeyDecoder& decoder, std::string_view bytes, bool expiring) {
     if (bytes.size() == 1) {
-        return expiring ? complete(1, character(27)) : INCOMPLETE;
+        return expiring ? complete(1, character(CODE_ESC)) : INCOMPLETE;
     }
     const char second = bytes[1];
     if (second == '[') {
@@ -383,11 +403,11 @@ Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring)
         return decode_escape(decoder, bytes, expiring);
     }
     if (byte == 0) {
-        return complete(1, scan(3)); // Ctrl-2
+        return complete(1, scan(SCAN_CTRL_2));
     }
     if (byte == 0x7f) {
         // The Backspace key of most terminals, also where the entry says it sends Ctrl-H.
-        return complete(1, character(8));
+        return complete(1, character(CODE_BACKSPACE));
     }
     if (byte < 0x80 || decoder.encoding == TypedEncoding::OWN_CODES) {
         return complete(1, character(byte));
@@ -439,36 +459,59 @@ void take_keys(KeyDecoder& decoder, std::vector<KeyString>& keys, bool expiring)
 
 // clang-format off
 constexpr TerminfoKey TERMINFO_KEY_TABLE[] = {
-    {"kcuu1", scan(72)},  {"kcud1", scan(80)},  {"kcub1", scan(75)},  {"kcuf1", scan(77)},
-    {"khome", scan(71)},  {"kend", scan(79)},   {"kpp", scan(73)},    {"knp", scan(81)},
-    {"kich1", scan(82)},  {"kdch1", scan(83)},  {"kcbt", scan(15)},   {"kbs", character(8)},
-    {"kent", character(13)},
+    {"kcuu1", scan(SCAN_UP)},            {"kcud1", scan(SCAN_DOWN)},
+    {"kcub1", scan(SCAN_LEFT)},          {"kcuf1", scan(SCAN_RIGHT)},
+    {"khome", scan(SCAN_HOME)},          {"kend", scan(SCAN_END)},
+    {"kpp", scan(SCAN_PGUP)},            {"knp", scan(SCAN_PGDN)},
+    {"kich1", scan(SCAN_INS)},           {"kdch1", scan(SCAN_DEL)},
+    {"kcbt", scan(SCAN_SHIFT_TAB)},      {"kbs", character(CODE_BACKSPACE)},
+    {"kent", character(CODE_ENTER)},
     // Shift with the grey cursor and page keys: the PC reports the key itself.
-    {"kri", scan(72)},    {"kind", scan(80)},   {"kLFT", scan(75)},   {"kRIT", scan(77)},
-    {"kHOM", scan(71)},   {"kEND", scan(79)},   {"kPRV", scan(73)},   {"kNXT", scan(81)},
-    {"kIC", scan(82)},    {"kDC", scan(83)},
-    {"kf1", scan(59)},    {"kf2", scan(60)},    {"kf3", scan(61)},    {"kf4", scan(62)},
-    {"kf5", scan(63)},    {"kf6", scan(64)},    {"kf7", scan(65)},    {"kf8", scan(66)},
-    {"kf9", scan(67)},    {"kf10", scan(68)},   {"kf11", scan(133)},  {"kf12", scan(134)},
-    {"kf13", scan(84)},   {"kf14", scan(85)},   {"kf15", scan(86)},   {"kf16", scan(87)},
-    {"kf17", scan(88)},   {"kf18", scan(89)},   {"kf19", scan(90)},   {"kf20", scan(91)},
-    {"kf21", scan(92)},   {"kf22", scan(93)},   {"kf23", scan(135)},  {"kf24", scan(136)},
-    {"kf25", scan(94)},   {"kf26", scan(95)},   {"kf27", scan(96)},   {"kf28", scan(97)},
-    {"kf29", scan(98)},   {"kf30", scan(99)},   {"kf31", scan(100)},  {"kf32", scan(101)},
-    {"kf33", scan(102)},  {"kf34", scan(103)},  {"kf35", scan(137)},  {"kf36", scan(138)},
-    {"kf49", scan(104)},  {"kf50", scan(105)},  {"kf51", scan(106)},  {"kf52", scan(107)},
-    {"kf53", scan(108)},  {"kf54", scan(109)},  {"kf55", scan(110)},  {"kf56", scan(111)},
-    {"kf57", scan(112)},  {"kf58", scan(113)},  {"kf59", scan(139)},  {"kf60", scan(140)},
+    {"kri", scan(SCAN_UP)},               {"kind", scan(SCAN_DOWN)},
+    {"kLFT", scan(SCAN_LEFT)},            {"kRIT", scan(SCAN_RIGHT)},
+    {"kHOM", scan(SCAN_HOME)},            {"kEND", scan(SCAN_END)},
+    {"kPRV", scan(SCAN_PGUP)},            {"kNXT", scan(SCAN_PGDN)},
+    {"kIC", scan(SCAN_INS)},              {"kDC", scan(SCAN_DEL)},
+    {"kf1", terminfo_function_key(1)},    {"kf2", terminfo_function_key(2)},
+    {"kf3", terminfo_function_key(3)},    {"kf4", terminfo_function_key(4)},
+    {"kf5", terminfo_function_key(5)},    {"kf6", terminfo_function_key(6)},
+    {"kf7", terminfo_function_key(7)},    {"kf8", terminfo_function_key(8)},
+    {"kf9", terminfo_function_key(9)},    {"kf10", terminfo_function_key(10)},
+    {"kf11", terminfo_function_key(11)},  {"kf12", terminfo_function_key(12)},
+    {"kf13", terminfo_function_key(13)},  {"kf14", terminfo_function_key(14)},
+    {"kf15", terminfo_function_key(15)},  {"kf16", terminfo_function_key(16)},
+    {"kf17", terminfo_function_key(17)},  {"kf18", terminfo_function_key(18)},
+    {"kf19", terminfo_function_key(19)},  {"kf20", terminfo_function_key(20)},
+    {"kf21", terminfo_function_key(21)},  {"kf22", terminfo_function_key(22)},
+    {"kf23", terminfo_function_key(23)},  {"kf24", terminfo_function_key(24)},
+    {"kf25", terminfo_function_key(25)},  {"kf26", terminfo_function_key(26)},
+    {"kf27", terminfo_function_key(27)},  {"kf28", terminfo_function_key(28)},
+    {"kf29", terminfo_function_key(29)},  {"kf30", terminfo_function_key(30)},
+    {"kf31", terminfo_function_key(31)},  {"kf32", terminfo_function_key(32)},
+    {"kf33", terminfo_function_key(33)},  {"kf34", terminfo_function_key(34)},
+    {"kf35", terminfo_function_key(35)},  {"kf36", terminfo_function_key(36)},
+    {"kf49", terminfo_function_key(49)},  {"kf50", terminfo_function_key(50)},
+    {"kf51", terminfo_function_key(51)},  {"kf52", terminfo_function_key(52)},
+    {"kf53", terminfo_function_key(53)},  {"kf54", terminfo_function_key(54)},
+    {"kf55", terminfo_function_key(55)},  {"kf56", terminfo_function_key(56)},
+    {"kf57", terminfo_function_key(57)},  {"kf58", terminfo_function_key(58)},
+    {"kf59", terminfo_function_key(59)},  {"kf60", terminfo_function_key(60)},
     // Ctrl-Shift with F1 to F12, Shift-Alt with F1 to F3: Shift gives way, as on the PC.
-    {"kf37", scan(94)},   {"kf38", scan(95)},   {"kf39", scan(96)},   {"kf40", scan(97)},
-    {"kf41", scan(98)},   {"kf42", scan(99)},   {"kf43", scan(100)},  {"kf44", scan(101)},
-    {"kf45", scan(102)},  {"kf46", scan(103)},  {"kf47", scan(137)},  {"kf48", scan(138)},
-    {"kf61", scan(104)},  {"kf62", scan(105)},  {"kf63", scan(106)},
+    {"kf37", terminfo_function_key(37)},  {"kf38", terminfo_function_key(38)},
+    {"kf39", terminfo_function_key(39)},  {"kf40", terminfo_function_key(40)},
+    {"kf41", terminfo_function_key(41)},  {"kf42", terminfo_function_key(42)},
+    {"kf43", terminfo_function_key(43)},  {"kf44", terminfo_function_key(44)},
+    {"kf45", terminfo_function_key(45)},  {"kf46", terminfo_function_key(46)},
+    {"kf47", terminfo_function_key(47)},  {"kf48", terminfo_function_key(48)},
+    {"kf61", terminfo_function_key(61)},  {"kf62", terminfo_function_key(62)},
+    {"kf63", terminfo_function_key(63)},
     // Extended capabilities: Ctrl (modifier 5) and Ctrl-Shift (6) with the cursor and page keys.
-    {"kLFT5", scan(115)}, {"kRIT5", scan(116)}, {"kHOM5", scan(119)}, {"kEND5", scan(117)},
-    {"kPRV5", scan(132)}, {"kNXT5", scan(118)},
-    {"kLFT6", scan(115)}, {"kRIT6", scan(116)}, {"kHOM6", scan(119)}, {"kEND6", scan(117)},
-    {"kPRV6", scan(132)}, {"kNXT6", scan(118)},
+    {"kLFT5", scan(SCAN_CTRL_LEFT)},   {"kRIT5", scan(SCAN_CTRL_RIGHT)},
+    {"kHOM5", scan(SCAN_CTRL_HOME)},   {"kEND5", scan(SCAN_CTRL_END)},
+    {"kPRV5", scan(SCAN_CTRL_PGUP)},   {"kNXT5", scan(SCAN_CTRL_PGDN)},
+    {"kLFT6", scan(SCAN_CTRL_LEFT)},   {"kRIT6", scan(SCAN_CTRL_RIGHT)},
+    {"kHOM6", scan(SCAN_CTRL_HOME)},   {"kEND6", scan(SCAN_CTRL_END)},
+    {"kPRV6", scan(SCAN_CTRL_PGUP)},   {"kNXT6", scan(SCAN_CTRL_PGDN)},
 };
 // clang-format on
 
