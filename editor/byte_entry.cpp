@@ -16,9 +16,6 @@
 #include "editor/undo.h"
 #include "system/channel.h"
 
-namespace {
-
-// Moves the editor's cursor one cell on in reading order; true when it ran off the page.
 bool advance_cursor(EditState& state) {
     ++state.cursor_col;
     if (state.cursor_col > SCREEN_COLS) {
@@ -32,8 +29,6 @@ bool advance_cursor(EditState& state) {
     }
     return false;
 }
-
-} // namespace
 
 // Writes the byte at the cursor's position ("Disk full" or the channel's other failures end
 // the program there), echoes it like the page view and draws the next page when the cursor

@@ -5,3 +5,7 @@ struct EditState;
 
 // Writes the one byte of key_buffer at the editor's cursor, echoes it and moves on.
 void enter_byte(EditState& state);
+
+// Moves the editor's cursor one cell on in reading order, into the next row after column 80 and
+// onto the next page after row 25; whether it ran off the page.
+bool advance_cursor(EditState& state);

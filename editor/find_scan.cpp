@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "system/channel.h"
@@ -80,20 +81,45 @@ const char* first_by_anchor(const FindScan& scan, const char* from, const char* 
     return nullptr;
 }
 
-// The first match of the pattern in the data.
-const char* first_match(const FindScan& scan, std::string_view data) {
+// Where in a block of data a match can start, and how its places are looked for: memchr to the
+// pattern's rarest byte, until `allowed` false candidates hand the rest to memmem.
+struct MatchPlaces {
+    const char* first = nullptr;      // the block's first byte
+    const char* last_start = nullptr; // the last place where the whole pattern fits
+    std::size_t rare_index = 0;
+    char rare = 0;
+    std::size_t allowed = 0;
+};
+
+// The places of a block (the rarest byte only where the pattern has bytes that must match);
+// nothing when the block is shorter than the pattern.
+std::optional<MatchPlaces> match_places(const FindScan& scan, std::string_view data) {
     const std::size_t length = scan.pattern.bytes.size();
     if (data.size() < length) {
+        return std::nullopt;
+    }
+    MatchPlaces places;
+    places.first = data.data();
+    places.last_start = places.first + (data.size() - length);
+    if (scan.anchor_length != 0) {
+        places.rare_index = static_cast<std::size_t>(scan.rare_index);
+        places.rare = scan.pattern.bytes[places.rare_index];
+    }
+    places.allowed = data.size() / CANDIDATES_PER_MEMMEM + 1;
+    return places;
+}
+
+// The first match of the pattern in the data.
+const char* first_match(const FindScan& scan, std::string_view data) {
+    const std::optional<MatchPlaces> places = match_places(scan, data);
+    if (!places) {
         return nullptr;
     }
-    const char* const first = data.data();
-    const char* const last_start = first + (data.size() - length);
+    const auto [first, last_start, rare_index, rare, allowed_at_start] = *places;
     if (scan.anchor_length == 0) {
         return first;
     }
-    const auto rare_index = static_cast<std::size_t>(scan.rare_index);
-    const char rare = scan.pattern.bytes[rare_index];
-    std::size_t allowed = data.size() / CANDIDATES_PER_MEMMEM + 1;
+    std::size_t allowed = allowed_at_start;
     for (const char* start = first; start <= last_start;) {
         const auto* hit = static_cast<const char*>(
             memchr(start + rare_index, rare, static_cast<std::size_t>(last_start - start) + 1));
@@ -124,18 +150,15 @@ const char* last_by_anchor(const FindScan& scan, const char* from, const char* l
 
 // The last match of the pattern in the data.
 const char* last_match(const FindScan& scan, std::string_view data) {
-    const std::size_t length = scan.pattern.bytes.size();
-    if (data.size() < length) {
+    const std::optional<MatchPlaces> places = match_places(scan, data);
+    if (!places) {
         return nullptr;
     }
-    const char* const first = data.data();
-    const char* const last_start = first + (data.size() - length);
+    const auto [first, last_start, rare_index, rare, allowed_at_start] = *places;
     if (scan.anchor_length == 0) {
         return last_start;
     }
-    const auto rare_index = static_cast<std::size_t>(scan.rare_index);
-    const char rare = scan.pattern.bytes[rare_index];
-    std::size_t allowed = data.size() / CANDIDATES_PER_MEMMEM + 1;
+    std::size_t allowed = allowed_at_start;
     for (const char* end = last_start;;) {
         const auto* hit = static_cast<const char*>(
             memrchr(first + rare_index, rare, static_cast<std::size_t>(end - first) + 1));

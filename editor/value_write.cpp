@@ -13,6 +13,7 @@
 
 #include "console/question_line.h"
 #include "console/screen.h"
+#include "editor/byte_entry.h"
 #include "editor/edit_state.h"
 #include "editor/page_view.h"
 #include "editor/undo.h"
@@ -20,20 +21,6 @@
 #include "system/channel.h"
 
 namespace {
-
-// Moves the editor's cursor one cell on in reading order; true when it ran off the page.
-bool step_cursor(EditState& state) {
-    if (++state.cursor_col > SCREEN_COLS) {
-        state.cursor_col = 1;
-        ++state.cursor_row;
-    }
-    if (state.cursor_row > SCREEN_ROWS) {
-        state.cursor_row = 1;
-        ++state.page;
-        return true;
-    }
-    return false;
-}
 
 // Echoes the written bytes from the cursor on, moving it past them; a byte that runs over into
 // the next page is shown by that page's drawing, as the file holds it now.
@@ -43,7 +30,7 @@ void echo_and_move_on(EditState& state, const std::string& bytes) {
         if (!next_page) {
             draw_byte(state.cursor_row, state.cursor_col, static_cast<unsigned char>(byte));
         }
-        next_page = step_cursor(state) || next_page;
+        next_page = advance_cursor(state) || next_page;
     }
     if (next_page) {
         std::string transfer(1, '\0');
