@@ -26,6 +26,9 @@ enum class LineShows { POSITION, LITTLE_ENDIAN_VALUES, BIG_ENDIAN_VALUES };
 
 struct EditState {
     std::string file_name;
+    // The file's name as the information line shows it: the host path that was opened (see
+    // shown_file_name), set once the file is open; until then the line shows file_name.
+    std::string shown_name;
     std::int64_t page = 1;
     // The editor's cursor, where the next typed byte goes. It is not the console's text cursor
     // (ConsoleState::cursor_row and cursor_col), on which the visible cursor stands: page views,

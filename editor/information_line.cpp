@@ -75,13 +75,18 @@ std::string byte_text(const EditState& state, std::int64_t position) {
     return text;
 }
 
+// The file's name as the line shows it: the host path opened, or the name as given before.
+const std::string& shown_name(const EditState& state) {
+    return state.shown_name.empty() ? state.file_name : state.shown_name;
+}
+
 } // namespace
 
 InformationParts information_parts(const EditState& state) {
     InformationParts line;
     line.parts.reserve(INFORMATION_PARTS);
     if (!state.backup_failure.empty()) {
-        line.parts = {"backup copy failed: " + state.backup_failure, state.file_name};
+        line.parts = {"backup copy failed: " + state.backup_failure, shown_name(state)};
         line.name_part = 1;
         return line;
     }
@@ -125,7 +130,7 @@ InformationParts information_parts(const EditState& state) {
                                                                              : "file replaced");
     }
     line.name_part = static_cast<int>(line.parts.size());
-    line.parts.push_back(state.file_name);
+    line.parts.push_back(shown_name(state));
     if (!state.read_only) {
         line.parts.push_back(change_count_text(changes_in_effect(state.changes)));
     }

@@ -92,8 +92,14 @@ void start_editor(EditState& state) {
     setup_text_screen();
     select_screen_memory();
     print_screen(TITLE_SCREEN);
+    // Every key writes into the file from the first page on: where the terminal has room for
+    // the information line, it says which file the key leads to.
+    if (!state.file_name.empty()) {
+        set_information_line("any key opens " + shown_file_name(state.file_name));
+    }
     present_unless_key_waiting();
     state.key_buffer = wait_key_char();
+    set_information_line("");
     clear_screen();
     if (state.file_name.empty()) {
         ask_file_name(state);
@@ -104,6 +110,7 @@ void start_editor(EditState& state) {
         make_backup_copy(state, state.file_name);
         open_binary(state.file_name, EDIT_CHANNEL);
     }
+    state.shown_name = shown_file_name(state.file_name);
     state.known_length = file_length(EDIT_CHANNEL);
     state.disk_length = whole_length(EDIT_CHANNEL);
     state.page = 1;

@@ -207,6 +207,19 @@ bool names_existing_file(std::string_view name) {
     return file_host().status_by_name(host_path(name, names).c_str(), &status) == 0;
 }
 
+std::string shown_file_name(std::string_view name) {
+    const NameContext& names = channel_names();
+    if (name.empty() || device_name_failure(name) || check_file_name(name, names).failure) {
+        return std::string(name);
+    }
+    std::string path = host_path(name, names);
+    const std::string below = joined_host_path(names.host_directory, "");
+    if (is_relative_name(name) && path.starts_with(below)) {
+        path.erase(0, below.size());
+    }
+    return path;
+}
+
 void open_binary(std::string_view name, int number, std::source_location site) {
     open_checked(name, number, false, site);
 }

@@ -54,6 +54,12 @@ void setup_channels();
 // device name and for a name the name rules refuse.
 bool names_existing_file(std::string_view name);
 
+// How a file name is shown to the user: the host path it leads to (with the letter case of the
+// files it matched, "/" between parts, "." and ".." resolved), relative to the working
+// directory for a relative name that leads below it; a device name, or a name the rules
+// refuse, as given.
+std::string shown_file_name(std::string_view name);
+
 // Opens an existing file or creates an empty one under a channel number.
 void open_binary(std::string_view name, int number,
                  std::source_location site = std::source_location::current());

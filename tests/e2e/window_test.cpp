@@ -216,9 +216,10 @@ TEST(InformationLine, AtExactlyTwentyFiveRowsTellsAFailedBackupCopyOverTheLastRo
     EXPECT_TRUE(ends_with_status(session, 0));
 }
 
-// Where there is no information to give (the title screen), the row under the page (from 26
-// rows on) is drawn as a row of blanks like the page's, with no bar; the line comes with the file,
-// on a terminal without colours in reverse video.
+// Where there is no information to give (the title screen of a start without a name, the
+// instructions), the row under the page (from 26 rows on) is drawn as a row of blanks like the
+// page's, with no bar; the line comes with the file, on a terminal without colours in reverse
+// video.
 TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
     const struct {
         const char* term;
@@ -228,13 +229,19 @@ TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
         SCOPED_TRACE(terminal.term);
         TmuxSession session;
         write_file(session.work / "BAR.TXT", "xyz");
-        SessionOptions options = with_arguments({"BAR.TXT"});
+        SessionOptions options;
         options.term = terminal.term;
         ASSERT_NO_FATAL_FAILURE(start_session(session, options));
         resize_window(session, 80, 26);
         ASSERT_TRUE(text_appears(session, TITLE_LINE_1));
         EXPECT_TRUE(information_reads(session, "", 26, terminal.colours));
         send_keys(session, {"x"});
+        ASSERT_TRUE(text_appears(session, " * PRESS ANY KEY TO CONTINUE"));
+        EXPECT_TRUE(information_reads(session, "", 26, terminal.colours));
+        send_keys(session, {"x"});
+        ASSERT_TRUE(text_appears(session, "FILE NAME"));
+        send_text(session, "BAR.TXT");
+        send_keys(session, {"Enter"});
         EXPECT_TRUE(information_reads(
             session, "offset 0x0 = 0  page 1 row 1 col 1  byte 120 = 0x78 'x'  length 3  BAR.TXT",
             26, terminal.colours));
@@ -248,9 +255,43 @@ TEST(InformationLine, IsNoBarWhileThereIsNothingToTell) {
     }
 }
 
-// The file name is the host's text: shown in the locale's encoding, a character it cannot show
-// in one column and a byte that is no character as "?", while the byte's glyph stays that of code
-// page 437.
+// Every key writes into the file from the first page on, so the title screen, which a key
+// leaves for the file, says which file that is where the terminal has the information line
+// (under the page, or on the last row below 25 rows): the host path the name leads to. At
+// exactly 25 rows nothing but the title shows.
+TEST(InformationLine, TheTitleSaysWhichFileAnyKeyOpens) {
+    const struct {
+        int rows;
+        int line_row;
+    } sizes[] = {{26, 26}, {24, 24}, {25, 0}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.rows);
+        TmuxSession session;
+        write_file(session.work / "hello.txt", "hello");
+        ASSERT_NO_FATAL_FAILURE(start_session(session, with_arguments({"hello.txt"})));
+        resize_window(session, 80, size.rows);
+        ASSERT_TRUE(text_appears(session, TITLE_LINE_1));
+        if (size.line_row != 0) {
+            EXPECT_TRUE(information_reads(session, "any key opens hello.txt", size.line_row));
+        }
+        EXPECT_TRUE(text_appears(session, TITLE_LINE_2));
+        if (size.line_row == 0) {
+            // The title and its line come in one frame: no line now is none at all.
+            EXPECT_EQ(row_of(capture_pane(session), "any key opens"), 0) << session_report(session);
+            EXPECT_EQ(row_text(capture_pane(session), 25), "") << session_report(session);
+        }
+        EXPECT_TRUE(std::filesystem::exists(session.work / "hello.txt"));
+        send_keys(session, {"End"});
+        send_keys(session, {"End"});
+        EXPECT_TRUE(ends_with_status(session, 0));
+        EXPECT_EQ(read_file(session.work / "hello.txt"), "hello");
+    }
+}
+
+// The file name is the host's text: the path that was opened, with the letter case of the file
+// on disk (not the command line's upper case), shown in the locale's encoding, a character it
+// cannot show in one column and a byte that is no character as "?", while the byte's glyph stays
+// that of code page 437.
 TEST(InformationLine, ShowsTheNameInTheLocalesEncoding) {
     const struct {
         const char* lang;
@@ -258,11 +299,11 @@ TEST(InformationLine, ShowsTheNameInTheLocalesEncoding) {
         const char* line;
     } cases[] = {
         {"C.UTF-8", "caf\u00e9.bin",
-         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '\u00e9'  length 1  CAF\u00e9.BIN"},
+         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '\u00e9'  length 1  caf\u00e9.bin"},
         {"C.UTF-8", "\u65e5\u672c.bin",
-         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '\u00e9'  length 1  ??.BIN"},
+         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '\u00e9'  length 1  ??.bin"},
         {"C", "caf\u00e9.bin",
-         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '.'  length 1  CAF??.BIN"},
+         "offset 0x0 = 0  page 1 row 1 col 1  byte 130 = 0x82 '.'  length 1  caf??.bin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + " " + c.name);

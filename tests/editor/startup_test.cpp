@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/view_window.h"
 #include "editor/edit_state.h"
 #include "editor/startup.h"
 #include "system/command.h"
@@ -60,6 +61,79 @@ TEST_F(StartUp, TitleScreenWaitsForAKeyBeforeAnythingElse) {
 }
 
 // A tail of blanks only is empty once its leading blanks are dropped.
+// The title says which file any key opens, on the information line (which the terminal shows
+// where it has room beside the page): the host path the name leads to. Without a name it says
+// nothing, and after the key nothing of it is left.
+TEST_F(StartUp, TheTitleSaysWhichFileAnyKeyOpens) {
+    write_file(dir / "data.txt", "data");
+    run_with({"data.txt"});
+    EXPECT_EQ(fitted_information_line(memory_host().last_presented, SCREEN_COLS).text,
+              "any key opens data.txt");
+    EXPECT_EQ(presented_row(4), row_of(""));
+
+    reset_program_state();
+    console() = ConsoleState{};
+    run_with({});
+    EXPECT_EQ(fitted_information_line(memory_host().last_presented, SCREEN_COLS).text, "");
+
+    reset_program_state();
+    console() = ConsoleState{};
+    type_keys("k");
+    run_with({"data.txt"});
+    EXPECT_EQ(fitted_information_line(console(), SCREEN_COLS).text.find("any key"),
+              std::string::npos);
+}
+
+// The line names the file by the host path that was opened, with the letter case found on
+// disk, not the command line's upper case; a new file by the name it was made under.
+TEST_F(StartUp, TheLineShowsTheHostPathThatWasOpened) {
+    std::filesystem::create_directories(dir / "Docs");
+    write_file(dir / "data.txt", "data");
+    write_file(dir / "Docs" / "Notes.Txt", "notes");
+    const std::string absolute = (dir / "Docs" / "Notes.Txt").string();
+    const struct {
+        std::string argument;
+        std::string shown;
+    } cases[] = {
+        {"data.txt", "data.txt"},
+        {"docs\\notes.txt", "Docs/Notes.Txt"},
+        {"./Docs/../data.txt", "data.txt"},
+        {"new.bin", "NEW.BIN"},
+        {absolute, absolute},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        reset_program_state();
+        console() = ConsoleState{};
+        type_keys("k");
+        run_with({c.argument});
+        const std::string line = shown_information_text(edit_state(), 200);
+        EXPECT_NE((line + "  ").find("  " + c.shown + "  "), std::string::npos) << line;
+    }
+}
+
+// A name the rules refuse (two dots in a part) still gets the title and its key first, then
+// "Bad file name"; a link with a name the rules take, beside it, opens the file.
+TEST_F(StartUp, ANameTheRulesRefuseIsReachedThroughALinkBesideIt) {
+    write_file(dir / "libc.so.6", "\x7f"
+                                  "ELF");
+    type_keys("k");
+    const ProgramExit refused = run_with({"libc.so.6"});
+    EXPECT_EQ(refused.code, ERR_BAD_FILE_NAME);
+    EXPECT_EQ(memory_host().keys_read, 1);
+
+    reset_program_state();
+    console() = ConsoleState{};
+    std::filesystem::create_symlink("libc.so.6", dir / "LIBC6.SO");
+    type_keys("k");
+    const ProgramExit opened = run_with({"libc6.so"});
+    EXPECT_EQ(opened.status, EXIT_AFTER_END);
+    EXPECT_EQ(presented_row(1), row_of("\x7f"
+                                       "ELF"));
+    EXPECT_EQ(read_file(dir / "LIBC6.BAK"), "\x7f"
+                                            "ELF");
+}
+
 TEST_F(StartUp, EmptyTailShowsTheInstructionsThenThePrompt) {
     const std::vector<std::vector<std::string>> empty_tails = {{}, {"   "}, {" ", "  "}};
     for (const std::vector<std::string>& tail : empty_tails) {
