@@ -42,9 +42,7 @@ int escape_wait_ms(const TerminalState& state) {
 
 void expire_if_due(TerminalState& state) {
     if (escape_wait_ms(state) == 0) {
-        std::vector<KeyString> keys;
-        expire_pending(state.decoder, keys);
-        state.keys.insert(state.keys.end(), keys.begin(), keys.end());
+        expire_pending(state.decoder, state.keys.keys);
     }
 }
 
@@ -83,13 +81,11 @@ void take_input(TerminalState& state) {
     const std::string_view bytes(buffer, static_cast<std::size_t>(count));
     if (state.input_is_bytes) {
         for (const unsigned char byte : bytes) {
-            state.keys.push_back({KeyKind::CHARACTER, byte});
+            state.keys.keys.push_back({KeyKind::CHARACTER, byte});
         }
         return;
     }
-    std::vector<KeyString> keys;
-    decode_keys(state.decoder, bytes, keys);
-    state.keys.insert(state.keys.end(), keys.begin(), keys.end());
+    decode_keys(state.decoder, bytes, state.keys.keys);
     drop_keys_while_notice(state);
     if (has_pending(state.decoder)) {
         state.pending_since_ms = monotonic_ms();
@@ -157,7 +153,11 @@ bool terminal_key_waiting() {
     if (!state.keys.empty() || state.input_ended) {
         return true;
     }
-    wait_for_input(state, 0);
+    // Only the keys are looked at: a resize or a signal is taken by the wait that follows.
+    struct pollfd input = {state.input_ended ? -1 : state.input_fd, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) {
+        take_input(state);
+    }
     expire_if_due(state);
     drop_keys_while_notice(state);
     return !state.keys.empty() || state.input_ended;

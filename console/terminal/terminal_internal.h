@@ -7,12 +7,31 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/key_decoder.h"
+
+// The decoded keys not yet taken, in the order they came: taken from the front, added at the
+// back. A vector and the place of its first key not taken, emptied once every key is taken, so
+// that keys cost no allocation once the first reads have made room.
+struct KeyQueue {
+    std::vector<KeyString> keys;
+    std::size_t first = 0;
+
+    bool empty() const { return first == keys.size(); }
+    const KeyString& front() const { return keys[first]; }
+    void pop_front() {
+        if (++first == keys.size()) {
+            clear();
+        }
+    }
+    void clear() {
+        keys.clear();
+        first = 0;
+    }
+};
 
 struct TerminalState {
     int tty_fd = -1;                   // /dev/tty; -1 when there is no terminal (headless)
@@ -22,7 +41,7 @@ struct TerminalState {
     int resize_fd = -1;                // readable after the terminal changed its size
     KeyDecoder decoder;                // the terminal's key strings and the bytes pending
     std::int64_t pending_since_ms = 0; // when the last pending byte came (monotonic clock)
-    std::deque<KeyString> keys;          // decoded keys not yet taken
+    KeyQueue keys;                     // decoded keys not yet taken
 };
 
 // The one terminal state of the run.
