@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "console/screen.h"
@@ -116,11 +117,21 @@ void show_page(EditState& state, std::string& transfer) {
     if (readable > 0) {
         std::size_t length = transfer.size();
         const auto page = static_cast<std::size_t>(cells_readable(first, PAGE_WINDOW_BYTES));
-        std::string bytes(std::max(page, static_cast<std::size_t>(readable) + length - 1), '\0');
-        read_at(EDIT_CHANNEL, channel_position(first), bytes);
-        draw_cells(bytes, readable);
-        transfer = bytes.substr(static_cast<std::size_t>(readable) - 1, length);
-        state.page_bytes.replace(0, page, bytes, 0, page);
+        const std::size_t wanted = static_cast<std::size_t>(readable) + length - 1;
+        if (wanted <= page) {
+            // The usual view: the page's bytes cover the transfer buffer's, and are read where
+            // they are kept, with no buffer of their own to allocate and copy on every key.
+            const std::span<char> bytes(state.page_bytes.data(), page);
+            read_block_at(EDIT_CHANNEL, channel_position(first), bytes);
+            draw_cells(state.page_bytes, readable);
+            transfer.assign(state.page_bytes, static_cast<std::size_t>(readable) - 1, length);
+        } else {
+            std::string bytes(wanted, '\0');
+            read_at(EDIT_CHANNEL, channel_position(first), bytes);
+            draw_cells(bytes, readable);
+            transfer = bytes.substr(static_cast<std::size_t>(readable) - 1, length);
+            state.page_bytes.replace(0, page, bytes, 0, page);
+        }
     }
     if (readable < shown) {
         channel_position(first + readable);
