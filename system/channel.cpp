@@ -1,9 +1,10 @@
 // The data file channel: open files under channel numbers 1 to 255, moved by 1-based
 // positions.
 //
-// Position p is the byte at offset p - 1. Each read and write is one pread or pwrite (one
-// read or write on a device channel, which has no positions), so nothing is cached and
-// nothing is held back. Failures end the program through raise_failure with the caller's
+// Position p is the byte at offset p - 1. A write is one pwrite, complete or a failure; a
+// read goes on after a short one until its bytes are there or the file ends. A device
+// channel, which has no positions, uses plain reads and writes. Nothing is cached and nothing
+// is held back. Failures end the program through raise_failure with the caller's
 // site; errno values are mapped onto the messages by fixed tables. A terminal opened as a
 // device channel is switched to raw transfer and given its modes back when it closes.
 #include "system/channel.h"
