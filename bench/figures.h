@@ -69,6 +69,21 @@ struct PairedFigures {
 // pseudo-terminal's read of 4096 bytes, and text, whose frames stay under it.
 enum PageKind { RANDOM_PAGES, TEXT_PAGES, PAGE_KINDS };
 
+// The value panel, measured key by key on the same pages in three terminals at once: 80 x 25
+// (no line, no panel), 80 x 26 (the line under the page) and 120 x 40 (the line and the panel
+// right of the page). One sample per page of each, and of the cursor moves at 120 x 40.
+struct PanelFigures {
+    std::vector<double> full_seconds;  // PgDn at 80 x 25, key to last byte
+    std::vector<double> line_seconds;  // ... at 80 x 26
+    std::vector<double> panel_seconds; // ... at 120 x 40
+    std::vector<double> ratios;        // 120 x 40 over 80 x 25, page by page
+    std::vector<double> line_bytes;    // bytes per PgDn at 80 x 26
+    std::vector<double> panel_page_bytes;
+    std::vector<double> panel_bytes; // 120 x 40 less 80 x 26: what the panel adds
+    std::vector<double> move_bytes;  // a cursor key (Right, Down) at 120 x 40
+    int incomplete = 0;
+};
+
 struct TraceFigures {
     std::vector<double> reads_per_page;
     std::vector<double> calls_per_page;
@@ -109,6 +124,8 @@ struct BenchResults {
     bool copy_measured = false;
     std::array<PairedFigures, PAGE_KINDS> paired;
     bool paired_measured = false;
+    std::array<PanelFigures, PAGE_KINDS> panel;
+    bool panel_measured = false;
     // The third program of the key-by-key runs: the coloured floor program, or (--against)
     // another build of the editor, in which case no bound is judged on them.
     std::string paired_third = "coloured floor program";

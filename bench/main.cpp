@@ -3,7 +3,7 @@
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--floor PATH] [--runs N]
 //        [--presses N] [--typed N] [--trace-runs N] [--trace-keys N] [--window-rows N]
 //        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--skip-navigation]
-//        [--only-navigation] [--keep] [--text-pages] [--against PATH]
+//        [--skip-panel] [--only-navigation] [--keep] [--text-pages] [--against PATH]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
 // floor programs (bench/floor, --floor) for their page changes; after the turns, quorvel and the
@@ -12,7 +12,9 @@
 // --keep. --text-pages makes the page file of the turns text instead of random bytes, so that
 // every program's page is a frame of fewer than the 4096 bytes that a pseudo-terminal hands its
 // reader at once. --against PATH puts another build of the editor in the coloured floor
-// program's place in the key-by-key runs, so that two builds are compared page by page.
+// program's place in the key-by-key runs, so that two builds are compared page by page. Then the
+// value panel's cost, key by key in terminals of 80 x 25, 80 x 26 and 120 x 40 (--skip-panel
+// leaves it out).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "bench/about.h"
 #include "bench/copy_runs.h"
 #include "bench/navigation_runs.h"
+#include "bench/panel_runs.h"
 #include "bench/programs.h"
 #include "bench/report.h"
 #include "bench/terminal_runs.h"
@@ -53,6 +56,7 @@ struct Options {
     bool copy = true;
     bool trace = true;
     bool navigation = true;
+    bool panel = true;
     bool only_navigation = false;
     bool keep = false;
     bool text_pages = false;
@@ -92,6 +96,8 @@ bool read_options(int argc, char** argv, Options& options) {
             options.trace = false;
         } else if (option == "--skip-navigation") {
             options.navigation = false;
+        } else if (option == "--skip-panel") {
+            options.panel = false;
         } else if (option == "--only-navigation") {
             options.only_navigation = true;
         } else if (option == "--keep") {
@@ -211,6 +217,21 @@ void run_paired_measures(const std::vector<Program>& programs, const BenchContex
         }
     }
     results.paired_measured = true;
+}
+
+// Measurement 7, the value panel, on random and on text pages, once a run each.
+void run_panel_measures(const Program& editor, const BenchContext& context, const Options& options,
+                        BenchResults& results) {
+    static constexpr const char* KIND_NAMES[PAGE_KINDS] = {"random", "text"};
+    for (int run = 0; run < options.runs; ++run) {
+        for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+            progress("panel run " + std::to_string(run + 1) + "/" + std::to_string(options.runs) +
+                     ": " + editor.name + " at 80 x 25, 80 x 26 and 120 x 40, " + KIND_NAMES[kind] +
+                     " pages");
+            measure_panel_run(editor, context, context.paired_pages[kind], results.panel[kind]);
+        }
+    }
+    results.panel_measured = true;
 }
 
 void run_copy_measures(const BenchContext& context, const Options& options, BenchResults& results) {
@@ -352,6 +373,9 @@ int main(int argc, char** argv) {
     sync();
     run_terminal_measures(programs, context, options, results);
     run_paired_measures(programs, context, options, results);
+    if (options.panel && results.programs[0].present) {
+        run_panel_measures(programs[0], context, options, results);
+    }
     if (options.copy) {
         run_copy_measures(context, options, results);
     }

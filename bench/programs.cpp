@@ -123,8 +123,8 @@ std::string hex_bytes(const std::string& keys) {
 } // namespace
 
 TerminalKeys terminal_keys() {
-    std::vector<std::string> keys = terminfo_strings({"knp", "kend", "kf10"});
-    return {keys[0], keys[1], keys[2]};
+    std::vector<std::string> keys = terminfo_strings({"knp", "kend", "kf10", "kcuf1", "kcud1"});
+    return {keys[0], keys[1], keys[2], keys[3], keys[4]};
 }
 
 std::vector<Program> bench_programs(const std::string& editor, const TerminalKeys& keys) {

@@ -48,6 +48,8 @@ struct TerminalKeys {
     std::string page_down;
     std::string end;
     std::string f10;
+    std::string right;
+    std::string down;
 };
 
 TerminalKeys terminal_keys();

@@ -175,12 +175,12 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 }
 
 Session start_session(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& cwd, int rows) {
+                      const std::string& cwd, int rows, int cols) {
     Session session;
     session.screen = make_screen(rows);
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(session.screen.rows);
-    size.ws_col = MODEL_COLS;
+    size.ws_row = static_cast<unsigned short>(std::max(rows, session.screen.rows));
+    size.ws_col = static_cast<unsigned short>(cols);
     std::vector<char*> args = c_strings(argv);
     std::vector<char*> environment = c_strings(env);
     // The child sends the time it calls execve through this pipe; closing on exec keeps it

@@ -67,10 +67,12 @@ struct MemoryUse {
     long private_dirty_kib = -1;
 };
 
-// Starts a program (argv[0] a path) in a new pseudo-terminal of 80 x `rows` with exactly this
-// environment, in the folder `cwd`. Returns a session whose pid is -1 when forkpty fails.
+// Starts a program (argv[0] a path) in a new pseudo-terminal of `cols` x `rows` with exactly this
+// environment, in the folder `cwd`. Returns a session whose pid is -1 when forkpty fails. The
+// screen model keeps 80 columns and 25 rows: what a wider or higher terminal shows beyond them
+// is counted in bytes but not kept.
 Session start_session(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      const std::string& cwd, int rows = MODEL_ROWS);
+                      const std::string& cwd, int rows = MODEL_ROWS, int cols = MODEL_COLS);
 
 // Writes keys to the program's terminal in one write.
 void send_keys(Session& session, std::string_view keys);

@@ -91,6 +91,11 @@ constexpr const char* PAGE_KIND_NAMES[PAGE_KINDS] = {"random pages", "text pages
 // The editor's PgDn key by key, at most this many times the coloured floor program's.
 constexpr double PAIRED_BOUND = 1.10;
 constexpr double MEMORY_BOUND_KIB = 300;
+// The value panel: PgDn at 120 x 40 beside PgDn at 80 x 25, its bytes per PgDn, and the bytes of
+// a cursor key while it is shown.
+constexpr double PANEL_TIME_BOUND = 1.2;
+constexpr double PANEL_PAGE_BYTES_BOUND = 700;
+constexpr double PANEL_MOVE_BYTES_BOUND = 300;
 
 std::string number(double value, int digits) {
     if (std::isnan(value) || std::isinf(value)) {
@@ -258,6 +263,50 @@ std::string paired_table(const std::array<PairedFigures, PAGE_KINDS>& paired,
                 std::to_string(figures.incomplete) + " | | | | | |\n";
     }
     return text;
+}
+
+// Measurement 7: the value panel's time and bytes, the time as the median of the pages' ratios.
+std::string panel_table(const std::array<PanelFigures, PAGE_KINDS>& panel) {
+    std::string text = "| | figure | 80 x 25 | 80 x 26 | 120 x 40 | 120 x 40 / 80 x 25 |\n"
+                       "|---|---|---:|---:|---:|---:|\n";
+    for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+        const PanelFigures& figures = panel[static_cast<std::size_t>(kind)];
+        const std::string pages = PAGE_KIND_NAMES[kind];
+        text += "| 7 | PgDn key by key on " + pages +
+                ", all three running: key to last byte (ms) | " +
+                number(1000 * median(figures.full_seconds), 3) + " | " +
+                number(1000 * median(figures.line_seconds), 3) + " | " +
+                number(1000 * median(figures.panel_seconds), 3) + " | " +
+                number(median(figures.ratios), 3) + " |\n";
+        text += "| 7 | " + pages + ": terminal bytes per PgDn | | " +
+                number(median(figures.line_bytes), 0) + " | " +
+                number(median(figures.panel_page_bytes), 0) + " | |\n";
+        text += "| 7 | " + pages + ": the panel's bytes per PgDn (120 x 40 less 80 x 26) | | | " +
+                number(median(figures.panel_bytes), 0) + " | |\n";
+        text += "| 7 | " + pages + ": terminal bytes per cursor key (Right, Down) | | | " +
+                number(median(figures.move_bytes), 0) + " | |\n";
+        text += "| | " + pages + ": pages measured; runs that stopped early | " +
+                std::to_string(figures.ratios.size()) + "; " + std::to_string(figures.incomplete) +
+                " | | | |\n";
+    }
+    return text;
+}
+
+// The verdicts on the value panel's cost.
+void judge_panel(const std::array<PanelFigures, PAGE_KINDS>& panel,
+                 std::vector<Verdict>& verdicts) {
+    for (int kind = 0; kind < PAGE_KINDS; ++kind) {
+        const PanelFigures& figures = panel[static_cast<std::size_t>(kind)];
+        const std::string pages = PAGE_KIND_NAMES[kind];
+        verdicts.push_back(at_most(
+            "7: PgDn on " + pages + " at 120 x 40 with the panel / at 80 x 25, key by key <= 1.2",
+            median(figures.ratios), PANEL_TIME_BOUND));
+        verdicts.push_back(at_most("7: the panel's bytes per PgDn on " + pages + " <= 700",
+                                   median(figures.panel_bytes), PANEL_PAGE_BYTES_BOUND));
+        verdicts.push_back(
+            at_most("7: bytes per cursor key with the panel shown on " + pages + " <= 300",
+                    median(figures.move_bytes), PANEL_MOVE_BYTES_BOUND));
+    }
 }
 
 // The breakdown of each program's private memory after the PgDn, by group of mappings: clean +
@@ -430,6 +479,9 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
     if (results.copy_measured) {
         judge_copy(results.copy, verdicts);
     }
+    if (results.panel_measured) {
+        judge_panel(results.panel, verdicts);
+    }
     if (results.trace_measured) {
         verdicts.push_back(at_most("6: instructions per page view <= 400000",
                                    editor.instructions_per_page, 400000));
@@ -490,6 +542,10 @@ std::string report_markdown(const BenchResults& results) {
     if (!with_mappings.empty()) {
         text += '\n';
         text += mapping_table(with_mappings);
+    }
+    if (results.panel_measured) {
+        text += '\n';
+        text += panel_table(results.panel);
     }
     if (results.copy_measured) {
         text += '\n';

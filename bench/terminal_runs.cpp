@@ -175,7 +175,8 @@ void measure_opening(const Program& program, const BenchContext& context,
     }
 }
 
-// The first and the last CPU this process may run on; the same where it has one only.
+} // namespace
+
 std::pair<int, int> first_and_last_cpu() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -199,6 +200,8 @@ void run_on_cpu(pid_t pid, int cpu) {
     CPU_SET(cpu, &one);
     sched_setaffinity(pid, sizeof one, &one);
 }
+
+namespace {
 
 // Stops a series at its first incomplete burst: the keys after it are counted as incomplete
 // too, rather than each waiting out its time-out.

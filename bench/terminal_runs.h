@@ -9,9 +9,12 @@
 // key whose output does not complete; that key and the ones not sent count as incomplete.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/figures.h"
@@ -82,6 +85,12 @@ std::vector<Burst> type_bytes(Session& session, const Program& program, int coun
 // clock) then touches all alike, where between turns of a few seconds it may not.
 void measure_paired_run(const Program& editor, const Program& floor, const Program& coloured,
                         const BenchContext& context, const PageFile& pages, PairedFigures& figures);
+
+// The first and the last CPU this process may run on; the same where it has one only.
+std::pair<int, int> first_and_last_cpu();
+
+// Keeps a process (0: this one) on one CPU.
+void run_on_cpu(pid_t pid, int cpu);
 
 // One run of measurements 1 to 4 for a program, adding its samples to `figures`; the editor's
 // windowed run leaves out measurement 4. False when the first page never came, in which case

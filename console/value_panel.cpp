@@ -58,52 +58,50 @@ std::string_view type_name(int value) {
 }
 
 // Writes text into a row from col on, as far as the row goes.
-void put_at(std::string& row, std::size_t col, std::string_view text) {
-    if (col < row.size()) {
-        row.replace(col, std::min(text.size(), row.size() - col), text.substr(0, row.size() - col));
+void put_at(PanelPicture& picture, int row, int col, std::string_view text) {
+    if (row >= picture.rows || col >= picture.cols) {
+        return;
     }
+    const auto room = static_cast<std::size_t>(picture.cols - col);
+    picture.cells.replace(static_cast<std::size_t>(row * picture.cols + col),
+                          std::min(text.size(), room), text.substr(0, room));
 }
 
-// A dump row of `count` bytes from index `first` of the panel's bytes, into the picture's row;
-// the cursor's byte is marked.
+// A value under its label: the label, a blank, the text.
+void put_value(PanelPicture& picture, int row, int col, std::string_view label,
+               std::string_view text) {
+    put_at(picture, row, col, label);
+    put_at(picture, row, col + static_cast<int>(label.size()) + 1, text);
+}
+
+// A dump row of `count` bytes from index `first` of the panel's bytes; the cursor's byte is
+// marked.
 void put_dump_row(PanelPicture& picture, int row, const ValuePanel& panel, int first, int count) {
-    std::string text;
+    char text[OFFSET_DIGITS + 3 * 16];
     auto offset = static_cast<std::uint64_t>(panel.first_offset + first);
-    for (int digit = OFFSET_DIGITS - 1; digit >= 0; --digit) {
-        text += HEX_DIGITS[offset >> (4 * digit) & 0xf];
+    for (int digit = 0; digit < OFFSET_DIGITS; ++digit) {
+        text[digit] = HEX_DIGITS[offset >> (4 * (OFFSET_DIGITS - 1 - digit)) & 0xf];
     }
+    int at = OFFSET_DIGITS;
     for (int index = first; index < first + count; ++index) {
-        text += ' ';
+        text[at++] = ' ';
         if (index == panel.cursor) {
             picture.mark_row = row;
-            picture.mark_col = static_cast<int>(text.size());
+            picture.mark_col = at;
         }
         const std::uint8_t byte = panel.bytes[static_cast<std::size_t>(index)];
-        text += index < panel.on_disk ? HEX_DIGITS[byte >> 4] : '-';
-        text += index < panel.on_disk ? HEX_DIGITS[byte & 0xf] : '-';
+        text[at++] = index < panel.on_disk ? HEX_DIGITS[byte >> 4] : '-';
+        text[at++] = index < panel.on_disk ? HEX_DIGITS[byte & 0xf] : '-';
     }
-    put_at(picture.rows[static_cast<std::size_t>(row)], 0, text);
+    put_at(picture, row, 0, std::string_view(text, static_cast<std::size_t>(at)));
 }
 
-// A mark on a row the picture does not show is no mark.
+// A mark on a row or in columns the picture does not show is no mark.
 void drop_hidden_mark(PanelPicture& picture) {
-    if (picture.mark_row >= static_cast<int>(picture.rows.size()) ||
-        picture.mark_col + 2 >
-            static_cast<int>(picture.rows.empty() ? 0 : picture.rows[0].size())) {
+    if (picture.mark_row >= picture.rows || picture.mark_col + 2 > picture.cols) {
         picture.mark_row = -1;
         picture.mark_col = -1;
     }
-}
-
-// Adds text to a line at col, after blanks up to there.
-void add_beside(std::string& line, std::size_t col, std::string_view text) {
-    line.resize(std::max(line.size(), col), ' ');
-    line.replace(col, std::string::npos, text);
-}
-
-// A labelled value: the label, a blank, the text.
-std::string labelled(std::string_view label, std::string_view text) {
-    return std::string(label) + " " + std::string(text);
 }
 
 // The index of the first byte of the dump row that holds the cursor, for rows of `per` bytes.
@@ -112,37 +110,31 @@ int cursor_row_start(const ValuePanel& panel, int per) {
     return panel.cursor - static_cast<int>(offset % per);
 }
 
-void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts,
-                   int cols) {
-    const int per = cols >= PANEL_WIDE_COLS ? 16 : 8;
+// Right of the page: the dump, a blank row, the values of one byte, then under each order's name
+// its values, the signed beside the unsigned for 16 and 32 bits.
+void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts) {
+    const int per = picture.cols >= PANEL_WIDE_COLS ? 16 : 8;
     const int first = std::max(cursor_row_start(panel, per) - per, 0);
-    const int dump_rows = std::min(DUMP_ROWS_RIGHT, static_cast<int>(picture.rows.size()));
-    for (int row = 0; row < dump_rows && first + (row + 1) * per <= PANEL_BYTES; ++row) {
+    for (int row = 0; row < DUMP_ROWS_RIGHT && first + (row + 1) * per <= PANEL_BYTES; ++row) {
         put_dump_row(picture, row, panel, first + row * per, per);
     }
-    std::vector<std::string> lines(1);
-    lines.push_back(labelled("u8 ", texts.at(PANEL_U8)));
-    add_beside(lines.back(), SECOND_VALUE_COL, labelled("i8 ", texts.at(PANEL_I8)));
-    lines.push_back(labelled("bin", texts.at(PANEL_BINARY)));
+    int row = DUMP_ROWS_RIGHT + 1;
+    put_value(picture, row, 0, "u8 ", texts[PANEL_U8]);
+    put_value(picture, row++, SECOND_VALUE_COL, "i8 ", texts[PANEL_I8]);
+    put_value(picture, row++, 0, "bin", texts[PANEL_BINARY]);
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
-        lines.emplace_back(order == PANEL_LITTLE ? "little-endian" : "big-endian");
+        put_at(picture, row++, 0, order == PANEL_LITTLE ? "little-endian" : "big-endian");
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
-            const std::string text = labelled(type_name(value), texts.at(order + value));
-            if (value < 4 && value % 2 == 1) {
-                add_beside(lines.back(), SECOND_VALUE_COL, text);
-            } else {
-                lines.push_back(text);
-            }
-        }
-    }
-    for (std::size_t line = 0; line < lines.size(); ++line) {
-        const std::size_t row = DUMP_ROWS_RIGHT + line;
-        if (row < picture.rows.size()) {
-            put_at(picture.rows[row], 0, lines[line]);
+            const bool beside = value < 4 && value % 2 == 1;
+            put_value(picture, beside ? row - 1 : row, beside ? SECOND_VALUE_COL : 0,
+                      type_name(value), texts[static_cast<std::size_t>(order + value)]);
+            row += beside ? 0 : 1;
         }
     }
 }
 
+// Under the page: two dump rows of 16 with the values of one byte beside them, then each order's
+// values in a half of the width, little-endian on the left.
 void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts) {
     const int start = cursor_row_start(panel, 16);
     const bool row_before = start >= 16 && (panel.first_offset + panel.cursor) % 16 < 8;
@@ -150,20 +142,24 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTe
     for (int row = 0; row < DUMP_ROWS_UNDER; ++row) {
         put_dump_row(picture, row, panel, first + 16 * row, 16);
     }
-    std::string& byte_row = picture.rows[0];
-    put_at(byte_row, UNDER_BYTE_COL, labelled("u8 ", texts.at(PANEL_U8)));
-    put_at(byte_row, UNDER_BYTE_COL + 9, labelled("i8 ", texts.at(PANEL_I8)));
-    put_at(picture.rows[1], UNDER_BYTE_COL, labelled("bin", texts.at(PANEL_BINARY)));
+    put_value(picture, 0, UNDER_BYTE_COL, "u8 ", texts[PANEL_U8]);
+    put_value(picture, 0, UNDER_BYTE_COL + 9, "i8 ", texts[PANEL_I8]);
+    put_value(picture, 1, UNDER_BYTE_COL, "bin", texts[PANEL_BINARY]);
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
-        const std::size_t half = order == PANEL_LITTLE ? 0 : UNDER_HALF;
-        const std::string suffix = order == PANEL_LITTLE ? "le" : "be";
-        std::size_t row = DUMP_ROWS_UNDER;
+        const int half = order == PANEL_LITTLE ? 0 : UNDER_HALF;
+        const char* suffix = order == PANEL_LITTLE ? "le" : "be";
+        int row = DUMP_ROWS_UNDER;
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
-            const std::string text =
-                labelled(std::string(type_name(value)) + suffix, texts.at(order + value));
+            char label[8];
+            const std::string_view name = type_name(value);
+            name.copy(label, name.size());
+            label[name.size()] = suffix[0];
+            label[name.size() + 1] = suffix[1];
             const bool beside = value < 4 && value % 2 == 1;
-            put_at(picture.rows[row], half + (beside ? UNDER_SECOND_COL : 0), text);
-            row += beside || value >= 4 ? 1 : 0;
+            put_value(picture, beside ? row - 1 : row, half + (beside ? UNDER_SECOND_COL : 0),
+                      std::string_view(label, name.size() + 2),
+                      texts[static_cast<std::size_t>(order + value)]);
+            row += beside ? 0 : 1;
         }
     }
 }
@@ -187,13 +183,20 @@ PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
     if (place.side == PanelSide::NONE || place.rows <= 0) {
         return picture;
     }
-    picture.rows.assign(static_cast<std::size_t>(place.rows),
-                        std::string(static_cast<std::size_t>(place.cols), ' '));
+    picture.rows = place.rows;
+    picture.cols = place.cols;
+    picture.cells.assign(static_cast<std::size_t>(place.rows * place.cols), ' ');
+    const PanelTexts texts = panel_texts(panel);
     if (place.side == PanelSide::RIGHT) {
-        lay_out_right(picture, panel, panel_texts(panel), place.cols);
+        lay_out_right(picture, panel, texts);
     } else {
-        lay_out_under(picture, panel, panel_texts(panel));
+        lay_out_under(picture, panel, texts);
     }
     drop_hidden_mark(picture);
     return picture;
+}
+
+std::string_view PanelPicture::row(int index) const {
+    return std::string_view(cells).substr(static_cast<std::size_t>(index * cols),
+                                          static_cast<std::size_t>(cols));
 }

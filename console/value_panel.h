@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 struct TerminalLayout;
 
@@ -51,13 +51,16 @@ struct PanelPlace {
 // The panel's place on a terminal of rows x cols whose rows are shared as `layout` says.
 PanelPlace panel_place(int rows, int cols, const TerminalLayout& layout);
 
-// The panel as rows of text (code page 437, each `place.cols` long, `place.rows` of them) and
-// the two cells of the cursor's byte, which show in the other style; mark_row -1 when the byte
-// is not shown.
+// The panel as rows of text (code page 437, `rows` of `cols` cells, in reading order) and the two
+// cells of the cursor's byte, which show in the other style; mark_row -1 when the byte is not
+// shown.
 struct PanelPicture {
-    std::vector<std::string> rows;
+    int rows = 0;
+    int cols = 0;
+    std::string cells;
     int mark_row = -1;
     int mark_col = -1;
+    std::string_view row(int index) const;
 };
 
 PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place);

@@ -1,11 +1,11 @@
 // Values as text.
 //
 // A value's bytes are gathered into one 64-bit word in the order asked for; a signed value is
-// that word sign-extended from its size, a float the word's bits as an IEEE 754 number. Floats
-// are written with printf's %g in the fewest significant digits (from the type's own precision
-// on) that strtod (strtof for f32) reads back as the same number, in the C locale the program
-// keeps for numbers.
+// that word sign-extended from its size, a float the word's bits as an IEEE 754 number, written
+// by float_text.h.
 #include "console/value_text.h"
+
+#include "console/float_text.h"
 
 #include <bit>
 #include <charconv>
@@ -15,13 +15,6 @@
 #include <limits>
 
 namespace {
-
-// Every decimal of this many digits reads back as itself, and these many more are enough for any
-// number to read back exactly.
-constexpr int FLOAT_DIGITS = 6;
-constexpr int LARGEST_FLOAT_DIGITS = 9;
-constexpr int DOUBLE_DIGITS = 15;
-constexpr int LARGEST_DOUBLE_DIGITS = 17;
 
 // The first `size` bytes as one word, the first byte the lowest (LITTLE) or the highest (BIG).
 std::uint64_t gathered_word(std::string_view bytes, int size, ByteOrder order) {
@@ -45,24 +38,6 @@ std::string decimal_text(Number number) {
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
-// The fewest %g digits from the type's own precision on that read back as the same number (%g
-// leaves out trailing zeros, so 0.1 is "0.1"); a NaN, which equals nothing, as printf spells it.
-// Starting there rather than at one digit costs a random number two or three tries, not 17.
-template <typename Float>
-std::string float_text(Float value) {
-    constexpr bool single = sizeof(Float) == sizeof(float);
-    const int largest = single ? LARGEST_FLOAT_DIGITS : LARGEST_DOUBLE_DIGITS;
-    char text[40];
-    for (int digits = single ? FLOAT_DIGITS : DOUBLE_DIGITS; digits <= largest; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        const Float back = single ? std::strtof(text, nullptr) : std::strtod(text, nullptr);
-        if (back == value) {
-            break;
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 std::string value_text(const ValueType& type, ByteOrder order, std::string_view bytes) {
@@ -79,7 +54,7 @@ std::string value_text(const ValueType& type, ByteOrder order, std::string_view 
     if (type.size == 4) {
         return float_text(std::bit_cast<float>(static_cast<std::uint32_t>(word)));
     }
-    return float_text(std::bit_cast<double>(word));
+    return double_text(std::bit_cast<double>(word));
 }
 
 std::string binary_text(std::uint8_t byte) {

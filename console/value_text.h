@@ -3,8 +3,8 @@
 // A value of 1, 2, 4 or 8 bytes starts at the first byte and runs on through the bytes after it:
 // unsigned or signed whole numbers (two's complement) and IEEE 754 floating point numbers of 4
 // and 8 bytes, in little-endian order (the first byte the lowest) or big-endian order (the first
-// byte the highest). Texts are plain ASCII: decimal numbers, floats in as few digits as read
-// back as the same value.
+// byte the highest). Texts are plain ASCII: decimal numbers, floats in digits that read back as
+// the same value.
 #pragma once
 
 #include <cstdint>

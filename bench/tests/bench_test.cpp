@@ -176,7 +176,7 @@ std::u32string ascii(const std::string& text) {
 }
 
 TEST(Programs, PageExpectations) {
-    std::vector<Program> programs = bench_programs("/bin/true", {"\x1b[6~", "\x1b[F", ""});
+    std::vector<Program> programs = bench_programs("/bin/true", {"\x1b[6~", "\x1b[F", "", "", ""});
     ASSERT_EQ(programs.size(), 4u);
     std::vector<std::uint8_t> data(3 * 2000, 'x');
     data[2000] = 0;
@@ -311,7 +311,7 @@ TEST(Session, StartUpCountsFromTheChildsExec) {
 
 TEST(Session, SeriesStopsAtTheFirstPageThatDoesNotCome) {
     // The shell shows no page; the terminal only echoes the keys it is sent.
-    Program program = bench_programs("/bin/sh", {"\x1b[6~", "", ""})[0];
+    Program program = bench_programs("/bin/sh", {"\x1b[6~", "", "", "", ""})[0];
     program.has_title_screen = false;
     Session session = start_session({"/bin/sh", "-c", "sleep 5"}, {}, "/");
     ASSERT_GT(session.pid, 0);

@@ -491,6 +491,46 @@ void put_cell(int row, int col, std::uint8_t code, int style_index) {
     }
 }
 
+// A text drawn again is mostly shown already: those cells cost a compare each. The others go out
+// in runs, as a page line's do; the terminal's last column goes alone.
+void put_text_cells(int row, int col, std::string_view codes, int style_index) {
+    FrameWriter& w = frame_writer;
+    std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * w.drawn_cols)];
+    const auto style = static_cast<std::uint32_t>(style_index) << 8;
+    const StyleKey key = w.styles[static_cast<std::size_t>(style_index)];
+    const int end = col + static_cast<int>(codes.size());
+    const int fast_end = std::min(end, w.size.cols - 1);
+    const auto wanted_at = [&](int at) {
+        return static_cast<std::uint8_t>(codes[static_cast<std::size_t>(at - col)]) | style;
+    };
+    int at = col;
+    for (;;) {
+        while (at < fast_end && shown[at] == wanted_at(at)) {
+            ++at;
+        }
+        if (at >= fast_end) {
+            break;
+        }
+        move_to_cell(row, at, key);
+        make_room(sizeof(Glyph) * static_cast<std::size_t>(fast_end - at));
+        char* out = w.frame.data() + w.length;
+        std::uint32_t wanted = wanted_at(at);
+        do {
+            shown[at] = wanted;
+            const Glyph& glyph = w.glyphs[wanted & 0xff];
+            std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+            out += glyph.bytes[3];
+            ++at;
+        } while (at < fast_end && (wanted = wanted_at(at)) != shown[at]);
+        w.length = static_cast<std::size_t>(out - w.frame.data());
+        w.at_row = row;
+        w.at_col = at;
+    }
+    if (end > fast_end && fast_end >= col) {
+        put_cell(row, fast_end, static_cast<std::uint8_t>(codes.back()), style_index);
+    }
+}
+
 bool can_draw_last_cell() {
     const TerminalStrings& s = frame_writer.strings;
     return !has_scrolling_corner(frame_writer.size.rows - 1) ||

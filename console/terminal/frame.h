@@ -2,9 +2,9 @@
 //
 // The writer owns everything it knows about the terminal: its size, its cursor (line and column
 // from 0), its style, and a copy of the cells it shows on the drawn area, the terminal's first
-// lines and columns up to DRAWN_ROWS and DRAWN_COLS. A cell put that the terminal already shows costs a
-// compare and sends nothing. A frame is begun, filled with cells, scrolls and the cursor, and
-// its bytes go out in one write. Styles are the 256 PC attributes and INFORMATION_STYLE, the
+// lines and columns up to DRAWN_ROWS and DRAWN_COLS. A cell put that the terminal already shows
+// costs a compare and sends nothing. A frame is begun, filled with cells, scrolls and the cursor,
+// and its bytes go out in one write. Styles are the 256 PC attributes and INFORMATION_STYLE, the
 // information line's.
 #pragma once
 
@@ -53,6 +53,10 @@ void clear_terminal();
 // Sends one cell at terminal line row, column col (inside the drawn area) unless the terminal
 // shows it already. The terminal's last cell is never written so that the terminal scrolls.
 void put_cell(int row, int col, std::uint8_t code, int style_index);
+
+// put_cell for each code of a text, in one style, into consecutive cells of line row from col on
+// (inside the drawn area).
+void put_text_cells(int row, int col, std::string_view codes, int style_index);
 
 // Whether the terminal's last cell can be written: it does not scroll the terminal, or the
 // automatic margin can be switched off, or a character inserted before it pushes it into place.

@@ -37,6 +37,10 @@ struct Presenter {
     bool redraw_all = true; // the next frame starts by clearing the terminal
     int bells = 0;          // bells already rung
     PanelPlace panel;       // where the last frame drew the value panel
+    // The panel's picture last made, and what it was made of.
+    PanelPicture picture;
+    PanelPlace picture_place;
+    ValuePanel picture_panel;
     // The entry's lines and columns, for a terminal that cannot tell its size.
     TerminalSize entry_size;
 };
@@ -74,22 +78,6 @@ int information_cols(int line_row) {
 // as the PC shows it.
 int visible_cursor_col(const ConsoleState& state) {
     return std::min(state.cursor_col, SCREEN_COLS);
-}
-
-// Sends the cells of the window that the terminal does not show yet; a row that the
-// information line covers is left to it.
-void put_window(const ConsoleState& state) {
-    const ViewWindow& window = presenter.window;
-    const int line_row = current_layout(state).line_row;
-    for (int row = 0; row < view_rows(state); ++row) {
-        if (row == line_row) {
-            continue;
-        }
-        put_cells(row,
-                  &state.cells[static_cast<std::size_t>((window.top - 1 + row) * SCREEN_COLS +
-                                                        window.left - 1)],
-                  view_cols());
-    }
 }
 
 // The length of the next character of the host's text in the locale's encoding, and the
@@ -139,36 +127,73 @@ void put_information_line(const ConsoleState& state) {
     }
 }
 
-// Sends the value panel where the terminal has room for it, in the information line's style with
-// the cursor's byte in the normal one; the cells of a panel drawn before elsewhere, or no longer
-// shown, become blanks. A question over the last row covers the panel's part of it too.
-void put_value_panel(const ConsoleState& state) {
+// Finds where the value panel goes now and makes its picture, in the information line's style
+// with the cursor's byte in the normal one; the cells of a panel drawn before elsewhere, or no
+// longer shown, become blanks. The picture is made again only when what it shows changed.
+void prepare_value_panel(const ConsoleState& state) {
     const TerminalSize size = terminal_size();
-    const TerminalLayout layout = current_layout(state);
-    const PanelPlace place =
-        state.value_panel.shown ? panel_place(size.rows, size.cols, layout) : PanelPlace{};
-    if (place != presenter.panel) {
-        for (int row = 0; row < presenter.panel.rows; ++row) {
-            for (int col = 0; col < presenter.panel.cols; ++col) {
-                put_cell(presenter.panel.top + row, presenter.panel.left + col, ' ',
-                         NORMAL_ATTRIBUTE);
-            }
+    const PanelPlace place = state.value_panel.shown
+                                 ? panel_place(size.rows, size.cols, current_layout(state))
+                                 : PanelPlace{};
+    Presenter& view = presenter;
+    if (place != view.panel) {
+        const std::string blanks(static_cast<std::size_t>(view.panel.cols), ' ');
+        for (int row = 0; row < view.panel.rows; ++row) {
+            put_text_cells(view.panel.top + row, view.panel.left, blanks, NORMAL_ATTRIBUTE);
         }
-        presenter.panel = place;
+        view.panel = place;
     }
-    const PanelPicture picture = panel_picture(state.value_panel, place);
-    for (int row = 0; row < place.rows; ++row) {
-        if (place.top + row == layout.line_row) {
+    if (place != view.picture_place || !(state.value_panel == view.picture_panel)) {
+        view.picture = panel_picture(state.value_panel, place);
+        view.picture_place = place;
+        view.picture_panel = state.value_panel;
+    }
+}
+
+// Sends the value panel's part of terminal row `row`, if it has one; a question over the last row
+// covers the panel's part of it too.
+void put_panel_row(int row, int line_row) {
+    const PanelPlace& place = presenter.panel;
+    const PanelPicture& picture = presenter.picture;
+    const int index = row - place.top;
+    if (index < 0 || index >= place.rows || row == line_row) {
+        return;
+    }
+    const std::string_view text = picture.row(index);
+    if (index != picture.mark_row) {
+        put_text_cells(row, place.left, text, INFORMATION_STYLE);
+        return;
+    }
+    const auto mark = static_cast<std::size_t>(picture.mark_col);
+    put_text_cells(row, place.left, text.substr(0, mark), INFORMATION_STYLE);
+    put_text_cells(row, place.left + picture.mark_col, text.substr(mark, 2), NORMAL_ATTRIBUTE);
+    put_text_cells(row, place.left + picture.mark_col + 2, text.substr(mark + 2),
+                   INFORMATION_STYLE);
+}
+
+// Sends the cells of the window that the terminal does not show yet; a row that the
+// information line covers is left to it.
+void put_window(const ConsoleState& state) {
+    const ViewWindow& window = presenter.window;
+    const int line_row = current_layout(state).line_row;
+    for (int row = 0; row < view_rows(state); ++row) {
+        if (row == line_row) {
             continue;
         }
-        const std::string& text = picture.rows[static_cast<std::size_t>(row)];
-        for (int col = 0; col < place.cols; ++col) {
-            const bool marked =
-                row == picture.mark_row && col >= picture.mark_col && col < picture.mark_col + 2;
-            put_cell(place.top + row, place.left + col,
-                     static_cast<std::uint8_t>(text[static_cast<std::size_t>(col)]),
-                     marked ? NORMAL_ATTRIBUTE : INFORMATION_STYLE);
-        }
+        put_cells(row,
+                  &state.cells[static_cast<std::size_t>((window.top - 1 + row) * SCREEN_COLS +
+                                                        window.left - 1)],
+                  view_cols());
+    }
+}
+
+// Sends the panel's rows after the page's, so that the page's style changes once to the
+// panel's and not on every row.
+void put_value_panel(const ConsoleState& state) {
+    const int line_row = current_layout(state).line_row;
+    const PanelPlace& place = presenter.panel;
+    for (int row = place.top; row < place.top + place.rows; ++row) {
+        put_panel_row(row, line_row);
     }
 }
 
@@ -307,6 +332,7 @@ void terminal_present(const ConsoleState& state) {
     }
     if (!view.too_small) {
         put_information_line(state);
+        prepare_value_panel(state);
         put_window(state);
         put_value_panel(state);
         put_terminal_cursor(state);

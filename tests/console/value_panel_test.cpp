@@ -54,6 +54,14 @@ ValuePanel sample_panel(int cursor, int on_disk) {
     return panel;
 }
 
+std::vector<std::string> rows_of(const PanelPicture& picture) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < picture.rows; ++row) {
+        rows.emplace_back(picture.row(row));
+    }
+    return rows;
+}
+
 std::vector<std::string> padded(const std::vector<std::string>& rows, std::size_t cols) {
     std::vector<std::string> out;
     for (const std::string& row : rows) {
@@ -94,7 +102,7 @@ TEST(ValuePanelPicture, RightOfThePageInRowsOfEight) {
             "",
         },
         40);
-    EXPECT_EQ(picture.rows, expected);
+    EXPECT_EQ(rows_of(picture), expected);
     EXPECT_EQ(picture.mark_row, 1);
     EXPECT_EQ(picture.mark_col, 18);
 }
@@ -102,11 +110,11 @@ TEST(ValuePanelPicture, RightOfThePageInRowsOfEight) {
 TEST(ValuePanelPicture, RowsOfSixteenWhereTheyFitAndRowsCutWhereTheTerminalEnds) {
     const PanelPicture picture =
         panel_picture(sample_panel(0x10, 64), {PanelSide::RIGHT, 0, 80, 6, 56});
-    ASSERT_EQ(picture.rows.size(), 6u);
-    EXPECT_EQ(picture.rows[0].substr(0, 12), "00001000 10 ");
-    EXPECT_EQ(picture.rows[1], "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F");
-    EXPECT_EQ(picture.rows[3].substr(0, 12), "00001030 40 ");
-    EXPECT_EQ(picture.rows[5].substr(0, 21), "u8  32         i8  32");
+    ASSERT_EQ(picture.rows, 6);
+    EXPECT_EQ(rows_of(picture)[0].substr(0, 12), "00001000 10 ");
+    EXPECT_EQ(rows_of(picture)[1], "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F");
+    EXPECT_EQ(rows_of(picture)[3].substr(0, 12), "00001030 40 ");
+    EXPECT_EQ(rows_of(picture)[5].substr(0, 21), "u8  32         i8  32");
     EXPECT_EQ(picture.mark_row, 1);
     EXPECT_EQ(picture.mark_col, 9);
     // A cursor whose row is not shown has no mark.
@@ -129,18 +137,18 @@ TEST(ValuePanelPicture, UnderThePageWithBothOrdersSideBySide) {
             "f64le 1.346394947337809e-76             f64be 2.1762701218027049e-110",
         },
         80);
-    EXPECT_EQ(picture.rows, expected);
+    EXPECT_EQ(rows_of(picture), expected);
     EXPECT_EQ(picture.mark_row, 0);
     EXPECT_EQ(picture.mark_col, 36);
     // In the first half of its row the row before is shown too.
     const PanelPicture before =
         panel_picture(sample_panel(0x12, 64), {PanelSide::UNDER, 26, 0, 8, 80});
-    EXPECT_EQ(before.rows[0].substr(0, 11), "00001000 10");
+    EXPECT_EQ(rows_of(before)[0].substr(0, 11), "00001000 10");
     EXPECT_EQ(before.mark_row, 1);
 }
 
 TEST(ValuePanelPicture, NoneWhereThereIsNoRoom) {
-    EXPECT_TRUE(panel_picture(sample_panel(0, 64), {}).rows.empty());
+    EXPECT_EQ(panel_picture(sample_panel(0, 64), {}).rows, 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Values as text: every type in both byte orders from one set of bytes, values that run past the
-// end of the file, and floats in as few digits as read back.
+// end of the file, and floats in digits that read back as the same number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +57,9 @@ TEST(Values, AValueRunningPastTheEndSaysSo) {
     }
 }
 
-TEST(Values, FloatsInAsFewDigitsAsReadBack) {
+// Floats in the fewest digits from their type's own precision on (6 for f32, 15 for f64) that read
+// back as the same number.
+TEST(Values, FloatsInDigitsThatReadBack) {
     const struct {
         const char* type;
         std::string_view bytes;
@@ -71,6 +73,8 @@ TEST(Values, FloatsInAsFewDigitsAsReadBack) {
         {"f32", std::string_view("\x00\x00\x80\x7f", 4), "inf"},
         {"f32", std::string_view("\x00\x00\xc0\x7f", 4), "nan"},
         {"f64", std::string_view("\x01\x00\x00\x00\x00\x00\x00\x00", 8), "4.94065645841247e-324"},
+        {"f64", std::string_view("\x05\x00\x00\x00\x00\x00\xf0\x3f", 8), "1.000000000000001"},
+        {"f32", std::string_view("\x00\x00\x80\x4b", 4), "16777216"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(value_text(type_named(c.type), ByteOrder::LITTLE, c.bytes), c.text) << c.text;
