@@ -174,7 +174,8 @@ std::string positive_text(Float value, int fewest, int most, int mantissa_bits, 
             }
         }
     }
-    char text[40];
+    // Room for what %g could write at any precision, as the compiler counts it.
+    char text[320];
     std::snprintf(text, sizeof text, "%.*g", most, static_cast<double>(value));
     return sign + text;
 }
