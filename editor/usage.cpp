@@ -37,7 +37,8 @@ constexpr const char* USAGE_LINES = R"(Usage: quorvel [-R] [+OFFSET] [--] [FILE]
 constexpr const char* USAGE_BODY = R"(
 quorvel shows FILE as raw bytes, 2000 at a time, on an 80 x 25 colour text
 screen, one byte per cell, and overwrites bytes in place. Every change is
-written to the file the moment it is made: there is no undo and no save step.
+written to the file the moment it is made: there is no save step, and undo
+(Alt-U) writes the old bytes back just as fast.
 Bytes 0 and 255 show as a blue and a green "0", every other byte as its code
 page 437 glyph. A missing FILE is created empty. A title screen waits for one
 key first; without FILE, an instructions screen follows and asks for the name.
@@ -50,8 +51,8 @@ Options (before FILE, in any order):
   -V, --version         print the version and exit
   -R, --read-only       open FILE only to look: no backup copy, and every key
                         that would write (a character, Alt-N, Alt-C, Alt-B,
-                        Alt-W) rings the bell; the information line says
-                        read-only
+                        Alt-W, Alt-U, Alt-R) rings the bell; the information
+                        line says read-only
   +OFFSET               open with the page that holds OFFSET (decimal, or hex
                         after 0x, counted from 0) and the cursor on its byte
   --                    end the options: the words after it are the name,
@@ -78,10 +79,13 @@ Keys:
                         decimal, 0x hex, +N or -N from the cursor; Enter goes,
                         Esc cancels, Backspace takes back a character
   Alt-F                 find text (as the keys would write it) or, after #,
-                        hex bytes (#4D5A) from the byte after the cursor to
-                        the end of the file; no wrap: "not found" at the end.
-                        An empty answer finds the last bytes again; Esc stops
-                        a long search
+                        hex bytes (#4D5A, ?? for any byte: #4D5A??00) from
+                        the byte after the cursor, then on from offset 0 up
+                        to the cursor ("wrapped"); "not found" only when
+                        nowhere. An empty answer finds the last bytes again;
+                        Esc stops a long search
+  Alt-P                 the same backwards: the last match before the
+                        cursor, then on from the end of the file
   Alt-I                 switch the information line between the position and
                         the values at the cursor, little-endian, big-endian
   Alt-W                 write a value at the cursor, asked on the line, and
@@ -89,14 +93,23 @@ Keys:
                         or a type and a number: u32 0x401000, i16be -2, f64 1.5
                         (u8 i8 u16 i16 u32 i32 u64 i64 f32 f64, "be" after the
                         type for big-endian); out of range writes nothing
-  None of Alt-G, Alt-F, Alt-I, -R or +OFFSET writes the file.
+  Alt-U                 undo: write back the bytes the last change replaced
+                        (a typed byte, an Alt-N byte, an Alt-W value, a filled
+                        page), cut off what it added past the end; again and
+                        again, back to the file as opened
+  Alt-R                 redo what Alt-U took back; a new change ends that
+  None of Alt-G, Alt-F, Alt-P, Alt-I, -R or +OFFSET writes the file. Undo and
+  redo write at once, like typing; their record is kept in memory only (at
+  least 1,000,000 changes, at most 64 MiB, the oldest dropped first): after a
+  crash the backup copy is the way back.
 
 Information line:
   Where the next typed byte goes: its offset from 0 (hex and decimal), page,
   row and column, read-only, the byte there and the length on disk, then the
-  name; on 26 rows or more under the page, below 25 rows on the last row, not
-  at exactly 25; as wide as the terminal. A narrow terminal drops parts from
-  the right; the offset goes last.
+  name and how many changes are in effect (3 changes); on 26 rows or more
+  under the page, below 25 rows on the last row, not at exactly 25; as wide as
+  the terminal. A narrow terminal drops parts from the right, the count first;
+  the offset goes last.
 
 Value panel:
   The value panel stands right of the page where 32 columns are free (112 or

@@ -57,7 +57,13 @@ not found
 Alt-I
 Alt-W
 u32 0x401000
-value panel'
+value panel
+Alt-P
+Alt-U
+Alt-R
+wrapped
+??
+1,000,000'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
