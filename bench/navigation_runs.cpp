@@ -25,6 +25,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* FIND_FILE = "FIND1G.DAT";
+constexpr const char* UNDO_FILE = "UNDO.DAT";
 constexpr const char* PATTERN = "QuorvelNeedle-17";
 constexpr long long FIND_FILE_SIZE = GIB;
 constexpr long long PATTERN_FROM_END = 1000;
@@ -33,6 +34,9 @@ constexpr const char* FAR_OFFSET = "0x7FFF0000";
 constexpr int FIND_TIMEOUT_MS = 120000;
 const std::string ALT_F = "\033f";
 const std::string ALT_G = "\033g";
+const std::string ALT_C = "\033c";
+const std::string ALT_P = "\033p";
+const std::string ALT_U = "\033u";
 
 // One MiB of the find file: lines of 79 random lower-case letters.
 std::vector<std::uint8_t> text_block() {
@@ -142,6 +146,26 @@ void measure_hexedit_find(const Program& hexedit, const BenchContext& context,
     end_session(session, hexedit.quit_keys, 2000);
 }
 
+// Alt-P and an empty answer from the match: the same pattern backwards, through the whole file
+// down to its start and round from its end to the match again, timed from Enter to "wrapped",
+// which at 25 rows stands on the last row.
+void measure_find_back(Session& session, NavigationFigures& figures) {
+    send_keys(session, ALT_P);
+    settle(session);
+    WaitRule rule;
+    rule.expect = {{MODEL_ROWS - 1, 0, wide("wrapped")}};
+    rule.idle_ms = NATIVE_PACE.idle_ms;
+    rule.timeout_ms = FIND_TIMEOUT_MS;
+    const Clock::time_point pressed = Clock::now();
+    send_keys(session, "\r");
+    const Burst burst = read_burst(session, pressed, rule);
+    if (burst.complete) {
+        figures.find_back_seconds.push_back(burst.seconds);
+    } else {
+        ++figures.incomplete;
+    }
+}
+
 // The editor's find: Alt-F, the pattern, then Enter timed to the match's page.
 void measure_find(const Program& editor, const BenchContext& context,
                   const std::vector<std::uint8_t>& start, NavigationFigures& figures) {
@@ -161,6 +185,7 @@ void measure_find(const Program& editor, const BenchContext& context,
         const Burst burst = read_burst(session, pressed, rule);
         if (burst.complete) {
             figures.find_seconds.push_back(burst.seconds);
+            measure_find_back(session, figures);
         } else {
             ++figures.incomplete;
         }
@@ -230,6 +255,45 @@ void measure_go_to(const Program& editor, const BenchContext& context, int press
     end_session(going, editor.quit_keys, 2000);
 }
 
+// The rule for a page of `data` (from 0) shown from the file.
+WaitRule page_wait(const Program& editor, const std::vector<std::uint8_t>& data, int page) {
+    WaitRule rule;
+    rule.expect = page_expectation(editor, data, page);
+    rule.min_fraction = page_match_fraction(editor);
+    rule.idle_ms = NATIVE_PACE.idle_ms;
+    rule.timeout_ms = NATIVE_PACE.timeout_ms;
+    return rule;
+}
+
+// PgDn from page to page of the text file, and on each page Alt-C and then Alt-U timed until
+// the page's rows come back from the file: the undo against the page key on the same pages.
+void measure_undo(const Program& editor, const BenchContext& context, int presses,
+                  NavigationFigures& figures) {
+    const std::vector<std::uint8_t> data = text_block();
+    Session session = start_on_file(editor, context, UNDO_FILE, {});
+    if (reach_first_page(session, editor, data, NATIVE_PACE).first_page.complete) {
+        for (int page = 1; page <= presses; ++page) {
+            Clock::time_point pressed = Clock::now();
+            send_keys(session, editor.page_down);
+            const Burst down = read_burst(session, pressed, page_wait(editor, data, page));
+            send_keys(session, ALT_C);
+            settle(session);
+            WaitRule rule = page_wait(editor, data, page);
+            rule.expect.pop_back(); // the last row holds the undo's message at 25 rows
+            pressed = Clock::now();
+            send_keys(session, ALT_U);
+            const Burst undo = read_burst(session, pressed, rule);
+            if (!down.complete || !undo.complete) {
+                ++figures.incomplete;
+                break;
+            }
+            figures.undo_page_down_seconds.push_back(down.seconds);
+            figures.undo_seconds.push_back(undo.seconds);
+        }
+    }
+    end_session(session, editor.quit_keys, 2000);
+}
+
 std::string milliseconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f ms", seconds * 1000);
@@ -259,7 +323,12 @@ bool make_find_file(const BenchContext& context) {
               std::fputs(PATTERN, file) >= 0;
     written = std::fclose(file) == 0 && written;
     read_into_cache(path);
-    return written;
+    FILE* undo = std::fopen((context.folder + "/" + UNDO_FILE).c_str(), "wb");
+    if (undo == nullptr) {
+        return false;
+    }
+    written = std::fwrite(block.data(), 1, block.size(), undo) == block.size() && written;
+    return std::fclose(undo) == 0 && written;
 }
 
 void measure_navigation_run(const Program& editor, const Program& hexedit,
@@ -276,6 +345,7 @@ void measure_navigation_run(const Program& editor, const Program& hexedit,
         measure_hexedit_find(hexedit, context, start, figures);
     }
     measure_go_to(editor, context, presses, figures);
+    measure_undo(editor, context, presses, figures);
 }
 
 std::string navigation_markdown(const NavigationFigures& figures) {
@@ -287,6 +357,9 @@ std::string navigation_markdown(const NavigationFigures& figures) {
     text += "| measurement | median | against |\n|---|---|---|\n";
     text += "| Alt-F: a pattern 1000 bytes before the end of a cached 1 GiB file | " +
             milliseconds(find) + " | " + ratio(find, grep) + " grep (target at most 1.2 x) |\n";
+    const double back = median(figures.find_back_seconds);
+    text += "| Alt-P: the same pattern backwards from its match, round the whole file to it | " +
+            milliseconds(back) + " | " + ratio(back, grep) + " grep (target at most 1.5 x) |\n";
     text += "| grep -c -F -a on the same file | " + milliseconds(grep) + " | |\n";
     if (!figures.hexedit_seconds.empty()) {
         const double hexedit = median(figures.hexedit_seconds);
@@ -302,6 +375,11 @@ std::string navigation_markdown(const NavigationFigures& figures) {
     text += "| Alt-G " + std::string(FAR_OFFSET) + " on that file | " +
             milliseconds(median(figures.far_go_to_seconds)) + " | " +
             ratio(median(figures.far_go_to_seconds), page) + " PgDn |\n";
+    const double undo = median(figures.undo_seconds);
+    const double undo_page = median(figures.undo_page_down_seconds);
+    text += "| Alt-U after Alt-C: the page back from a file of text | " + milliseconds(undo) +
+            " | " + ratio(undo, undo_page) + " PgDn (target at most 1 x) |\n";
+    text += "| PgDn on the same file and pages | " + milliseconds(undo_page) + " | |\n";
     if (figures.incomplete > 0) {
         text += "\n" + std::to_string(figures.incomplete) + " waits did not complete.\n";
     }

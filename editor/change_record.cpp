@@ -26,9 +26,12 @@ Change change_of(const ChangeRecord& record, const ChangeRecord::Entry& entry, s
     change.length_before = entry.length_before;
     change.known_before = entry.known_before;
     change.known_after = entry.known_after;
+    // std::copy goes through a deque block by block.
     const auto begin = record.bytes.begin() + static_cast<std::ptrdiff_t>(at);
-    change.old_bytes.assign(begin, begin + entry.size);
-    change.new_bytes.assign(begin + entry.size, begin + 2 * entry.size);
+    change.old_bytes.resize(entry.size);
+    change.new_bytes.resize(entry.size);
+    std::copy(begin, begin + entry.size, change.old_bytes.data());
+    std::copy(begin + entry.size, begin + 2 * entry.size, change.new_bytes.data());
     return change;
 }
 

@@ -58,13 +58,25 @@ std::string change_text(const Change& change) {
     return text;
 }
 
-// Writes bytes from a position on and notes them for the information line.
+// Writes bytes from a position on and notes them for the information line: the part on the
+// page shown and the file's new length.
 void write_bytes(EditState& state, std::int64_t position, const std::string& bytes) {
-    write_at(EDIT_CHANNEL, channel_position(position), bytes);
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        note_written_byte(state, position + static_cast<std::int64_t>(index),
-                          static_cast<std::uint8_t>(bytes[index]));
+    if (bytes.empty()) {
+        return;
     }
+    write_at(EDIT_CHANNEL, channel_position(position), bytes);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t first = page_position(state.page, 1, 1);
+    const auto shown = static_cast<std::int64_t>(state.page_bytes.size());
+    const std::int64_t from = std::max(position, first);
+    const std::int64_t to = std::min(position + size, first + shown);
+    if (from < to) {
+        state.page_bytes.replace(static_cast<std::size_t>(from - first),
+                                 static_cast<std::size_t>(to - from), bytes,
+                                 static_cast<std::size_t>(from - position),
+                                 static_cast<std::size_t>(to - from));
+    }
+    state.disk_length = std::max(state.disk_length, position + size - 1);
 }
 
 // Shows the change's page with both cursors on its first byte, and what was done.
