@@ -37,6 +37,7 @@ const std::string ALT_G = "\033g";
 const std::string ALT_C = "\033c";
 const std::string ALT_P = "\033p";
 const std::string ALT_U = "\033u";
+const std::string CTRL_PGDN = "\033[6;5~";
 
 // One MiB of the find file: lines of 79 random lower-case letters.
 std::vector<std::uint8_t> text_block() {
@@ -265,30 +266,31 @@ WaitRule page_wait(const Program& editor, const std::vector<std::uint8_t>& data,
     return rule;
 }
 
-// PgDn from page to page of the text file, and on each page Alt-C and then Alt-U timed until
-// the page's rows come back from the file: the undo against the page key on the same pages.
+// On page after page of the text file: Alt-C, then Alt-U timed until the page comes back from
+// the file; Alt-C again, then Ctrl-PgDn timed until the next page is drawn from the file. Both
+// keys turn a screen of markers into a page of text, so the two series compare one to one.
 void measure_undo(const Program& editor, const BenchContext& context, int presses,
                   NavigationFigures& figures) {
     const std::vector<std::uint8_t> data = text_block();
     Session session = start_on_file(editor, context, UNDO_FILE, {});
     if (reach_first_page(session, editor, data, NATIVE_PACE).first_page.complete) {
-        for (int page = 1; page <= presses; ++page) {
-            Clock::time_point pressed = Clock::now();
-            send_keys(session, editor.page_down);
-            const Burst down = read_burst(session, pressed, page_wait(editor, data, page));
+        for (int page = 0; page < presses; ++page) {
             send_keys(session, ALT_C);
             settle(session);
-            WaitRule rule = page_wait(editor, data, page);
-            rule.expect.pop_back(); // the last row holds the undo's message at 25 rows
-            pressed = Clock::now();
+            Clock::time_point pressed = Clock::now();
             send_keys(session, ALT_U);
-            const Burst undo = read_burst(session, pressed, rule);
-            if (!down.complete || !undo.complete) {
+            const Burst undo = read_burst(session, pressed, page_wait(editor, data, page));
+            send_keys(session, ALT_C);
+            settle(session);
+            pressed = Clock::now();
+            send_keys(session, CTRL_PGDN);
+            const Burst next = read_burst(session, pressed, page_wait(editor, data, page + 1));
+            if (!undo.complete || !next.complete) {
                 ++figures.incomplete;
                 break;
             }
-            figures.undo_page_down_seconds.push_back(down.seconds);
             figures.undo_seconds.push_back(undo.seconds);
+            figures.undo_page_down_seconds.push_back(next.seconds);
         }
     }
     end_session(session, editor.quit_keys, 2000);
@@ -378,8 +380,9 @@ std::string navigation_markdown(const NavigationFigures& figures) {
     const double undo = median(figures.undo_seconds);
     const double undo_page = median(figures.undo_page_down_seconds);
     text += "| Alt-U after Alt-C: the page back from a file of text | " + milliseconds(undo) +
-            " | " + ratio(undo, undo_page) + " PgDn (target at most 1 x) |\n";
-    text += "| PgDn on the same file and pages | " + milliseconds(undo_page) + " | |\n";
+            " | " + ratio(undo, undo_page) + " page key (target at most 1 x) |\n";
+    text += "| the page key (Ctrl-PgDn) from a filled page to the next, on the same file | " +
+            milliseconds(undo_page) + " | |\n";
     if (figures.incomplete > 0) {
         text += "\n" + std::to_string(figures.incomplete) + " waits did not complete.\n";
     }

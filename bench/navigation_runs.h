@@ -2,14 +2,15 @@
 // cached 1 GiB file against `grep -c -F -a` on the same file (and hexedit's search, where
 // hexedit is there), the find backwards (Alt-P) from that match round the whole file to it
 // again against grep too, the go-to (Alt-G) on the 3 GiB sparse file against PgDn there, and
-// the undo (Alt-U) of a filled page against PgDn on the same pages of a file of text.
+// the undo (Alt-U) of a filled page against the page key from a filled page on a file of text.
 //
 // The find is timed from the Enter that starts it to the last byte of the match's page; grep
 // from its start to its exit. The go-to to the next page ("+2000") draws the same pages as
 // PgDn, so the two series compare one to one; one go-to far into the file (0x7FFF0000) is
 // timed too. The find backwards is timed from its Enter to "wrapped" on the last row, and the
-// undo from Alt-U to the page's rows drawn again from the file (all but the last, where its
-// message stands). The editor's peak memory in the find run is its largest resident set.
+// undo from Alt-U to the page drawn again from the file, and Ctrl-PgDn from a filled page to
+// the next page drawn: both turn a screen of markers into text. The editor's peak memory in the
+// find run is its largest resident set.
 #pragma once
 
 #include <string>

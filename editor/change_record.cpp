@@ -1,10 +1,9 @@
-// The bounded record of changes: entries in a deque, oldest first, and their bytes in a second
-// deque in the same order, so that dropping the oldest and emptying the redo side each cost only
-// the bytes they free.
+// The bounded record of changes: its entries in a deque, oldest first, each with its bytes in
+// one string, so that dropping the oldest and emptying the redo side each free just what they
+// held.
 //
 // entries[0, in_effect) are in effect and entries[in_effect, end) were taken back, the next to
-// be done again first. `boundary` is the index in `bytes` where the first taken-back entry's
-// bytes begin, so the entries on either side of it are reached without a walk.
+// be done again first.
 #include "editor/change_record.h"
 
 #include <algorithm>
@@ -13,25 +12,29 @@
 
 namespace {
 
+// What the heap gives a string of this many bytes beyond the string itself: none for the few
+// it holds in place, else the bytes and their end rounded to the allocator's 16, and its header.
+constexpr std::size_t heap_cost(std::size_t byte_count) {
+    constexpr std::size_t IN_PLACE = 15;
+    constexpr std::size_t GRAIN = 16;
+    return byte_count <= IN_PLACE ? 0 : (byte_count + GRAIN) / GRAIN * GRAIN + GRAIN;
+}
+
 // Whether a number fits the 32-bit fields of an entry.
 [[maybe_unused]] bool fits_entry(std::int64_t number) {
     return number >= 0 && number <= std::numeric_limits<std::int32_t>::max();
 }
 
-// The bytes of one entry held from `at` on in the record's bytes.
-Change change_of(const ChangeRecord& record, const ChangeRecord::Entry& entry, std::size_t at) {
+// The change an entry holds, with its bytes.
+Change change_of(const ChangeRecord::Entry& entry) {
     Change change;
     change.kind = entry.kind;
     change.position = entry.position;
     change.length_before = entry.length_before;
     change.known_before = entry.known_before;
     change.known_after = entry.known_after;
-    // std::copy goes through a deque block by block.
-    const auto begin = record.bytes.begin() + static_cast<std::ptrdiff_t>(at);
-    change.old_bytes.resize(entry.size);
-    change.new_bytes.resize(entry.size);
-    std::copy(begin, begin + entry.size, change.old_bytes.data());
-    std::copy(begin + entry.size, begin + 2 * entry.size, change.new_bytes.data());
+    change.old_bytes.assign(entry.bytes, 0, entry.size);
+    change.new_bytes.assign(entry.bytes, entry.size, entry.size);
     return change;
 }
 
@@ -41,7 +44,6 @@ void drop_redo_side(ChangeRecord& record) {
         record.held -= change_cost(record.entries.back().size);
         record.entries.pop_back();
     }
-    record.bytes.resize(record.boundary);
 }
 
 // Drops the oldest changes until the record is within its limit; they stay in effect. Whether
@@ -49,12 +51,7 @@ void drop_redo_side(ChangeRecord& record) {
 bool drop_oldest(ChangeRecord& record) {
     bool dropped = false;
     while (record.held > record.limit && record.in_effect > 0) {
-        const ChangeRecord::Entry& oldest = record.entries.front();
-        const std::size_t size = 2 * std::size_t{oldest.size};
-        record.held -= change_cost(oldest.size);
-        record.bytes.erase(record.bytes.begin(),
-                           record.bytes.begin() + static_cast<std::ptrdiff_t>(size));
-        record.boundary -= size;
+        record.held -= change_cost(record.entries.front().size);
         record.entries.pop_front();
         --record.in_effect;
         ++record.unheld;
@@ -63,7 +60,6 @@ bool drop_oldest(ChangeRecord& record) {
     // A deque keeps its emptied blocks' map; a record that went empty gives it all back.
     if (record.entries.empty()) {
         record.entries.shrink_to_fit();
-        record.bytes.shrink_to_fit();
     }
     return dropped;
 }
@@ -76,7 +72,7 @@ std::int64_t length_after(const Change& change) {
 }
 
 std::size_t change_cost(std::size_t byte_count) {
-    return sizeof(ChangeRecord::Entry) + 2 * byte_count;
+    return sizeof(ChangeRecord::Entry) + heap_cost(2 * byte_count);
 }
 
 bool add_change(ChangeRecord& record, const Change& change) {
@@ -85,7 +81,7 @@ bool add_change(ChangeRecord& record, const Change& change) {
     assert(fits_entry(change.position) && fits_entry(change.known_before) &&
            fits_entry(change.known_after));
     drop_redo_side(record);
-    ChangeRecord::Entry entry;
+    ChangeRecord::Entry& entry = record.entries.emplace_back();
     entry.kind = change.kind;
     entry.position = static_cast<std::int32_t>(change.position);
     // A file longer than the channel's positions is never lengthened by a change, so its
@@ -95,10 +91,8 @@ bool add_change(ChangeRecord& record, const Change& change) {
     entry.known_before = static_cast<std::int32_t>(change.known_before);
     entry.known_after = static_cast<std::int32_t>(change.known_after);
     entry.size = static_cast<std::uint16_t>(change.new_bytes.size());
-    record.entries.push_back(entry);
-    record.bytes.insert(record.bytes.end(), change.old_bytes.begin(), change.old_bytes.end());
-    record.bytes.insert(record.bytes.end(), change.new_bytes.begin(), change.new_bytes.end());
-    record.boundary = record.bytes.size();
+    entry.bytes.reserve(2 * change.new_bytes.size());
+    entry.bytes.append(change.old_bytes).append(change.new_bytes);
     record.in_effect = record.entries.size();
     record.held += change_cost(entry.size);
     return drop_oldest(record);
@@ -113,21 +107,16 @@ std::optional<Change> take_undo(ChangeRecord& record) {
     if (record.in_effect == 0) {
         return std::nullopt;
     }
-    const ChangeRecord::Entry& entry = record.entries[record.in_effect - 1];
-    record.boundary -= 2 * std::size_t{entry.size};
     --record.in_effect;
-    return change_of(record, entry, record.boundary);
+    return change_of(record.entries[record.in_effect]);
 }
 
 std::optional<Change> take_redo(ChangeRecord& record) {
     if (record.in_effect == record.entries.size()) {
         return std::nullopt;
     }
-    const ChangeRecord::Entry& entry = record.entries[record.in_effect];
-    Change change = change_of(record, entry, record.boundary);
-    record.boundary += 2 * std::size_t{entry.size};
     ++record.in_effect;
-    return change;
+    return change_of(record.entries[record.in_effect - 1]);
 }
 
 std::int64_t changes_in_effect(const ChangeRecord& record) {

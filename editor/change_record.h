@@ -32,14 +32,14 @@ struct Change {
 std::int64_t length_after(const Change& change);
 
 // What the record may hold by default, as change_cost counts it. A typed byte's change costs
-// 22 bytes, so that is nearly 3,000,000 of them; the containers' own blocks add a few per cent,
+// 56 bytes, so that is more than 1,100,000 of them; the deque's own blocks add a few per cent,
 // which keeps the whole record under 64 MiB.
-constexpr std::size_t CHANGE_RECORD_LIMIT = std::size_t{62} << 20;
+constexpr std::size_t CHANGE_RECORD_LIMIT = std::size_t{60} << 20;
 
 struct ChangeRecord {
-    // One change as held. Positions and lengths are those of the data channel, which fit in 32
-    // bits; the bytes of the entries lie in `bytes` in the entries' order, each entry's old
-    // bytes followed by its new ones.
+    // One change as held: positions and lengths are those of the data channel, which fit in 32
+    // bits, and `bytes` holds the old bytes followed by the new ones, in one piece, so that undo
+    // and redo copy them out whole.
     struct Entry {
         std::int32_t position = 0;
         std::int32_t length_before = 0;
@@ -47,11 +47,10 @@ struct ChangeRecord {
         std::int32_t known_after = 0;
         std::uint16_t size = 0;
         ChangeKind kind = ChangeKind::BYTES;
+        std::string bytes;
     };
     std::deque<Entry> entries;
-    std::deque<char> bytes;
     std::size_t in_effect = 0; // entries before this index are in effect, the rest taken back
-    std::size_t boundary = 0;  // where in `bytes` the bytes of entries[in_effect] begin
     std::size_t held = 0;      // what the entries cost, as change_cost counts it
     std::size_t limit = CHANGE_RECORD_LIMIT;
     std::int64_t unheld = 0;  // changes in effect that the record does not hold

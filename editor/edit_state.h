@@ -64,6 +64,9 @@ struct EditState {
     // What a go-to or a find has to say (an error, "not found"), shown at the start of the
     // information line until the next key; empty when nothing.
     std::string line_message;
+    // A message that answers no question (undo's, redo's): shown on the information line only,
+    // never over the page's last row at exactly 25 rows, where a question's answer stands.
+    bool message_off_page = false;
     // The bytes the last find looked for, which a find with an empty answer looks for again.
     FindPattern find_pattern;
     // What became of the file's name, taken with the length each time the line is drawn; once

@@ -228,6 +228,7 @@ void editing_loop(EditState& state) {
         state.backup_failure.clear();
         state.line_message.clear();
         state.line_until_key = false;
+        state.message_off_page = false;
         dispatch_key(state, key);
     }
 }

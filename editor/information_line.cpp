@@ -137,14 +137,15 @@ InformationParts information_parts(const EditState& state) {
     return line;
 }
 
-// A message, and a failed backup copy of a file that existed, are answers: a terminal of
-// exactly 25 rows, which has no information line, shows them over its last row until the next
-// key. (A copy that failed because the file was new lost nothing.)
+// A message (but undo's and redo's, which answer no question), and a failed backup copy of a
+// file that existed, are answers: a terminal of exactly 25 rows, which has no information line,
+// shows them over its last row until the next key. (A copy that failed because the file was new
+// lost nothing.)
 void show_information_line(const EditState& state) {
     show_value_panel(state);
     const InformationParts line = information_parts(state);
     set_information_parts(line.parts, line.name_part);
-    if (!state.line_message.empty() || state.line_until_key ||
+    if ((!state.line_message.empty() && !state.message_off_page) || state.line_until_key ||
         (state.backup_missed && !state.backup_failure.empty())) {
         mark_information_answer();
     }

@@ -58,6 +58,12 @@ std::string change_text(const Change& change) {
     return text;
 }
 
+// Puts a message on the information line, which at exactly 25 rows has no room for it.
+void tell(EditState& state, std::string message) {
+    state.line_message = std::move(message);
+    state.message_off_page = true;
+}
+
 // Writes bytes from a position on and notes them for the information line: the part on the
 // page shown and the file's new length.
 void write_bytes(EditState& state, std::int64_t position, const std::string& bytes) {
@@ -71,10 +77,9 @@ void write_bytes(EditState& state, std::int64_t position, const std::string& byt
     const std::int64_t from = std::max(position, first);
     const std::int64_t to = std::min(position + size, first + shown);
     if (from < to) {
-        state.page_bytes.replace(static_cast<std::size_t>(from - first),
-                                 static_cast<std::size_t>(to - from), bytes,
-                                 static_cast<std::size_t>(from - position),
-                                 static_cast<std::size_t>(to - from));
+        state.page_bytes.replace(
+            static_cast<std::size_t>(from - first), static_cast<std::size_t>(to - from), bytes,
+            static_cast<std::size_t>(from - position), static_cast<std::size_t>(to - from));
     }
     state.disk_length = std::max(state.disk_length, position + size - 1);
 }
@@ -86,7 +91,7 @@ void show_change(EditState& state, const Change& change, std::string message) {
     } else {
         message += " past the largest offset";
     }
-    state.line_message = std::move(message);
+    tell(state, std::move(message));
 }
 
 // How many of a change's bytes lie at or before `length`.
@@ -102,7 +107,11 @@ bool write_back(EditState& state, const Change& change) {
     const std::int64_t length = file_length(EDIT_CHANNEL);
     const bool cut = length_after(change) > change.length_before && length == length_after(change);
     const std::size_t inside = bytes_inside(change, cut ? change.length_before : length);
-    write_bytes(state, change.position, change.old_bytes.substr(0, inside));
+    if (inside == change.old_bytes.size()) {
+        write_bytes(state, change.position, change.old_bytes);
+    } else {
+        write_bytes(state, change.position, change.old_bytes.substr(0, inside));
+    }
     if (cut) {
         cut_file(EDIT_CHANNEL, static_cast<std::int32_t>(change.length_before));
         state.disk_length = change.length_before;
@@ -123,7 +132,7 @@ void note_change(EditState& state, ChangeKind kind, std::int64_t position,
         add_unheld_change(state.changes);
         if (!state.changes.unheld_told) {
             state.changes.unheld_told = true;
-            state.line_message = "changes to this file cannot be undone";
+            tell(state, "changes to this file cannot be undone");
         }
         return;
     }
@@ -137,7 +146,7 @@ void note_change(EditState& state, ChangeKind kind, std::int64_t position,
     change.new_bytes = new_bytes;
     if (add_change(state.changes, change) && !state.changes.unheld_told) {
         state.changes.unheld_told = true;
-        state.line_message = "the oldest changes can no longer be undone";
+        tell(state, "the oldest changes can no longer be undone");
     }
 }
 
@@ -145,7 +154,7 @@ void undo_change(EditState& state) {
     const std::optional<Change> change = take_undo(state.changes);
     if (!change) {
         sound_bell();
-        state.line_message = "nothing to undo";
+        tell(state, "nothing to undo");
         return;
     }
     const bool length_kept = write_back(state, *change);
@@ -161,7 +170,7 @@ void redo_change(EditState& state) {
     const std::optional<Change> change = take_redo(state.changes);
     if (!change) {
         sound_bell();
-        state.line_message = "nothing to redo";
+        tell(state, "nothing to redo");
         return;
     }
     write_bytes(state, change->position, change->new_bytes);

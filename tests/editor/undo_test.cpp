@@ -9,6 +9,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/view_window.h"
 #include "editor/block_fill.h"
 #include "editor/change_record.h"
 #include "editor/edit_state.h"
@@ -240,6 +241,33 @@ TEST_F(Undo, TheRecordsLimitDropsTheOldestAndSaysSoOnce) {
     EXPECT_EQ(edit_state().line_message, "nothing to undo");
     EXPECT_EQ(console().bells, 1);
     EXPECT_EQ(changes_in_effect(edit_state().changes), 2);
+}
+
+// Undo's messages answer no question: at exactly 25 rows, which have no information line,
+// they leave the page's last row alone, while a go-to's answer after them still shows there.
+TEST_F(Undo, ItsMessagesStayOffThePageAtExactly25Rows) {
+    const struct {
+        const char* keys;
+        const char* message;
+        bool over_last_row;
+    } cases[] = {
+        {"<A-c><A-u>", "undone: page 1 filled with 0", false},
+        {"<A-u>", "nothing to undo", false},
+        {"<A-c><A-u><A-g>12z<ret>", "not an offset: decimal, 0x hex, +N or -N", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        reset_program_state_with_screen();
+        start_on_file("U.BIN", letters(3000));
+        type_keys(c.keys);
+        run_until_exit([] { editing_loop(edit_state()); });
+        EXPECT_EQ(edit_state().line_message, c.message);
+        show_information_line(edit_state());
+        const ConsoleState& screen = console();
+        const bool shown = screen.information_asking || screen.information_answers;
+        EXPECT_EQ(terminal_layout(25, true, shown).line_row != -1, c.over_last_row);
+        EXPECT_NE(terminal_layout(26, true, shown).line_row, -1);
+    }
 }
 
 // The count is the plain number of changes in effect, and the first part of the line to go.
