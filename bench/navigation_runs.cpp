@@ -71,6 +71,17 @@ void settle(Session& session) {
     read_burst(session, Clock::now(), rule);
 }
 
+// Enter, timed until the expected texts show, with the find's long timeout.
+Burst timed_enter(Session& session, std::vector<ExpectedText> expect) {
+    WaitRule rule;
+    rule.expect = std::move(expect);
+    rule.idle_ms = NATIVE_PACE.idle_ms;
+    rule.timeout_ms = FIND_TIMEOUT_MS;
+    const Clock::time_point pressed = Clock::now();
+    send_keys(session, "\r");
+    return read_burst(session, pressed, rule);
+}
+
 // The time grep takes to count the pattern's lines in the file, from its start to its exit;
 // NaN when it does not run or finds no line.
 double time_grep(const std::string& folder) {
@@ -126,14 +137,8 @@ void measure_hexedit_find(const Program& hexedit, const BenchContext& context,
         settle(session);
         char offset[16];
         std::snprintf(offset, sizeof offset, "0x%llX", FIND_FILE_SIZE - PATTERN_FROM_END);
-        WaitRule rule;
         const int column = 14 + static_cast<int>(std::string_view(FIND_FILE).size());
-        rule.expect = {{MODEL_ROWS - 1, column, wide(offset)}};
-        rule.idle_ms = NATIVE_PACE.idle_ms;
-        rule.timeout_ms = FIND_TIMEOUT_MS;
-        const Clock::time_point pressed = Clock::now();
-        send_keys(session, "\r");
-        const Burst burst = read_burst(session, pressed, rule);
+        const Burst burst = timed_enter(session, {{MODEL_ROWS - 1, column, wide(offset)}});
         if (burst.complete) {
             figures.hexedit_seconds.push_back(burst.seconds);
         } else {
@@ -153,13 +158,7 @@ void measure_hexedit_find(const Program& hexedit, const BenchContext& context,
 void measure_find_back(Session& session, NavigationFigures& figures) {
     send_keys(session, ALT_P);
     settle(session);
-    WaitRule rule;
-    rule.expect = {{MODEL_ROWS - 1, 0, wide("wrapped")}};
-    rule.idle_ms = NATIVE_PACE.idle_ms;
-    rule.timeout_ms = FIND_TIMEOUT_MS;
-    const Clock::time_point pressed = Clock::now();
-    send_keys(session, "\r");
-    const Burst burst = read_burst(session, pressed, rule);
+    const Burst burst = timed_enter(session, {{MODEL_ROWS - 1, 0, wide("wrapped")}});
     if (burst.complete) {
         figures.find_back_seconds.push_back(burst.seconds);
     } else {
@@ -177,13 +176,7 @@ void measure_find(const Program& editor, const BenchContext& context,
         settle(session);
         send_keys(session, PATTERN);
         settle(session);
-        WaitRule rule;
-        rule.expect = {{pattern_row(), pattern_col(), wide(PATTERN)}};
-        rule.idle_ms = NATIVE_PACE.idle_ms;
-        rule.timeout_ms = FIND_TIMEOUT_MS;
-        const Clock::time_point pressed = Clock::now();
-        send_keys(session, "\r");
-        const Burst burst = read_burst(session, pressed, rule);
+        const Burst burst = timed_enter(session, {{pattern_row(), pattern_col(), wide(PATTERN)}});
         if (burst.complete) {
             figures.find_seconds.push_back(burst.seconds);
             measure_find_back(session, figures);

@@ -216,32 +216,6 @@ TEST_F(FindRound, GoesOnRoundTheFileBothWaysAndSaysWrapped) {
     }
 }
 
-TEST_F(FindRound, EscStopsABackwardSearchAndOtherKeysAreDropped) {
-    // The only match at the start: backwards from offset 0 the search begins at the end.
-    const std::string file = "NEEDLE" + letters(600000);
-    const struct {
-        const char* what;
-        const char* keys;
-        std::int64_t position;
-        const char* message;
-    } cases[] = {
-        {"Esc stops after the first block", "<A-p>NEEDLE<ret><esc>", 1,
-         "find stopped at offset 0x527C5"},
-        {"another key is dropped", "<A-p>NEEDLE<ret>x", 1, "wrapped"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        reset_program_state_with_screen();
-        start_on_file("F.BIN", file);
-        type_keys(c.keys);
-        run_until_exit([] { editing_loop(edit_state()); });
-        const EditState& state = edit_state();
-        EXPECT_EQ(cursor_position(state), c.position);
-        EXPECT_EQ(state.line_message, c.message);
-        EXPECT_EQ(read_file(dir / "F.BIN"), file);
-    }
-}
-
 // A match on the last page, whose cells the channel cannot all address once the known length
 // no longer ends on it, is told and nothing moves, also when the file was opened to look.
 TEST_F(FindRound, AMatchPastTheLargestOffsetIsToldAndNothingMoves) {

@@ -169,29 +169,35 @@ TEST_F(Find, APatternOfCommonBytesIsStillFound) {
 }
 
 TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
-    // More than one block of the search, with the only match at the end.
-    std::string file = letters(600000) + "NEEDLE";
+    // More than one block of the search, with the only match at the end; backwards from
+    // offset 0 the search goes round from the end, so its only match is at the start.
+    const std::string ahead = letters(600000) + "NEEDLE";
+    const std::string behind = "NEEDLE" + letters(600000);
     const struct {
         const char* what;
+        const std::string& file;
         const char* keys;
         std::int64_t position;
         const char* message;
     } cases[] = {
-        {"Esc stops after the first block", "<A-f>NEEDLE<ret><esc>", 1,
+        {"Esc stops after the first block", ahead, "<A-f>NEEDLE<ret><esc>", 1,
          "find stopped at offset 0x40001"},
-        {"another key is dropped and the find goes on", "<A-f>NEEDLE<ret>x", 600001, ""},
+        {"another key is dropped and the find goes on", ahead, "<A-f>NEEDLE<ret>x", 600001, ""},
+        {"backwards, Esc stops after the first block", behind, "<A-p>NEEDLE<ret><esc>", 1,
+         "find stopped at offset 0x527C5"},
+        {"backwards, another key is dropped", behind, "<A-p>NEEDLE<ret>x", 1, "wrapped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reset_program_state_with_screen();
-        open_edit_file("F.BIN", file);
+        open_edit_file("F.BIN", c.file);
         restart_page(edit_state(), edit_state().key_buffer);
         type_keys(c.keys);
         run_until_exit([] { editing_loop(edit_state()); });
         const EditState& state = edit_state();
         EXPECT_EQ(cursor_position(state), c.position);
         EXPECT_EQ(state.line_message, c.message);
-        EXPECT_EQ(read_file(dir / "F.BIN"), file);
+        EXPECT_EQ(read_file(dir / "F.BIN"), c.file);
     }
 }
 
