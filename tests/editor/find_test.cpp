@@ -1,4 +1,4 @@
-// The find beyond its first form: "??" and blanks in hex answers, the search backwards over
+// The find's search and its round: "??" and blanks in hex answers, the search both ways over
 // blocks, a file that gets shorter during a search, the find that goes round past the end (Alt-F)
 // or the start (Alt-P), and a match on a page the editor cannot draw.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -52,16 +53,22 @@ TEST(FindAnswer, HexTakesAnyByteMarksAndBlanksOnlyBetweenWholeBytes) {
 
 class FindScanTest : public EditorTest {};
 
-// Runs a scan to its end in blocks of block_size; the match's position, 0 when there is none.
+// Runs a scan to its end in blocks of block_size; the match's position, 0 when there is none,
+// and how many reads it took.
 std::int64_t scan_for(const FindAnswer& answer, FindDirection direction, std::int64_t low,
-                      std::int64_t high, std::size_t block_size) {
+                      std::int64_t high, std::size_t block_size, int* steps = nullptr) {
     FindScan scan = start_find(EDIT_CHANNEL, answer.pattern, direction, low, high, block_size);
     FindProgress progress = FindProgress::GOING;
+    int count = 0;
     while (progress == FindProgress::GOING) {
         progress = find_step(scan);
+        ++count;
         // Nothing beyond one block and the pattern's length is held.
         EXPECT_LE(scan.block.size(), block_size);
-        EXPECT_LT(scan.kept.size(), scan.pattern.bytes.size());
+        EXPECT_LT(scan.kept.size(), std::max<std::size_t>(scan.pattern.bytes.size(), 1));
+    }
+    if (steps != nullptr) {
+        *steps = count;
     }
     return progress == FindProgress::FOUND ? scan.found : 0;
 }
@@ -71,14 +78,24 @@ TEST_F(FindScanTest, BothWaysMatchesLieInsideTheRangeAlsoAcrossEveryReadBoundary
     open_edit_file("F.BIN", "MZxxABABACxxxxxxxxxEND");
     constexpr auto FORWARD = FindDirection::FORWARD;
     constexpr auto BACKWARD = FindDirection::BACKWARD;
+    const std::string longer = std::string(30, 'x');
     const struct {
         const char* what;
-        const char* answer;
+        std::string answer;
         FindDirection direction;
         std::int64_t low;
         std::int64_t high;
         std::int64_t found;
     } cases[] = {
+        {"at the start", "MZ", FORWARD, 1, 22, 1},
+        {"at the end", "END", FORWARD, 1, 22, 20},
+        {"overlapping itself: the first of them", "ABAC", FORWARD, 1, 22, 7},
+        {"overlapping: from the byte after one match", "AB", FORWARD, 6, 22, 7},
+        {"the last byte alone", "D", FORWARD, 1, 22, 22},
+        {"not found", "ENDX", FORWARD, 1, 22, 0},
+        {"not before the first position searched", "MZ", FORWARD, 2, 22, 0},
+        {"longer than the file", longer, FORWARD, 1, 22, 0},
+        {"longer than the file, backwards", longer, BACKWARD, 1, 22, 0},
         {"backwards the last of several", "AB", BACKWARD, 1, 22, 7},
         {"backwards overlapping itself", "ABA", BACKWARD, 1, 22, 7},
         {"backwards at the start", "MZ", BACKWARD, 1, 22, 1},
@@ -95,6 +112,7 @@ TEST_F(FindScanTest, BothWaysMatchesLieInsideTheRangeAlsoAcrossEveryReadBoundary
         {"forwards any bytes up to the end", "#78????45", FORWARD, 1, 22, 17},
         {"forwards any bytes not past the range", "#4E??", FORWARD, 1, 21, 0},
     };
+    // Every block size, so that each match is cut by a read boundary at every place.
     for (std::size_t block = 1; block <= 24; ++block) {
         for (const auto& c : cases) {
             EXPECT_EQ(scan_for(read_find_answer(c.answer), c.direction, c.low, c.high, block),
@@ -102,13 +120,20 @@ TEST_F(FindScanTest, BothWaysMatchesLieInsideTheRangeAlsoAcrossEveryReadBoundary
                 << c.what << ", blocks of " << block;
         }
     }
+    int steps = 0;
+    EXPECT_EQ(scan_for(read_find_answer("END"), FORWARD, 1, 22, 4, &steps), 20);
+    EXPECT_EQ(steps, 6) << "the file is read block by block";
+    EXPECT_EQ(scan_for(read_find_answer("MZ"), BACKWARD, 1, 22, 4, &steps), 1);
+    EXPECT_EQ(steps, 6) << "the file is read block by block";
+    EXPECT_EQ(scan_for(FindAnswer{}, FORWARD, 1, 22, 4), 0) << "an empty pattern finds nothing";
 }
 
-TEST_F(FindScanTest, APatternOfCommonBytesIsStillFoundBackwards) {
+TEST_F(FindScanTest, APatternOfCommonBytesIsStillFoundBothWays) {
     // Every other position is a candidate for the pattern's rarest byte: the scan gives up
-    // comparing at each and lets memmem finish the block, keeping its last match.
+    // comparing at each and lets memmem finish the block, without passing the match, and
+    // backwards keeping its last match.
     std::string file;
-    for (int pair = 0; pair < 50; ++pair) {
+    for (int pair = 0; pair < 2500; ++pair) {
         file += "ab";
     }
     file += "aab";
@@ -117,21 +142,28 @@ TEST_F(FindScanTest, APatternOfCommonBytesIsStillFoundBackwards) {
     }
     open_edit_file("F.BIN", file);
     const auto length = static_cast<std::int64_t>(file.size());
+    const struct {
+        const char* answer;
+        FindDirection direction;
+        std::int64_t low;
+        std::int64_t high;
+        std::int64_t found;
+    } cases[] = {
+        {"aab", FindDirection::FORWARD, 1, length, 5001},
+        {"aab", FindDirection::FORWARD, 5002, length, 0},
+        {"baab", FindDirection::FORWARD, 1, length, 5000},
+        {"aab", FindDirection::BACKWARD, 1, length, 5001},
+        {"aab", FindDirection::BACKWARD, 1, 5002, 0},
+        {"#61??62", FindDirection::FORWARD, 1, length, 5001},
+        {"#61??62", FindDirection::BACKWARD, 1, length, 5001},
+        {"ab", FindDirection::BACKWARD, 1, length, length - 1},
+    };
     for (std::size_t block : {3u, 7u, 100u, 4096u, 1u << 20}) {
-        EXPECT_EQ(scan_for(read_find_answer("aab"), FindDirection::BACKWARD, 1, length, block), 101)
-            << block;
-        EXPECT_EQ(scan_for(read_find_answer("aab"), FindDirection::BACKWARD, 1, 102, block), 0)
-            << block;
-        EXPECT_EQ(scan_for(read_find_answer("#61??62"), FindDirection::BACKWARD, 1, length, block),
-                  101)
-            << block;
-        EXPECT_EQ(scan_for(read_find_answer("#61??62"), FindDirection::FORWARD, 1, length, block),
-                  101)
-            << block;
-        // The last "ab" of all.
-        EXPECT_EQ(scan_for(read_find_answer("ab"), FindDirection::BACKWARD, 1, length, block),
-                  length - 1)
-            << block;
+        for (const auto& c : cases) {
+            EXPECT_EQ(scan_for(read_find_answer(c.answer), c.direction, c.low, c.high, block),
+                      c.found)
+                << c.answer << " from " << c.low << " to " << c.high << ", blocks of " << block;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Finding one's way beyond the PC program's keys: offset words as typed, the go-to (Alt-G), the
-// find (Alt-F) over blocks of the file, and the keys that a file opened only to look refuses.
+// find (Alt-F) as the editing loop runs it (its search over blocks is in find_test.cpp), and the
+// keys that a file opened only to look refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,77 +98,6 @@ TEST(FindAnswer, TextAsTypedOrHexAfterAHash) {
 
 class Find : public EditorTest {};
 
-// Runs a find over the whole file to its end, in blocks of block_size; the match's position
-// (1-based), 0 when there is none, and how many reads it took.
-std::int64_t find_in(std::string pattern, std::int64_t first, std::size_t block_size,
-                     int* steps = nullptr) {
-    FindScan scan =
-        start_find(EDIT_CHANNEL, FindPattern{std::move(pattern), ""}, FindDirection::FORWARD, first,
-                   file_length(EDIT_CHANNEL), block_size);
-    FindProgress progress = FindProgress::GOING;
-    int count = 0;
-    while (progress == FindProgress::GOING) {
-        progress = find_step(scan);
-        ++count;
-        // Nothing beyond one block and the pattern's length is held.
-        EXPECT_LE(scan.block.size(), block_size);
-        EXPECT_LT(scan.kept.size(), std::max<std::size_t>(scan.pattern.bytes.size(), 1));
-    }
-    if (steps != nullptr) {
-        *steps = count;
-    }
-    return progress == FindProgress::FOUND ? scan.found : 0;
-}
-
-TEST_F(Find, MatchesAnywhereAlsoAcrossEveryReadBoundary) {
-    //                  positions: 1234567890123456789012
-    open_edit_file("F.BIN", "MZxxABABACxxxxxxxxxEND");
-    const struct {
-        const char* what;
-        std::string pattern;
-        std::int64_t first;
-        std::int64_t found;
-    } cases[] = {
-        {"at the start", "MZ", 1, 1},
-        {"at the end", "END", 1, 20},
-        {"overlapping itself: the first of them", "ABAC", 1, 7},
-        {"overlapping: from the byte after one match", "AB", 6, 7},
-        {"the last byte alone", "D", 1, 22},
-        {"not found", "ENDX", 1, 0},
-        {"not before the first position searched", "MZ", 2, 0},
-        {"longer than the file", std::string(30, 'x'), 1, 0},
-    };
-    // Every block size, so that each match is cut by a read boundary at every place.
-    for (std::size_t block = 1; block <= 24; ++block) {
-        for (const auto& c : cases) {
-            EXPECT_EQ(find_in(c.pattern, c.first, block), c.found)
-                << c.what << ", blocks of " << block;
-        }
-    }
-    int steps = 0;
-    EXPECT_EQ(find_in("END", 1, 4, &steps), 20);
-    EXPECT_EQ(steps, 6) << "the file is read block by block";
-}
-
-TEST_F(Find, APatternOfCommonBytesIsStillFound) {
-    // Every other position is a candidate for the pattern's rarest byte: the scan gives up
-    // comparing at each and lets memmem finish the block, without passing the match.
-    std::string file;
-    for (int pair = 0; pair < 2500; ++pair) {
-        file += "ab";
-    }
-    file += "aab";
-    for (int pair = 0; pair < 50; ++pair) {
-        file += "ab";
-    }
-    open_edit_file("F.BIN", file);
-    for (std::size_t block : {3u, 7u, 100u, 4096u, 1u << 20}) {
-        EXPECT_EQ(find_in("aab", 1, block), 5001) << block;
-        EXPECT_EQ(find_in("aab", 5002, block), 0) << block;
-        EXPECT_EQ(find_in("baab", 1, block), 5000) << block;
-    }
-}
-
 TEST_F(Find, EscStopsALongSearchAndOtherKeysTypedMeanwhileAreDropped) {
     // More than one block of the search, with the only match at the end; backwards from
     // offset 0 the search goes round from the end, so its only match is at the start.
@@ -215,11 +145,6 @@ TEST_F(Find, TheProgressOfALongFindShowsAtEverySize) {
     for (int rows : {24, 25, 26}) {
         EXPECT_NE(terminal_layout(rows, state.information_parts > 0, shown).line_row, -1) << rows;
     }
-}
-
-TEST_F(Find, AnEmptyPatternFindsNothing) {
-    open_edit_file("F.BIN", "abc");
-    EXPECT_EQ(find_in("", 1, 4), 0);
 }
 
 TEST_F(Find, AltFDrawsTheMatchsPageWithBothCursorsOnIt) {
