@@ -14,6 +14,7 @@
 #include "editor/change_record.h"
 #include "editor/edit_state.h"
 #include "editor/editing_loop.h"
+#include "editor/information_line.h"
 #include "editor/undo.h"
 #include "system/channel.h"
 #include "tests/editor/editor_fixture.h"
@@ -133,6 +134,12 @@ TEST_F(Undo, EachKeysChangeIsTakenBackAndDoneAgain) {
         {"a typed byte", five, "<Right>x<A-u>", five, "undone: 1 byte at 0x1", 5000, 2, 0},
         {"an Alt-N byte", five, "<Down><A-n>65<ret><A-u>", five, "undone: 1 byte at 0x50", 5000, 81,
          0},
+        {"an Alt-W value", five, "<Right><A-w>u32 0x401000<ret><A-u>", five,
+         "undone: 4 bytes at 0x1", 5000, 2, 0},
+        {"an Alt-W value past the end: cut back", letters(10),
+         "<A-g>8<ret><A-w>#DEADBEEF<ret><A-u>", letters(10), "undone: 4 bytes at 0x8", 10, 9, 0},
+        {"an Alt-W value done again", five, "<A-w>#51525354<ret><A-u><A-r>",
+         with_bytes(five, 0, "QRST"), "redone: 4 bytes at 0x0", 5000, 1, 0},
         {"the newest first", five, "xyz<A-u><A-u>", with_bytes(five, 0, "x"),
          "undone: 1 byte at 0x1", 5000, 2, 0},
         {"a fill inside the file", five, "<PgDn><A-c><A-u>", five, "undone: page 2 filled with 0",
@@ -264,7 +271,7 @@ TEST_F(Undo, ItsMessagesStayOffThePageAtExactly25Rows) {
         EXPECT_EQ(edit_state().line_message, c.message);
         show_information_line(edit_state());
         const ConsoleState& screen = console();
-        const bool shown = screen.information_asking || screen.information_answers;
+        const bool shown = screen.information_asking || screen.line_is_answer;
         EXPECT_EQ(terminal_layout(25, true, shown).line_row != -1, c.over_last_row);
         EXPECT_NE(terminal_layout(26, true, shown).line_row, -1);
     }
