@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/view_window.h"
 #include "editor/block_fill.h"
+#include "editor/byte_entry.h"
 #include "editor/change_record.h"
 #include "editor/edit_state.h"
 #include "editor/editing_loop.h"
@@ -230,6 +231,23 @@ TEST_F(Undo, AFileLengthenedSinceKeepsItsLengthAndTheLineSaysWhy) {
     undo_change(state);
     EXPECT_EQ(read_file(dir / "U.BIN"), letters(2500));
     EXPECT_NE(state.line_message.find("the length is left"), std::string::npos);
+}
+
+// Another program renamed a file over the name: undo, like typing, writes the file the editor
+// has open (reached here through a second name made before), and the new file under the name
+// is left alone.
+TEST_F(Undo, AReplacedFileIsStillTheOneWritten) {
+    start_on_file("U.BIN", letters(100));
+    std::filesystem::create_hard_link(dir / "U.BIN", dir / "KEEP.BIN");
+    EditState& state = edit_state();
+    state.key_buffer = "x";
+    enter_byte(state);
+    write_file(dir / "NEW.BIN", "another program's file");
+    std::filesystem::rename(dir / "NEW.BIN", dir / "U.BIN");
+    undo_change(state);
+    EXPECT_EQ(read_file(dir / "KEEP.BIN"), letters(100));
+    EXPECT_EQ(read_file(dir / "U.BIN"), "another program's file");
+    EXPECT_EQ(state.line_message, "undone: 1 byte at 0x0");
 }
 
 TEST_F(Undo, TheRecordsLimitDropsTheOldestAndSaysSoOnce) {
