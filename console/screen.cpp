@@ -285,7 +285,7 @@ void set_information_line(std::string_view text) {
 }
 
 // Parts beyond the text's room are left out whole, so that no part is shown cut by the store.
-void set_information_parts(std::span<const std::string> parts, int name_part) {
+void set_information_parts(std::span<const std::string> parts, int name_part, int wide_drop_part) {
     ConsoleState& state = console();
     std::size_t used = 0;
     int count = 0;
@@ -300,6 +300,7 @@ void set_information_parts(std::span<const std::string> parts, int name_part) {
     }
     state.information_parts = count;
     state.information_name_part = name_part < count ? name_part : -1;
+    state.information_wide_drop_part = wide_drop_part < count ? wide_drop_part : -1;
     state.information_asking = false;
     state.line_is_answer = false;
     state.information_cursor = 0;

@@ -64,6 +64,9 @@ struct ConsoleState {
     std::array<std::uint16_t, INFORMATION_PARTS> information_part_ends = {};
     int information_parts = 0;
     int information_name_part = -1; // the part that may lose its beginning rather than go
+    // The part that, on a line wider than the page, goes once the parts after the name are
+    // gone and before any other (one that says again what the others say).
+    int information_wide_drop_part = -1;
     // A question asked on the line: shown at every size, the visible cursor on it at
     // information_cursor (a column of the joined parts, from 0).
     bool information_asking = false;
@@ -138,8 +141,10 @@ void set_information_line(std::string_view text);
 
 // Sets the information line's parts, the most wanted first (at most INFORMATION_PARTS, and
 // as much text as INFORMATION_TEXT holds); name_part is the index of the part that loses its
-// beginning before it goes, -1 for none.
-void set_information_parts(std::span<const std::string> parts, int name_part);
+// beginning before it goes, -1 for none; wide_drop_part the one that goes early where the line
+// is wider than the page (view_window.h), -1 for none.
+void set_information_parts(std::span<const std::string> parts, int name_part,
+                           int wide_drop_part = -1);
 
 // Marks the line just set as the answer to a question, shown where the question was.
 void mark_information_answer();

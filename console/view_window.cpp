@@ -9,7 +9,9 @@
 #include "console/view_window.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -33,16 +35,26 @@ std::string_view part_of(const ConsoleState& state, int index) {
     return std::string_view(state.information_text.data() + begin, end - begin);
 }
 
-// The first `count` parts joined by the gap.
-std::string joined_parts(const ConsoleState& state, int count) {
+// The parts a line shows, by their indices in the order they stand.
+using ShownParts = std::vector<int>;
+
+// The first `count` of the shown parts joined by the gap.
+std::string joined_parts(const ConsoleState& state, const ShownParts& shown, std::size_t count) {
     std::string text;
-    for (int index = 0; index < count; ++index) {
-        if (index > 0) {
+    for (std::size_t place = 0; place < count; ++place) {
+        if (place > 0) {
             text += PART_GAP;
         }
-        text += part_of(state, index);
+        text += part_of(state, shown[place]);
     }
     return text;
+}
+
+// Every part of the line joined by the gap.
+std::string joined_parts(const ConsoleState& state) {
+    ShownParts all(static_cast<std::size_t>(state.information_parts));
+    std::iota(all.begin(), all.end(), 0);
+    return joined_parts(state, all, all.size());
 }
 
 // A name cut at its beginning to `room` characters, marked as cut.
@@ -111,7 +123,7 @@ ViewWindow follow_focus(ViewWindow previous, int rows, int cols, int focus_row, 
 FittedLine fitted_information_line(const ConsoleState& state, int width) {
     const auto room = static_cast<std::size_t>(std::max(width, 0));
     if (state.information_asking) {
-        std::string text = joined_parts(state, state.information_parts);
+        std::string text = joined_parts(state);
         int cursor = std::min(state.information_cursor, static_cast<int>(text.size()));
         if (cursor >= width) {
             const int shift = cursor - width + 1;
@@ -120,21 +132,40 @@ FittedLine fitted_information_line(const ConsoleState& state, int width) {
         }
         return {text.substr(0, room), cursor};
     }
-    int count = state.information_parts;
-    while (count > 1 && joined_parts(state, count).size() > room) {
-        const std::size_t before = joined_parts(state, count - 1).size() + PART_GAP.size();
-        if (count - 1 == state.information_name_part && before + SHORTEST_CUT_NAME <= room) {
-            return {joined_parts(state, count - 1) + std::string(PART_GAP) +
-                        front_cut(part_of(state, count - 1), room - before),
+    ShownParts shown(static_cast<std::size_t>(state.information_parts));
+    std::iota(shown.begin(), shown.end(), 0);
+    const int name = state.information_name_part;
+    const auto too_long = [&] { return joined_parts(state, shown, shown.size()).size() > room; };
+    // Wider than the page, the parts after the name go first, then the part that says again
+    // what others say, so that the name and what stands before it keep their room.
+    const int wide_drop = state.information_wide_drop_part;
+    if (width > SCREEN_COLS && wide_drop >= 0 && wide_drop < name) {
+        while (shown.back() > name && too_long()) {
+            shown.pop_back();
+        }
+        if (too_long()) {
+            shown.erase(std::find(shown.begin(), shown.end(), wide_drop));
+        }
+    }
+    while (shown.size() > 1 && too_long()) {
+        const std::size_t before =
+            joined_parts(state, shown, shown.size() - 1).size() + PART_GAP.size();
+        if (shown.back() == name && before + SHORTEST_CUT_NAME <= room) {
+            return {joined_parts(state, shown, shown.size() - 1) + std::string(PART_GAP) +
+                        front_cut(part_of(state, name), room - before),
                     -1, before};
         }
-        --count;
+        shown.pop_back();
     }
-    const int name = state.information_name_part;
+    const auto name_place = std::find(shown.begin(), shown.end(), name);
+    const auto name_index = static_cast<std::size_t>(name_place - shown.begin());
     const std::size_t name_begin =
-        name < 0 || name >= count
+        name < 0 || name_place == shown.end()
             ? std::string::npos
-            : (name == 0 ? 0 : joined_parts(state, name).size() + PART_GAP.size());
-    const std::string text = joined_parts(state, count);
-    return {name == 0 ? text.substr(0, room) : word_cut(text, room), -1, name_begin};
+            : (name_index == 0 ? 0
+                               : joined_parts(state, shown, name_index).size() + PART_GAP.size());
+    const std::string text = joined_parts(state, shown, shown.size());
+    return {name_index == 0 && name_place != shown.end() ? text.substr(0, room)
+                                                         : word_cut(text, room),
+            -1, name_begin};
 }

@@ -9,7 +9,9 @@
 // another program deleted the name or renamed a file over it; "(shown to 2147483647)" after it
 // where the file is longer than positions reach), the file name as opened (which loses its
 // beginning before it goes), and how many changes of the run are in effect ("3 changes", the
-// first part to go when the line is short; none under -R). After Alt-I the values at the cursor
+// first part to go when the line is short; none under -R). Wider than the page, the page, row
+// and column (which the offset tells too) go next, so that at 120 columns a length of 10 digits
+// and a name of 30 characters stay whole at any offset. After Alt-I the values at the cursor
 // instead ("0x18 le  u16 N  u32 N  i32 N  u64 N  f32 X  f64 X", values.h). A message of a go-to,
 // a find or a value written comes first; after a failed backup copy, until the first key, the
 // copy's
@@ -107,6 +109,7 @@ InformationParts information_parts(const EditState& state) {
     append_hex(offset, static_cast<std::uint64_t>(offset_of(position)), 1);
     offset += " = ";
     append_decimal(offset, offset_of(position));
+    line.wide_drop_part = static_cast<int>(line.parts.size());
     std::string& place = line.parts.emplace_back("page ");
     append_decimal(place, state.page);
     place += " row ";
@@ -144,7 +147,7 @@ InformationParts information_parts(const EditState& state) {
 void show_information_line(const EditState& state) {
     show_value_panel(state);
     const InformationParts line = information_parts(state);
-    set_information_parts(line.parts, line.name_part);
+    set_information_parts(line.parts, line.name_part, line.wide_drop_part);
     if ((!state.line_message.empty() && !state.message_off_page) || state.line_until_key ||
         (state.backup_missed && !state.backup_failure.empty())) {
         mark_information_answer();

@@ -7,10 +7,12 @@
 
 struct EditState;
 
-// The information line's parts, the most wanted first, and which of them is the file name.
+// The information line's parts, the most wanted first, which of them is the file name, and
+// which goes before the name and the length where the line is wider than the page.
 struct InformationParts {
     std::vector<std::string> parts;
     int name_part = -1;
+    int wide_drop_part = -1;
 };
 
 // The information line's parts for the editor's cursor.

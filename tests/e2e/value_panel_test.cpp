@@ -217,11 +217,12 @@ TEST(ValuePanel, AltWWritesTheValueTypedAtTheCursor) {
     EXPECT_TRUE(wait_until([&] {
         return text_at(capture_pane(session), 2, 81, 40) == "00000018 00 10 40 00 00 00 00 00";
     })) << session_report(session);
-    // An answer that names no value writes nothing and says why.
+    // An answer that names no value writes nothing and says why; the page, row and column make
+    // room for the name beside it.
     send_bytes(session, ALT_W + "u8 300\r");
     EXPECT_TRUE(information_reads(session,
                                   "not written: 300 is out of range for u8 (0 to 255)  offset 0x1C "
-                                  "= 28  page 1 row 1 col 29  byte 0 = 0x00  length 3000",
+                                  "= 28  byte 0 = 0x00  length 3000  ELF.BIN",
                                   26));
     EXPECT_TRUE(file_holds(session.work / "ELF.BIN", file));
     send_keys(session, {"End"});

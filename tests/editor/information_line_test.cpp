@@ -234,6 +234,53 @@ TEST_F(InformationLine, CutsTheOffsetBeforeItsNumberRatherThanInsideIt) {
     EXPECT_EQ(shown_information_text(edit_state(), 20), "not an offset:");
 }
 
+// Wider than the page, the line keeps a length of 10 digits and a name of 30 characters whole
+// at every offset, read-only or not: the page, row and column, which the offset tells too, go
+// before them (after the change count). At 80 columns the parts still go from the right.
+TEST_F(InformationLine, KeepsTheLengthAndTheNameWholeWhenWiderThanThePage) {
+    const std::string name = "DIR12345/DIR12345/ABCDEFGH.TXT";
+    start_on_file("ABCDEFGH.TXT", "z");
+    edit_state().file_name = name;
+    std::filesystem::resize_file("ABCDEFGH.TXT", 1000000000);
+    note_file_on_disk(edit_state());
+    const struct {
+        std::int64_t offset;
+        bool read_only;
+        int width;
+        const char* line;
+    } cases[] = {
+        {0, true, 120,
+         "offset 0x0 = 0  page 1 row 1 col 1  read-only  byte 122 = 0x7A 'z'  "
+         "length 1000000000  DIR12345/DIR12345/ABCDEFGH.TXT"},
+        {99999990, true, 120,
+         "offset 0x5F5E0F6 = 99999990  read-only  byte 0 = 0x00  length 1000000000  "
+         "DIR12345/DIR12345/ABCDEFGH.TXT"},
+        {999999990, true, 120,
+         "offset 0x3B9AC9F6 = 999999990  read-only  byte 0 = 0x00  length 1000000000  "
+         "DIR12345/DIR12345/ABCDEFGH.TXT"},
+        {2147481999, true, 120,
+         "offset 0x7FFFF98F = 2147481999  read-only  end of file  length 1000000000  "
+         "DIR12345/DIR12345/ABCDEFGH.TXT"},
+        {99999990, false, 120,
+         "offset 0x5F5E0F6 = 99999990  page 50000 row 25 col 71  byte 0 = 0x00  "
+         "length 1000000000  DIR12345/DIR12345/ABCDEFGH.TXT"},
+        {999999990, false, 120,
+         "offset 0x3B9AC9F6 = 999999990  byte 0 = 0x00  length 1000000000  "
+         "DIR12345/DIR12345/ABCDEFGH.TXT"},
+        {99999990, true, 100,
+         "offset 0x5F5E0F6 = 99999990  read-only  byte 0 = 0x00  length 1000000000  "
+         "...5/DIR12345/ABCDEFGH.TXT"},
+        {99999990, true, 80,
+         "offset 0x5F5E0F6 = 99999990  page 50000 row 25 col 71  read-only  byte 0 = 0x00"},
+    };
+    for (const auto& c : cases) {
+        edit_state().read_only = c.read_only;
+        go_to_position(edit_state(), c.offset + 1);
+        EXPECT_EQ(shown_information_text(edit_state(), c.width), c.line)
+            << c.offset << " " << c.width;
+    }
+}
+
 // After a failed backup the name beside the copy's outcome is the part that loses its
 // beginning, as on the page's line, rather than going whole.
 TEST_F(InformationLine, CutsTheNameBesideAFailedBackup) {
