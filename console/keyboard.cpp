@@ -7,6 +7,7 @@
 // shows the result.
 #include "console/keyboard.h"
 
+#include "console/screen.h"
 #include "console/terminal_seam.h"
 #include "system/failure.h"
 
@@ -29,6 +30,9 @@ KeyString poll_key() {
     const KeyString key = terminal_read_key();
     if (key.kind == KeyKind::END_OF_INPUT) {
         end_program();
+    }
+    if (!is_empty(key)) {
+        note_key_taken();
     }
     return key;
 }

@@ -289,14 +289,23 @@ void set_information_parts(std::span<const std::string> parts, int name_part, in
     ConsoleState& state = console();
     std::size_t used = 0;
     int count = 0;
+    bool changed = false;
     for (const std::string& part : parts) {
         if (count == INFORMATION_PARTS || used + part.size() > state.information_text.size()) {
             break;
         }
+        // The parts before this one are the same, so the one held here starts where it does.
+        changed =
+            changed || count >= state.information_parts ||
+            state.information_part_ends[static_cast<std::size_t>(count)] != used + part.size() ||
+            !std::equal(part.begin(), part.end(), state.information_text.begin() + used);
         std::copy(part.begin(), part.end(), state.information_text.begin() + used);
         used += part.size();
         state.information_part_ends[static_cast<std::size_t>(count++)] =
             static_cast<std::uint16_t>(used);
+    }
+    if (changed || count != state.information_parts) {
+        state.answer_withdrawn = false;
     }
     state.information_parts = count;
     state.information_name_part = name_part < count ? name_part : -1;
@@ -307,7 +316,17 @@ void set_information_parts(std::span<const std::string> parts, int name_part, in
 }
 
 void mark_information_answer() {
-    console().line_is_answer = true;
+    console().line_is_answer = !console().answer_withdrawn;
+}
+
+void withdraw_information_answer() {
+    ConsoleState& state = console();
+    state.answer_withdrawn = state.answer_withdrawn || state.line_is_answer;
+    state.line_is_answer = false;
+}
+
+void note_key_taken() {
+    console().answer_withdrawn = false;
 }
 
 void set_information_question(std::string_view text, int cursor) {

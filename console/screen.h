@@ -74,6 +74,10 @@ struct ConsoleState {
     // A message that answers a question (an error, "not found"): shown at every size like the
     // question, until the line is set again.
     bool line_is_answer = false;
+    // A resize took the answer off the last row of a terminal of exactly 25 rows, which shows
+    // the page's row there after it: marking the same line as the answer again shows it only
+    // after the next key, or once the line says something else.
+    bool answer_withdrawn = false;
     // The value panel beside or under the page, no part of the cell memory either: shown where
     // the terminal has room for it (value_panel.h), while `shown`.
     ValuePanel value_panel;
@@ -146,8 +150,15 @@ void set_information_line(std::string_view text);
 void set_information_parts(std::span<const std::string> parts, int name_part,
                            int wide_drop_part = -1);
 
-// Marks the line just set as the answer to a question, shown where the question was.
+// Marks the line just set as the answer to a question, shown where the question was (but not
+// after a resize that withdrew the same line, until the next key).
 void mark_information_answer();
+
+// After a resize: the answer on the line stops showing where the question was.
+void withdraw_information_answer();
+
+// A key was taken: the next answer shows where the question was again.
+void note_key_taken();
 
 // Asks a question on the information line: the text shown whole (its end when it does not
 // fit) with the visible cursor at column `cursor` of it, until the next set_information_line

@@ -287,8 +287,10 @@ void start_presenter(bool utf8) {
     measure_terminal();
 }
 
+// A resize is no key: at exactly 25 rows the page's last row shows after it, not an answer.
 void present_after_resize() {
     if (presenter.active) {
+        withdraw_information_answer();
         measure_terminal();
         terminal_present(console());
     }

@@ -4,6 +4,7 @@
 
 #include "console/view_window.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,48 @@ TEST(InformationLineFit, AQuestionShowsTheEndOfTheAnswerWithTheCursor) {
     EXPECT_EQ(fitted_information_line(console(), 20).text, "plain");
     set_information_line("");
     EXPECT_EQ(console().information_parts, 0);
+}
+
+// A resize withdraws the answer shown over the last row at 25 rows: the same line marked again
+// stays off it, until a key is taken or the line says something else (a find's next percent).
+TEST(InformationAnswer, AResizeWithdrawsItUntilTheNextKeyOrANewLine) {
+    const std::vector<std::string> values = {"0x18 le", "u16 25040"};
+    const struct {
+        const char* what;
+        std::function<void()> after_resize;
+        bool answer;
+    } cases[] = {
+        {"the same line", [&] { set_information_parts(values, -1); }, false},
+        {"a key, then the same line",
+         [&] {
+             note_key_taken();
+             set_information_parts(values, -1);
+         },
+         true},
+        {"another line", [] { set_information_line("finding 26%  Esc stops"); }, true},
+        {"a line with one part more",
+         [&] {
+             std::vector<std::string> longer = values;
+             longer.emplace_back("u32 25040");
+             set_information_parts(longer, -1);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        hold_parts(values, -1);
+        mark_information_answer();
+        ASSERT_TRUE(console().line_is_answer);
+        withdraw_information_answer();
+        EXPECT_FALSE(console().line_is_answer) << c.what;
+        c.after_resize();
+        mark_information_answer();
+        EXPECT_EQ(console().line_is_answer, c.answer) << c.what;
+    }
+    // A resize while no answer shows withdraws nothing.
+    hold_parts(values, -1);
+    withdraw_information_answer();
+    mark_information_answer();
+    EXPECT_TRUE(console().line_is_answer);
 }
 
 } // namespace

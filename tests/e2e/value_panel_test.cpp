@@ -202,6 +202,42 @@ TEST(ValuePanel, AltIAtExactly25RowsShowsTheValuesUntilTheNextKey) {
     EXPECT_TRUE(ends_with_status(session, 0));
 }
 
+// A resize is no key: at exactly 25 rows the terminal shows the page's last row after it, also
+// where the values were chosen at another size or shown over that row before it; the next Alt-I
+// shows them there again. The window reaches 25 rows from 24, so that its last row is blank until
+// the editor draws it.
+TEST(ValuePanel, AResizeTo25RowsShowsThePagesLastRowNotTheValues) {
+    const std::string file = header_file();
+    const std::string page_row = file.substr(24 * 80, 80);
+    const std::string little =
+        "0x18 le  u16 25040  u32 25040  i32 25040  u64 25040  f32 3.50885e-41";
+    const std::string big =
+        "0x18 be  u16 53345  u32 3496017920  i32 -798949376  u64 15015282632629944320";
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(
+        open_in_editor(session, "ELF.BIN", file, with_arguments({"+0x18", "ELF.BIN"})));
+    const auto grow_to_25_rows = [&](const std::string& line) {
+        resize_window(session, 80, 24);
+        EXPECT_TRUE(information_reads(session, line, 24));
+        resize_window(session, 80, 25);
+        std::string last_row;
+        EXPECT_TRUE(wait_until([&] {
+            last_row = row_text(capture_pane(session), 25);
+            return last_row.find_first_not_of(' ') != std::string::npos;
+        })) << session_report(session);
+        return last_row;
+    };
+    resize_window(session, 80, 26);
+    send_bytes(session, ALT_I);
+    EXPECT_TRUE(information_reads(session, little, 26));
+    EXPECT_EQ(grow_to_25_rows(little), page_row) << session_report(session);
+    send_bytes(session, ALT_I);
+    EXPECT_TRUE(information_reads(session, big, 25));
+    EXPECT_EQ(grow_to_25_rows(big), page_row) << session_report(session);
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
 // The example of the README: u32 0x401000 written over the value at 0x18 in 14 keys.
 TEST(ValuePanel, AltWWritesTheValueTypedAtTheCursor) {
     std::string file = header_file();
