@@ -87,13 +87,20 @@ OPTION_CASES='-h        | 0 | usage   |
 -R +x     | 2 | offset  |'
 
 # Runs the binary with the words in a new empty directory, without a terminal (setsid leaves
-# it no /dev/tty) and with KEYS as its input; sets status and leaves the output in $work.
+# it no /dev/tty) and with KEYS as its input; sets status to the binary's exit status and
+# leaves the output in $work. A binary that prints and ends without reading its input may close
+# the pipe before printf writes the keys, which kills printf with SIGPIPE: printf's status is
+# not the binary's.
 run_words() {
     local keys=$1
     shift
     rm -rf "$work/cwd" && mkdir "$work/cwd"
-    (cd "$work/cwd" && printf '%s' "$keys" |
-        env -u COMSPEC setsid -w "$binary" "$@" >"$work/out" 2>"$work/err")
+    (
+        cd "$work/cwd" || exit
+        printf '%s' "$keys" |
+            env -u COMSPEC setsid -w "$binary" "$@" >"$work/out" 2>"$work/err"
+        exit "${PIPESTATUS[1]}"
+    )
     status=$?
 }
 
