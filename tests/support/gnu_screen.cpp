@@ -1,8 +1,14 @@
 // GNU screen in a tmux pane: its settings, its command line and its history's length.
 //
-// "screen -X hardcopy -h FILE" asks the running screen to write the file and returns before
-// it is written; the file is read once it is there and has stopped growing. screen resizes its
-// window some time after the pane, so the history is measured only while the two agree.
+// The history is measured from copies that screen writes of its window: "hardcopy" writes the
+// window's rows, "hardcopy -h" the history's lines and then the rows. screen's own queries
+// ("screen -Q") are not used: under load a query may wait for an answer that never comes, or
+// fail, and leave its socket behind so that every later query fails too. "screen -X" only sends
+// a command and returns before screen has run it; the three copies go in one "eval", which
+// screen runs as one step, with nothing the window receives in between, writing each file
+// whole before it opens the next. So once the last copy is there the first two are complete,
+// and they show the same moment. screen resizes its window some time after the pane, so the
+// history is measured only once the window is as high as the pane.
 #include "tests/support/gnu_screen.h"
 
 #include <sys/stat.h>
@@ -32,17 +38,14 @@ int pane_rows(const TmuxSession& session) {
     return std::atoi(rows.output.c_str());
 }
 
-// The rows of the screen window, from the "(x,y)/(cols,rows)" that "info" begins with; -1 when
-// screen does not answer. The window takes the pane's size only once screen has heard of it.
-int window_rows(const TmuxSession& session) {
-    const CommandResult info = run_command({"screen", "-S", GNU_SCREEN_SESSION, "-Q", "info"},
-                                           screen_environment(session), true);
-    const std::size_t size = info.output.find(")/(");
-    const std::size_t comma = info.output.find(',', size == std::string::npos ? 0 : size);
-    if (info.status != 0 || size == std::string::npos || comma == std::string::npos) {
-        return -1;
+// The lines of a text.
+int line_count(const std::string& text) {
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
     }
-    return std::atoi(info.output.c_str() + comma + 1);
+    return count;
 }
 
 } // namespace
@@ -79,40 +82,26 @@ std::vector<std::string> gnu_screen_wrapper(const TmuxSession& session) {
 
 namespace {
 
-// The history's lines from one hardcopy, while the window is as high as the pane before and
-// after it; -1 otherwise.
+// The history's lines from one set of copies of the window, when the window is as high as the
+// pane; -1 otherwise. Each set has names of its own, so that a set that screen writes late
+// never mixes with the next.
 int history_lines_once(const TmuxSession& session) {
-    const std::filesystem::path copy = session.dir.path / "hardcopy";
-    std::filesystem::remove(copy);
-    const int rows = window_rows(session);
-    if (rows < 0 || rows != pane_rows(session)) {
+    static int sets = 0;
+    const std::string set = std::to_string(++sets);
+    const std::filesystem::path rows_copy = session.dir.path / ("hardcopy-rows-" + set);
+    const std::filesystem::path history_copy = session.dir.path / ("hardcopy-history-" + set);
+    const std::filesystem::path last_copy = session.dir.path / ("hardcopy-last-" + set);
+    const CommandResult asked = run_command({"screen", "-S", GNU_SCREEN_SESSION, "-X", "eval",
+                                             "hardcopy \"" + rows_copy.string() + "\"",
+                                             "hardcopy -h \"" + history_copy.string() + "\"",
+                                             "hardcopy \"" + last_copy.string() + "\""},
+                                            screen_environment(session), true);
+    if (asked.status != 0 ||
+        !poll_until([&] { return std::filesystem::exists(last_copy); }, HARDCOPY_LIMIT)) {
         return -1;
     }
-    const CommandResult asked =
-        run_command({"screen", "-S", GNU_SCREEN_SESSION, "-X", "hardcopy", "-h", copy.string()},
-                    screen_environment(session), true);
-    if (asked.status != 0) {
-        return -1;
-    }
-    std::uintmax_t size = 0;
-    const bool written = poll_until(
-        [&] {
-            std::error_code error;
-            const std::uintmax_t now = std::filesystem::file_size(copy, error);
-            const bool settled = !error && now > 0 && now == size;
-            size = error ? 0 : now;
-            return settled;
-        },
-        HARDCOPY_LIMIT);
-    if (!written) {
-        return -1;
-    }
-    std::istringstream lines(read_file(copy));
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++count;
-    }
-    return window_rows(session) == rows ? count - rows : -1;
+    const int rows = line_count(read_file(rows_copy));
+    return rows == pane_rows(session) ? line_count(read_file(history_copy)) - rows : -1;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // the defaults (among them "altscreen off": screen ignores the alternate screen), with a
 // history of 1000 lines, no start-up message and no visual bell, and screen ends with its
 // window when tmux hangs up the pane. Its history is read with "hardcopy -h", which writes the
-// history's lines and then the window's rows.
+// history's lines and then the window's rows, beside a plain "hardcopy" of the rows alone.
 #pragma once
 
 #include <string>
