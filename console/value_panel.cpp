@@ -57,6 +57,23 @@ std::string_view type_name(int value) {
     return VALUE_TYPES[ORDERED_TYPES_FIRST + value].name;
 }
 
+// Whether the value of an order at `value` (from u16 on) is a signed one, which follows its
+// unsigned one.
+bool is_signed(int value) {
+    return VALUE_TYPES[ORDERED_TYPES_FIRST + value].kind == ValueKind::SIGNED;
+}
+
+// A signed value as the panel shows it: its number where it differs from the unsigned one's,
+// else "= " and the unsigned one's label, which stays as it is from key to key while the two
+// agree (on text they always do), so that a move sends only the numbers that say something.
+std::string signed_text(const PanelTexts& texts, int unsigned_index, std::string_view label) {
+    const std::string& text = texts[static_cast<std::size_t>(unsigned_index + 1)];
+    if (text != texts[static_cast<std::size_t>(unsigned_index)] || text == PAST_END_TEXT) {
+        return text;
+    }
+    return "= " + std::string(label);
+}
+
 // Writes text into a row from col on, as far as the row goes.
 void put_at(PanelPicture& picture, int row, int col, std::string_view text) {
     if (row >= picture.rows || col >= picture.cols) {
@@ -120,14 +137,17 @@ void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTe
     }
     int row = DUMP_ROWS_RIGHT + 1;
     put_value(picture, row, 0, "u8 ", texts[PANEL_U8]);
-    put_value(picture, row++, SECOND_VALUE_COL, "i8 ", texts[PANEL_I8]);
+    put_value(picture, row++, SECOND_VALUE_COL, "i8 ", signed_text(texts, PANEL_U8, "u8"));
     put_value(picture, row++, 0, "bin", texts[PANEL_BINARY]);
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         put_at(picture, row++, 0, order == PANEL_LITTLE ? "little-endian" : "big-endian");
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
             const bool beside = value < 4 && value % 2 == 1;
+            const std::string text =
+                is_signed(value) ? signed_text(texts, order + value - 1, type_name(value - 1))
+                                 : texts[static_cast<std::size_t>(order + value)];
             put_value(picture, beside ? row - 1 : row, beside ? SECOND_VALUE_COL : 0,
-                      type_name(value), texts[static_cast<std::size_t>(order + value)]);
+                      type_name(value), text);
             row += beside ? 0 : 1;
         }
     }
@@ -143,22 +163,20 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTe
         put_dump_row(picture, row, panel, first + 16 * row, 16);
     }
     put_value(picture, 0, UNDER_BYTE_COL, "u8 ", texts[PANEL_U8]);
-    put_value(picture, 0, UNDER_BYTE_COL + 9, "i8 ", texts[PANEL_I8]);
+    put_value(picture, 0, UNDER_BYTE_COL + 9, "i8 ", signed_text(texts, PANEL_U8, "u8"));
     put_value(picture, 1, UNDER_BYTE_COL, "bin", texts[PANEL_BINARY]);
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         const int half = order == PANEL_LITTLE ? 0 : UNDER_HALF;
         const char* suffix = order == PANEL_LITTLE ? "le" : "be";
         int row = DUMP_ROWS_UNDER;
+        const auto label_of = [&](int value) { return std::string(type_name(value)) + suffix; };
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
-            char label[8];
-            const std::string_view name = type_name(value);
-            name.copy(label, name.size());
-            label[name.size()] = suffix[0];
-            label[name.size() + 1] = suffix[1];
             const bool beside = value < 4 && value % 2 == 1;
+            const std::string text =
+                is_signed(value) ? signed_text(texts, order + value - 1, label_of(value - 1))
+                                 : texts[static_cast<std::size_t>(order + value)];
             put_value(picture, beside ? row - 1 : row, half + (beside ? UNDER_SECOND_COL : 0),
-                      std::string_view(label, name.size() + 2),
-                      texts[static_cast<std::size_t>(order + value)]);
+                      label_of(value), text);
             row += beside ? 0 : 1;
         }
     }

@@ -2,7 +2,8 @@
 //
 // A cell is sent as its ready UTF-8 bytes (frame_setup.cpp), after the cursor move and the
 // style change it needs; a style is one number (StyleKey), so that a cell's style costs one
-// compare. A move costs a cursor address, a few cub1, or ESC [ n C/D; after the last column a
+// compare. A move costs a cursor address, a few cub1, or ESC [ n C/D, after a few cud1 where it
+// goes down a few rows; after the last column a
 // terminal with a deferred wrap goes on to the next line by itself. The terminal's last cell
 // never scrolls it.
 #include "console/terminal/frame.h"
@@ -225,6 +226,28 @@ bool write_over_to(int row, int col) {
     return true;
 }
 
+// The bytes of the move along the row by `steps` that add_move_along_row sends; 0 where the
+// terminal has none (or no move is needed).
+std::size_t move_along_row_bytes(int steps) {
+    const TerminalStrings& s = frame_writer.strings;
+    char move[LONGEST_MOVE];
+    if (steps < 0 && -steps <= LARGEST_STEPS_LEFT && !s.cub1.empty()) {
+        return static_cast<std::size_t>(-steps) * s.cub1.size();
+    }
+    if (steps == 0 || !(steps < 0 ? s.ansi_cub : s.ansi_cuf)) {
+        return 0;
+    }
+    return put_ansi_steps(move, std::abs(steps), steps < 0 ? 'D' : 'C');
+}
+
+// The bytes of the cursor address of (row, col).
+std::size_t cup_bytes(int row, int col) {
+    const TerminalStrings& s = frame_writer.strings;
+    char move[LONGEST_MOVE];
+    return s.ansi_cup ? put_ansi_cup(move, row, col)
+                      : terminfo_parameterised(s.cup, row, col).size();
+}
+
 // A move along the row by `steps` (negative: to the left); false when the terminal has none.
 bool add_move_along_row(int steps) {
     const TerminalStrings& s = frame_writer.strings;
@@ -239,6 +262,32 @@ bool add_move_along_row(int steps) {
     }
     add_move(put_ansi_steps, std::abs(steps), steps < 0 ? 'D' : 'C');
     return true;
+}
+
+// A move a few rows down by cud1 (which never starts on the last line here, so it scrolls
+// nothing: the scroll region is the whole screen between frames' scrolls), then along the row,
+// where that costs fewer bytes than the cursor address: from the end of one of the value
+// panel's numbers to the next row's, a line feed and a few steps instead of ESC [ row ; col H.
+// False, with nothing sent, where it costs more or the terminal cannot.
+bool add_move_down(int row, int col) {
+    FrameWriter& w = frame_writer;
+    const TerminalStrings& s = w.strings;
+    const int down = row - w.at_row;
+    if (s.cud1.empty() || w.at_row < 0 || down <= 0 || down > LARGEST_STEPS_DOWN) {
+        return false;
+    }
+    const int steps = col - w.at_col;
+    const std::size_t along = move_along_row_bytes(steps);
+    if (steps != 0 && along == 0) {
+        return false;
+    }
+    if (static_cast<std::size_t>(down) * s.cud1.size() + along >= cup_bytes(row, col)) {
+        return false;
+    }
+    for (int line = 0; line < down; ++line) {
+        add_bytes(s.cud1);
+    }
+    return steps == 0 || add_move_along_row(steps);
 }
 
 } // namespace
@@ -262,8 +311,8 @@ void move_cursor(int row, int col, bool glyph_follows) {
     if (glyph_follows && wrap_pending && s.auto_margins && s.wrap_deferred && col == 0 &&
         row == w.at_row + 1) {
         // The glyph goes to the start of the next line by itself.
-    } else if (w.at_row != row || w.at_col < 0 || wrap_pending ||
-               !add_move_along_row(col - w.at_col)) {
+    } else if (w.at_col < 0 || wrap_pending ||
+               (w.at_row == row ? !add_move_along_row(col - w.at_col) : !add_move_down(row, col))) {
         add_cup(row, col);
     }
     w.at_row = row;

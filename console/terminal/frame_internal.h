@@ -17,6 +17,8 @@
 
 // More single-cell moves left than this cost more than one parameterised move.
 constexpr int LARGEST_STEPS_LEFT = 4;
+// The most rows a move goes down by cud1 rather than by a cursor address.
+constexpr int LARGEST_STEPS_DOWN = 3;
 // A frame smaller than this that ends where it began returns there with sc and rc.
 constexpr std::size_t SMALL_FRAME = 256;
 // Room kept free after every addition to a frame: the glyphs of one whole line.
@@ -77,7 +79,7 @@ constexpr StyleKey PLAIN_STYLE = style_key(DEFAULT_COLOUR, DEFAULT_COLOUR, 0);
 // The terminfo strings the frames are made of, padding removed; empty where the entry has none.
 struct TerminalStrings {
     std::string cup, clear, sgr0, op, bel, civis, cnorm, cvvis, shape, el, ed;
-    std::string rmam, smam, cub1, save_cursor, restore_cursor;
+    std::string rmam, smam, cub1, cud1, save_cursor, restore_cursor;
     std::string ich1, ich, smir, rmir;       // inserting a character
     std::string csr, ri, rin;                // scrolling a region down
     std::string il1, il, dl1, dl;            // inserting and deleting lines
@@ -100,19 +102,33 @@ struct NamedString {
     CapabilityName name;
 };
 constexpr NamedString STRING_NAMES[] = {
-    {&TerminalStrings::cup, "cup"},        {&TerminalStrings::clear, "clear"},
-    {&TerminalStrings::sgr0, "sgr0"},      {&TerminalStrings::op, "op"},
-    {&TerminalStrings::bel, "bel"},        {&TerminalStrings::civis, "civis"},
-    {&TerminalStrings::cnorm, "cnorm"},    {&TerminalStrings::cvvis, "cvvis"},
-    {&TerminalStrings::shape, "Ss"},       {&TerminalStrings::el, "el"},
-    {&TerminalStrings::ed, "ed"},          {&TerminalStrings::rmam, "rmam"},
-    {&TerminalStrings::smam, "smam"},      {&TerminalStrings::cub1, "cub1"},
-    {&TerminalStrings::save_cursor, "sc"}, {&TerminalStrings::restore_cursor, "rc"},
-    {&TerminalStrings::ich1, "ich1"},      {&TerminalStrings::ich, "ich"},
-    {&TerminalStrings::smir, "smir"},      {&TerminalStrings::rmir, "rmir"},
-    {&TerminalStrings::csr, "csr"},        {&TerminalStrings::ri, "ri"},
-    {&TerminalStrings::rin, "rin"},        {&TerminalStrings::il1, "il1"},
-    {&TerminalStrings::il, "il"},          {&TerminalStrings::dl1, "dl1"},
+    {&TerminalStrings::cup, "cup"},
+    {&TerminalStrings::clear, "clear"},
+    {&TerminalStrings::sgr0, "sgr0"},
+    {&TerminalStrings::op, "op"},
+    {&TerminalStrings::bel, "bel"},
+    {&TerminalStrings::civis, "civis"},
+    {&TerminalStrings::cnorm, "cnorm"},
+    {&TerminalStrings::cvvis, "cvvis"},
+    {&TerminalStrings::shape, "Ss"},
+    {&TerminalStrings::el, "el"},
+    {&TerminalStrings::ed, "ed"},
+    {&TerminalStrings::rmam, "rmam"},
+    {&TerminalStrings::smam, "smam"},
+    {&TerminalStrings::cub1, "cub1"},
+    {&TerminalStrings::cud1, "cud1"},
+    {&TerminalStrings::save_cursor, "sc"},
+    {&TerminalStrings::restore_cursor, "rc"},
+    {&TerminalStrings::ich1, "ich1"},
+    {&TerminalStrings::ich, "ich"},
+    {&TerminalStrings::smir, "smir"},
+    {&TerminalStrings::rmir, "rmir"},
+    {&TerminalStrings::csr, "csr"},
+    {&TerminalStrings::ri, "ri"},
+    {&TerminalStrings::rin, "rin"},
+    {&TerminalStrings::il1, "il1"},
+    {&TerminalStrings::il, "il"},
+    {&TerminalStrings::dl1, "dl1"},
     {&TerminalStrings::dl, "dl"},
 };
 

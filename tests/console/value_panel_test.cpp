@@ -82,18 +82,18 @@ TEST(ValuePanelPicture, RightOfThePageInRowsOfEight) {
             "00001018 -- -- -- -- -- -- -- --",
             "00001020 -- -- -- -- -- -- -- --",
             "",
-            "u8  35         i8  35",
+            "u8  35         i8  = u8",
             "bin 00100011",
             "little-endian",
-            "u16 9251       i16 9251",
-            "u32 639968291  i32 639968291",
+            "u16 9251       i16 = u16",
+            "u32 639968291  i32 = u32",
             "u64 past end",
             "i64 past end",
             "f32 5.729485e-16",
             "f64 past end",
             "big-endian",
-            "u16 8996       i16 8996",
-            "u32 589571366  i32 589571366",
+            "u16 8996       i16 = u16",
+            "u32 589571366  i32 = u32",
             "u64 past end",
             "i64 past end",
             "f32 8.898324e-18",
@@ -114,7 +114,7 @@ TEST(ValuePanelPicture, RowsOfSixteenWhereTheyFitAndRowsCutWhereTheTerminalEnds)
     EXPECT_EQ(rows_of(picture)[0].substr(0, 12), "00001000 10 ");
     EXPECT_EQ(rows_of(picture)[1], "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F");
     EXPECT_EQ(rows_of(picture)[3].substr(0, 12), "00001030 40 ");
-    EXPECT_EQ(rows_of(picture)[5].substr(0, 21), "u8  32         i8  32");
+    EXPECT_EQ(rows_of(picture)[5].substr(0, 23), "u8  32         i8  = u8");
     EXPECT_EQ(picture.mark_row, 1);
     EXPECT_EQ(picture.mark_col, 9);
     // A cursor whose row is not shown has no mark.
@@ -127,12 +127,12 @@ TEST(ValuePanelPicture, UnderThePageWithBothOrdersSideBySide) {
         panel_picture(sample_panel(0x19, 0x25), {PanelSide::UNDER, 26, 0, 8, 80});
     const std::vector<std::string> expected = padded(
         {
-            "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  u8  41   i8  41",
+            "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  u8  41   i8  = u8",
             "00001020 30 31 32 33 34 -- -- -- -- -- -- -- -- -- -- --  bin 00101001",
-            "u16le 10793      i16le 10793            u16be 10538      i16be 10538",
-            "u32le 741026345  i32le 741026345        u32be 690629420  i32be 690629420",
+            "u16le 10793      i16le = u16le          u16be 10538      i16be = u16be",
+            "u32le 741026345  i32le = u32le          u32be 690629420  i32be = u32be",
             "u64le 3472044609275374121               u64be 2966230773313449776",
-            "i64le 3472044609275374121               i64be 2966230773313449776",
+            "i64le = u64le                           i64be = u64be",
             "f32le 2.4323965e-12                     f32be 3.778503e-14",
             "f64le 1.346394947337809e-76             f64be 2.1762701218027049e-110",
         },
@@ -145,6 +145,44 @@ TEST(ValuePanelPicture, UnderThePageWithBothOrdersSideBySide) {
         panel_picture(sample_panel(0x12, 64), {PanelSide::UNDER, 26, 0, 8, 80});
     EXPECT_EQ(rows_of(before)[0].substr(0, 11), "00001000 10");
     EXPECT_EQ(before.mark_row, 1);
+}
+
+// A signed value shows its number only where it differs from the unsigned one's; where the two
+// agree (every value of text does) it says so, and where the file ends it says that.
+TEST(ValuePanelPicture, SignedValuesShowWhereTheyDifferFromTheUnsigned) {
+    ValuePanel panel = sample_panel(0x10, 0x1e);
+    // 0x80 at the cursor, then 0x01 bytes: negative as i8 and as big-endian i16 to i64 only
+    // (the numbers from Python's struct module).
+    panel.bytes[0x10] = 0x80;
+    for (int index = 0x11; index < 0x18; ++index) {
+        panel.bytes[static_cast<std::size_t>(index)] = 0x01;
+    }
+    const std::vector<std::string> rows =
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 21, 40}));
+    const struct {
+        int row;
+        const char* text;
+    } cases[] = {
+        {5, "u8  128        i8  -128"},
+        {8, "u16 384        i16 = u16"},
+        {9, "u32 16843136   i32 = u32"},
+        {10, "u64 72340172838076800"},
+        {11, "i64 = u64"},
+        {15, "u16 32769      i16 -32767"},
+        {16, "u32 2147549441 i32 -2147417855"},
+        {17, "u64 9223654615654924545"},
+        {18, "i64 -9223089458054627071"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(c.row)].substr(0, std::string(c.text).size() + 1),
+                  std::string(c.text) + " ")
+            << c.row;
+    }
+    // Past the end both say so.
+    panel.on_disk = 0x14;
+    const std::vector<std::string> short_rows =
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 21, 40}));
+    EXPECT_EQ(short_rows[11].substr(0, 13), "i64 past end ");
 }
 
 TEST(ValuePanelPicture, NoneWhereThereIsNoRoom) {

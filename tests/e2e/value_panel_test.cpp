@@ -34,10 +34,10 @@ const std::vector<std::string> RIGHT_PANEL = {
     "u8  208        i8  -48",
     "bin 11010000",
     "little-endian",
-    "u16 25040      i16 25040",
-    "u32 25040      i32 25040",
+    "u16 25040      i16 = u16",
+    "u32 25040      i32 = u32",
     "u64 25040",
-    "i64 25040",
+    "i64 = u64",
     "f32 3.50885e-41",
     "f64 1.23714037718648e-319",
     "big-endian",
@@ -53,10 +53,10 @@ const std::vector<std::string> RIGHT_PANEL = {
 const std::vector<std::string> UNDER_PANEL = {
     "00000010 03 00 3E 00 01 00 00 00 D0 61 00 00 00 00 00 00  u8  208  i8  -48",
     "00000020 40 00 00 00 00 00 00 00 70 47 02 00 00 00 00 00  bin 11010000",
-    "u16le 25040      i16le 25040            u16be 53345      i16be -12191",
-    "u32le 25040      i32le 25040            u32be 3496017920 i32be -798949376",
+    "u16le 25040      i16le = u16le          u16be 53345      i16be -12191",
+    "u32le 25040      i32le = u32le          u32be 3496017920 i32be -798949376",
     "u64le 25040                             u64be 15015282632629944320",
-    "i64le 25040                             i64be -3431461441079607296",
+    "i64le = u64le                           i64be -3431461441079607296",
     "f32le 3.50885e-41                       f32be -1.5099494e+10",
     "f64le 1.23714037718648e-319             f64be -1.5747724136275003e+79",
 };
@@ -168,7 +168,7 @@ TEST(ValuePanel, RightOfThePageUnderItOrNoneAsTheWindowSizeAllows) {
     EXPECT_TRUE(panel_shows(session, RIGHT_PANEL, 1, 81, 40, 2, 90));
     send_keys(session, {"Right"});
     std::vector<std::string> moved = RIGHT_PANEL;
-    moved[5] = "u8  97         i8  97";
+    moved[5] = "u8  97         i8  = u8";
     moved[6] = "bin 01100001";
     EXPECT_TRUE(wait_until([&] {
         const PaneScreen screen = capture_pane(session);

@@ -316,6 +316,46 @@ TEST_P(FrameOnEntry, PassesOverUnchangedCellsTheCheaperWay) {
     }
 }
 
+// Changes a few rows apart in nearby columns (as a value panel's numbers are) reach the next
+// one down by cud1 and a few steps where that is shorter than a cursor address, and come out in
+// their cells on every entry, with nothing scrolled.
+TEST_P(FrameOnEntry, GoesDownToTheNextChangeTheCheaperWay) {
+    struct Change {
+        int row;
+        int col;
+    };
+    // Down one and left, down two and right, down three and left, down four (farther than cud1
+    // goes), then onto the last line.
+    constexpr Change CHANGES[] = {{10, 60}, {11, 57}, {13, 66}, {16, 66}, {20, 50}, {24, 52}};
+    Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+    const std::vector<ScreenCell> first(SCREEN_CELLS, ScreenCell{'A', NORMAL_ATTRIBUTE});
+    std::vector<ScreenCell> second = first;
+    for (const Change& change : CHANGES) {
+        for (int col = change.col; col < change.col + 3; ++col) {
+            second[static_cast<std::size_t>(change.row * SCREEN_COLS + col)].code = 'z';
+        }
+    }
+    present(terminal, first, 0, SCREEN_ROWS, true);
+    const std::string bytes = present(terminal, second, 0, SCREEN_ROWS, false);
+    for (const Change& change : CHANGES) {
+        for (int col = change.col - 1; col < change.col + 4; ++col) {
+            ASSERT_EQ(
+                model_cell(terminal.model, change.row, col).glyph,
+                glyph_of(second[static_cast<std::size_t>(change.row * SCREEN_COLS + col)].code))
+                << terminal.name << " at " << change.row << ", " << col;
+        }
+    }
+    EXPECT_EQ(terminal.model.scrollback_lines, 0) << terminal.name;
+    if (terminal.name == "xterm-256color") {
+        // ESC [ 11 ; 61 H, then LF and ESC [ 6 D, LF LF and ESC [ 6 C, LF LF LF and three cub1,
+        // then cursor addresses, each before its three glyphs.
+        EXPECT_NE(bytes.find("\x1b[11;61Hzzz\n\x1b[6Dzzz\n\n\x1b[6Czzz\n\n\n\b\b\bzzz"
+                             "\x1b[21;51Hzzz\x1b[25;53Hzzz"),
+                  std::string::npos)
+            << testing::PrintToString(bytes);
+    }
+}
+
 // The bytes that one row of cells costs at most: its glyphs, a colour change per cell that
 // differs from the one before, and a cursor address.
 std::size_t row_bound(const ScreenCell* cells) {
