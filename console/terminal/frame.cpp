@@ -3,9 +3,8 @@
 // A cell is sent as its ready UTF-8 bytes (frame_setup.cpp), after the cursor move and the
 // style change it needs; a style is one number (StyleKey), so that a cell's style costs one
 // compare. A move costs a cursor address, a few cub1, or ESC [ n C/D, after a few cud1 where it
-// goes down a few rows; after the last column a
-// terminal with a deferred wrap goes on to the next line by itself. The terminal's last cell
-// never scrolls it.
+// goes down a few rows; after the last column a terminal with a deferred wrap goes on to the
+// next line by itself. The terminal's last cell never scrolls it.
 #include "console/terminal/frame.h"
 
 #include <algorithm>
