@@ -91,8 +91,9 @@ Keys:
   Alt-W                 write a value at the cursor, asked on the line, and
                         move past it as typed bytes do: #DEADBEEF (hex bytes),
                         or a type and a number: u32 0x401000, i16be -2, f64 1.5
-                        (u8 i8 u16 i16 u32 i32 u64 i64 f32 f64, "be" after the
-                        type for big-endian); out of range writes nothing
+                        (u8 i8 u16 i16 u32 i32 u64 i64 f32 f64 in either case,
+                        "be" after the type for big-endian, "le" or nothing
+                        for little-endian); out of range writes nothing
   Alt-U                 undo: write back the bytes the last change replaced
                         (a typed byte, an Alt-N byte, an Alt-W value, a filled
                         page), cut off what it added past the end; again and

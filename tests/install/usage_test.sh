@@ -57,6 +57,7 @@ not found
 Alt-I
 Alt-W
 u32 0x401000
+in either case
 value panel
 Alt-P
 Alt-U
