@@ -69,21 +69,12 @@ bool measure_moves(Session& session, const TerminalKeys& keys, PanelFigures& fig
 void measure_panel_run(const Program& editor, const BenchContext& context, const PageFile& pages,
                        PanelFigures& figures) {
     std::array<Session, TERMINALS> sessions;
-    cpu_set_t own_cpus;
-    CPU_ZERO(&own_cpus);
-    const bool pinned = sched_getaffinity(0, sizeof own_cpus, &own_cpus) == 0;
-    const auto [bench_cpu, program_cpu] = first_and_last_cpu();
-    const bool pinning = pinned && bench_cpu != program_cpu;
-    if (pinning) {
-        run_on_cpu(0, bench_cpu);
-    }
+    const CpuPinning pinning = start_pinning();
     bool shown = true;
     for (int which = 0; which < TERMINALS && shown; ++which) {
         shown =
             start_on_pages(editor, context, pages.file, COLS[which], ROWS[which], sessions[which]);
-        if (pinning && sessions[which].pid > 0) {
-            run_on_cpu(sessions[which].pid, program_cpu);
-        }
+        pin_program(pinning, sessions[which].pid);
     }
     const int presses =
         std::min<int>(context.presses, static_cast<int>(pages.data.size() / 2000) - 1);
@@ -113,7 +104,5 @@ void measure_panel_run(const Program& editor, const BenchContext& context, const
             end_session(session, editor.quit_keys, 2000);
         }
     }
-    if (pinned) {
-        sched_setaffinity(0, sizeof own_cpus, &own_cpus);
-    }
+    end_pinning(pinning);
 }

@@ -201,6 +201,33 @@ void run_on_cpu(pid_t pid, int cpu) {
     sched_setaffinity(pid, sizeof one, &one);
 }
 
+CpuPinning start_pinning() {
+    CpuPinning pinning;
+    CPU_ZERO(&pinning.own);
+    pinning.had_own = sched_getaffinity(0, sizeof pinning.own, &pinning.own) == 0;
+    const auto [bench_cpu, program_cpu] = first_and_last_cpu();
+    // The programs on one CPU, the benchmark on another: each program then meets the same CPU,
+    // which unpinned is left to chance (and the CPUs of a shared machine differ).
+    pinning.pinning = pinning.had_own && bench_cpu != program_cpu;
+    pinning.program_cpu = program_cpu;
+    if (pinning.pinning) {
+        run_on_cpu(0, bench_cpu);
+    }
+    return pinning;
+}
+
+void pin_program(const CpuPinning& pinning, pid_t pid) {
+    if (pinning.pinning && pid > 0) {
+        run_on_cpu(pid, pinning.program_cpu);
+    }
+}
+
+void end_pinning(const CpuPinning& pinning) {
+    if (pinning.had_own) {
+        sched_setaffinity(0, sizeof pinning.own, &pinning.own);
+    }
+}
+
 namespace {
 
 // Stops a series at its first incomplete burst: the keys after it are counted as incomplete
@@ -299,23 +326,12 @@ void measure_paired_run(const Program& editor, const Program& floor, const Progr
     TerminalFigures unused;
     Session sessions[PROGRAMS];
     const Program* programs[PROGRAMS] = {&editor, &floor, &coloured};
-    cpu_set_t own_cpus;
-    CPU_ZERO(&own_cpus);
-    const bool pinned = sched_getaffinity(0, sizeof own_cpus, &own_cpus) == 0;
-    const auto [bench_cpu, program_cpu] = first_and_last_cpu();
-    // The programs on one CPU, the benchmark on another: each program then meets the same CPU,
-    // which unpinned is left to chance (and the CPUs of a shared machine differ).
-    const bool pinning = pinned && bench_cpu != program_cpu;
-    if (pinning) {
-        run_on_cpu(0, bench_cpu);
-    }
+    const CpuPinning pinning = start_pinning();
     bool shown = true;
     for (int which = 0; which < PROGRAMS && shown; ++which) {
         shown = start_to_first_page(*programs[which], context, pages.file, pages.data,
                                     sessions[which], unused);
-        if (pinning && sessions[which].pid > 0) {
-            run_on_cpu(sessions[which].pid, program_cpu);
-        }
+        pin_program(pinning, sessions[which].pid);
     }
     for (int page = 1; shown && page <= context.presses; ++page) {
         double seconds[PROGRAMS] = {};
@@ -347,9 +363,7 @@ void measure_paired_run(const Program& editor, const Program& floor, const Progr
             end_session(sessions[which], programs[which]->quit_keys, 2000);
         }
     }
-    if (pinned) {
-        sched_setaffinity(0, sizeof own_cpus, &own_cpus);
-    }
+    end_pinning(pinning);
 }
 
 bool measure_terminal_run(const Program& program, const BenchContext& context,

@@ -9,6 +9,7 @@
 // key whose output does not complete; that key and the ones not sent count as incomplete.
 #pragma once
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -91,6 +92,24 @@ std::pair<int, int> first_and_last_cpu();
 
 // Keeps a process (0: this one) on one CPU.
 void run_on_cpu(pid_t pid, int cpu);
+
+// The benchmark on its first CPU and the programs it starts on its last, where it may run on
+// two; `own` is the set it had, given back by end_pinning.
+struct CpuPinning {
+    cpu_set_t own;
+    bool had_own = false; // whether `own` was read
+    bool pinning = false; // whether the programs go onto program_cpu
+    int program_cpu = -1;
+};
+
+// Puts the benchmark on its first CPU, where there is a second one for the programs.
+CpuPinning start_pinning();
+
+// Puts a started program onto the programs' CPU, where there is one.
+void pin_program(const CpuPinning& pinning, pid_t pid);
+
+// Gives the benchmark back the CPUs it had.
+void end_pinning(const CpuPinning& pinning);
 
 // One run of measurements 1 to 4 for a program, adding its samples to `figures`; the editor's
 // windowed run leaves out measurement 4. False when the first page never came, in which case
