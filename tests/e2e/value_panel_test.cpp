@@ -205,7 +205,8 @@ TEST(ValuePanel, AltIAtExactly25RowsShowsTheValuesUntilTheNextKey) {
 // A resize is no key: at exactly 25 rows the terminal shows the page's last row after it, also
 // where the values were chosen at another size or shown over that row before it; the next Alt-I
 // shows them there again. The window reaches 25 rows from 24, so that its last row is blank until
-// the editor draws it.
+// the editor draws it; the row is read once it is drawn whole, as the page's row or the values
+// (a frame reaches the terminal in more than one read, and the row may show half-drawn between).
 TEST(ValuePanel, AResizeTo25RowsShowsThePagesLastRowNotTheValues) {
     const std::string file = header_file();
     const std::string page_row = file.substr(24 * 80, 80);
@@ -223,8 +224,9 @@ TEST(ValuePanel, AResizeTo25RowsShowsThePagesLastRowNotTheValues) {
         std::string last_row;
         EXPECT_TRUE(wait_until([&] {
             last_row = row_text(capture_pane(session), 25);
-            return last_row.find_first_not_of(' ') != std::string::npos;
-        })) << session_report(session);
+            return last_row == page_row || last_row == line;
+        })) << "row 25 shows neither the page's last row nor the values whole\n"
+            << session_report(session);
         return last_row;
     };
     resize_window(session, 80, 26);
