@@ -127,11 +127,72 @@ void switch_modes_off() {
 
 } // namespace
 
-// Changes the terminal's style to `wanted`; modes can only be switched off all at once.
+namespace {
+
+// The bytes of the colour strings that bring the colours of `from` to those of `to`.
+std::size_t colour_change_bytes(StyleKey from, StyleKey to) {
+    const TerminalStrings& s = frame_writer.strings;
+    std::size_t bytes = 0;
+    if (foreground_of(to) != foreground_of(from) && foreground_of(to) != DEFAULT_COLOUR) {
+        bytes += s.foregrounds[foreground_of(to) - 1].size();
+    }
+    if (background_of(to) != background_of(from) && background_of(to) != DEFAULT_COLOUR) {
+        bytes += s.backgrounds[background_of(to) - 1].size();
+    }
+    return bytes;
+}
+
+// Switches off the modes of the terminal's style that `wanted` has not, each with its own ending
+// string, where the entry has one for each of them and that costs fewer bytes than switching
+// every mode off and the colours and modes that stay on again: leaving reverse video by rmso
+// (where smso is rev) costs 5 bytes on xterm, by sgr0 and both colours 16. False, with nothing
+// sent, where it cannot or costs more.
+bool switch_some_modes_off(StyleKey wanted) {
+    FrameWriter& w = frame_writer;
+    const TerminalStrings& s = w.strings;
+    const unsigned off = modes_of(w.style) & ~modes_of(wanted);
+    // A colour that goes back to the terminal's default needs sgr0 (or op).
+    if ((foreground_of(wanted) == DEFAULT_COLOUR && foreground_of(w.style) != DEFAULT_COLOUR) ||
+        (background_of(wanted) == DEFAULT_COLOUR && background_of(w.style) != DEFAULT_COLOUR) ||
+        foreground_of(w.style) == UNKNOWN_COLOUR || background_of(w.style) == UNKNOWN_COLOUR) {
+        return false;
+    }
+    std::size_t own_bytes = colour_change_bytes(w.style, wanted);
+    for (int mode = 0; mode < MODES; ++mode) {
+        if ((off & mode_bit(mode)) != 0) {
+            if (s.mode_end[mode].empty()) {
+                return false;
+            }
+            own_bytes += s.mode_end[mode].size();
+        }
+    }
+    std::size_t reset_bytes = s.sgr0.size() + colour_change_bytes(PLAIN_STYLE, wanted);
+    for (int mode = 0; mode < MODES; ++mode) {
+        if ((modes_of(wanted) & mode_bit(mode)) != 0) {
+            reset_bytes += s.mode_on[mode].size();
+        }
+    }
+    if (!s.sgr0.empty() && own_bytes >= reset_bytes) {
+        return false;
+    }
+    for (int mode = 0; mode < MODES; ++mode) {
+        if ((off & mode_bit(mode)) != 0) {
+            add_bytes(s.mode_end[mode]);
+        }
+    }
+    w.style = style_key(foreground_of(w.style), background_of(w.style), modes_of(w.style) & ~off);
+    return true;
+}
+
+} // namespace
+
+// Changes the terminal's style to `wanted`; modes are switched off each by its own ending
+// string where that is cheaper, else all at once.
 void change_style(StyleKey wanted) {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
-    if (w.style == UNKNOWN_STYLE || (modes_of(w.style) & ~modes_of(wanted)) != 0) {
+    if (w.style == UNKNOWN_STYLE ||
+        ((modes_of(w.style) & ~modes_of(wanted)) != 0 && !switch_some_modes_off(wanted))) {
         switch_modes_off();
     }
     const unsigned new_modes = modes_of(wanted) & ~modes_of(w.style);

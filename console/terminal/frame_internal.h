@@ -85,6 +85,7 @@ struct TerminalStrings {
     std::string il1, il, dl1, dl;            // inserting and deleting lines
     std::array<std::string, MODES> mode_on;  // by Mode
     std::array<std::string, MODES> mode_off; // by Mode, where the entry has one
+    std::array<std::string, MODES> mode_end; // by Mode: ends it and nothing else, where known
     std::array<std::string, 16> foregrounds; // by PC colour
     std::array<std::string, 8> backgrounds;  // by PC colour
     bool auto_margins = false;               // am: writing the last column moves on
@@ -191,7 +192,8 @@ std::string parameterised(const std::string& text, int value);
 // follows, a pending wrap may carry the cursor to the start of the next line by itself.
 void move_cursor(int row, int col, bool glyph_follows);
 
-// Changes the terminal's style to `wanted`; modes can only be switched off all at once.
+// Changes the terminal's style to `wanted`; modes go off each by its own ending string where that
+// is cheaper, else all at once.
 void change_style(StyleKey wanted);
 
 // The cell the terminal shows after a clear or a scroll made it blank: known where clearing

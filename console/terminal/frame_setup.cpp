@@ -52,6 +52,19 @@ void load_strings() {
         s.mode_on[mode] = terminfo_string(MODE_ON[mode]);
         s.mode_off[mode] = *MODE_OFF[mode] == '\0' ? "" : terminfo_string(MODE_OFF[mode]);
     }
+    // A mode ends alone where its ending string has ECMA-48's form for that (ESC [ 2 n m:
+    // rmul ESC [ 24 m); many entries end it with a reset of every mode and the colours instead
+    // (ESC [ m). Where standout is reverse video, ending standout ends reverse video.
+    const auto ends_alone = [](const std::string& text) {
+        return text.size() == 5 && text.starts_with("\x1b[2") && text[3] >= '2' && text[3] <= '9' &&
+               text[4] == 'm';
+    };
+    for (int mode = 0; mode < MODES; ++mode) {
+        s.mode_end[mode] = ends_alone(s.mode_off[mode]) ? s.mode_off[mode] : "";
+    }
+    if (s.mode_on[STANDOUT] == s.mode_on[REVERSE]) {
+        s.mode_end[REVERSE] = s.mode_end[STANDOUT];
+    }
     s.auto_margins = terminfo_flag("am");
     s.wrap_deferred = terminfo_flag("xenl");
     s.move_in_modes = terminfo_flag("msgr");

@@ -459,6 +459,67 @@ TEST_P(FrameOnEntry, LeavesNothingInTheScrollbackOfATerminalWithoutAlternateScre
     EXPECT_EQ(terminal.model.scrollback_lines, 0) << terminal.name << " at the end";
 }
 
+// Cells in reverse video (the information line's style, and the value panel's) beside cells
+// without it, in both directions and across frames, each show their own look on every entry:
+// where the entry ends reverse video alone (rmso ESC [ 27 m where smso is rev) that is the
+// switch, with the colours kept; where its ending string resets the colours too (ESC [ m on
+// ansi), the colours are set again.
+TEST_P(FrameOnEntry, LeavesReverseVideoForTheCellsBesideIt) {
+    constexpr int ROW = 5;
+    struct Put {
+        int col;
+        std::uint8_t code;
+        int style_index;
+    };
+    constexpr Put PUTS[] = {{0, 'A', INFORMATION_STYLE},
+                            {1, 'z', INFORMATION_STYLE},
+                            {2, 'z', NORMAL_ATTRIBUTE},
+                            {3, 'A', INFORMATION_STYLE},
+                            {4, '0', 1},
+                            {5, 'A', INFORMATION_STYLE},
+                            {6, '0', 2}};
+    Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+    present(terminal, std::vector<ScreenCell>(SCREEN_CELLS, ScreenCell{' ', NORMAL_ATTRIBUTE}), 0,
+            SCREEN_ROWS, true);
+    std::string bytes;
+    // The second frame starts in the style the first left (the last cell's), then goes back.
+    for (const bool backwards : {false, true}) {
+        begin_frame();
+        for (std::size_t index = 0; index < std::size(PUTS); ++index) {
+            const Put& put = PUTS[backwards ? std::size(PUTS) - 1 - index : index];
+            put_cell(ROW + (backwards ? 1 : 0), put.col, put.code, put.style_index);
+        }
+        put_cursor(0, 0, CursorLook::UNDERLINE);
+        bytes = frame_bytes();
+        feed(terminal.model, bytes);
+        const ModelCell& information = model_cell(terminal.model, ROW, 0);
+        for (const Put& put : PUTS) {
+            const ModelCell& shown = model_cell(terminal.model, ROW + (backwards ? 1 : 0), put.col);
+            ASSERT_EQ(shown.glyph, glyph_of(put.code)) << terminal.name << " at " << put.col;
+            if (put.style_index == INFORMATION_STYLE) {
+                EXPECT_EQ(shown.look, information.look) << terminal.name << " at " << put.col;
+            }
+        }
+        const CellLook& normal = model_cell(terminal.model, ROW, 2).look;
+        EXPECT_NE(information.look, normal) << terminal.name;
+        expect_looks(terminal, normal, model_cell(terminal.model, ROW, 4).look,
+                     model_cell(terminal.model, ROW, 6).look);
+        if (terminfo_number("colors") >= 8) {
+            EXPECT_EQ(information.look, (CellLook{7, 0, false, false, false, false, true}))
+                << terminal.name;
+        }
+    }
+    if (terminal.name == "xterm-256color") {
+        // From the end, two cells left each time: reverse video on with the normal foreground
+        // after the green marker, off with the blue marker's foreground, on again, off again
+        // for the normal cell.
+        EXPECT_NE(bytes.find("\x1b[7m\x1b[37mA\b\b\x1b[27m\x1b[34m0\b\b\x1b[7m\x1b[37mA\b\b"
+                             "\x1b[27mz"),
+                  std::string::npos)
+            << testing::PrintToString(bytes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, FrameOnEntry,
                          testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
                                          "vt100", "vt220", "xterm-mono", "rxvt-unicode", "putty",
