@@ -97,8 +97,12 @@ function(quorvel_program name)
         target_compile_options(${name} PRIVATE ${QUORVEL_SMALL_OPTIONS}
                                                ${QUORVEL_NO_RUNTIME_OPTIONS})
         # Relative relocations packed (DT_RELR): a tenth of the relocation table's bytes to load.
+        # The editing loop's code in one place (cmake/code_placement.ld).
+        set(placement ${PROJECT_SOURCE_DIR}/cmake/code_placement.ld)
         target_link_options(${name} PRIVATE -Wl,--as-needed -Wl,-z,pack-relative-relocs
-                                            $<$<CONFIG:Release>:-Wl,--gc-sections>)
+                                            $<$<CONFIG:Release>:-Wl,--gc-sections>
+                                            -Wl,-T,${placement})
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${placement})
     endif()
     # The compilers' and run-time objects' version notes (.comment) serve nothing at run time;
     # Debian strips them from its packages' programs, as this does from the release build's.

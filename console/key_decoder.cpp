@@ -113,7 +113,7 @@ constexpr std::array<ModifiedKey, 10> LETTER_KEYS = {
     END_KEY, function_key(1), function_key(2), function_key(3), function_key(4),
 };
 
-std::optional<ModifiedKey> letter_key(char final_byte) {
+[[gnu::hot]] std::optional<ModifiedKey> letter_key(char final_byte) {
     const auto found = LETTER_FINALS.find(final_byte);
     if (found == std::string_view::npos) {
         return std::nullopt;
@@ -126,7 +126,7 @@ constexpr int LARGEST_MODIFIER = 1 + (SHIFT_BIT | ALT_BIT | CTRL_BIT); // beyond
 
 // The key for a modifier number (1 plus the bits of Shift, Alt and Ctrl); Shift is dropped
 // beside Ctrl or Alt. Dropped where the PC has no such combination.
-KeyString with_modifier(ModifiedKey key, int modifier) {
+[[gnu::hot]] KeyString with_modifier(ModifiedKey key, int modifier) {
     if (modifier < 1 || modifier > LARGEST_MODIFIER) {
         return DROPPED_KEY;
     }
@@ -394,7 +394,7 @@ std::optional<Step> match_terminfo(const KeyDecoder& decoder, std::string_view b
 }
 
 // The key at the front of bytes (never empty).
-Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring) {
+[[gnu::hot]] Step next_step(const KeyDecoder& decoder, std::string_view bytes, bool expiring) {
     if (const auto step = match_terminfo(decoder, bytes, expiring)) {
         return *step;
     }
@@ -436,7 +436,7 @@ std::size_t skip_sequence_rest(KeyDecoder& decoder, std::string_view bytes) {
 
 // Takes every key the pending bytes complete; when expiring, every step completes, and a
 // pause ends an over-long sequence being dropped.
-void take_keys(KeyDecoder& decoder, std::vector<KeyString>& keys, bool expiring) {
+[[gnu::hot]] void take_keys(KeyDecoder& decoder, std::vector<KeyString>& keys, bool expiring) {
     const std::string_view bytes = decoder.pending;
     std::size_t used = decoder.skipping ? skip_sequence_rest(decoder, bytes) : 0;
     while (used < bytes.size()) {
@@ -542,12 +542,13 @@ KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding en
     return decoder;
 }
 
-void decode_keys(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyString>& keys) {
+[[gnu::hot]] void decode_keys(KeyDecoder& decoder, std::string_view bytes,
+                              std::vector<KeyString>& keys) {
     decoder.pending.append(bytes);
     take_keys(decoder, keys, false);
 }
 
-bool has_pending(const KeyDecoder& decoder) {
+[[gnu::hot]] bool has_pending(const KeyDecoder& decoder) {
     return !decoder.pending.empty();
 }
 

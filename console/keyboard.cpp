@@ -11,7 +11,7 @@
 #include "console/terminal_seam.h"
 #include "system/failure.h"
 
-std::string key_bytes(KeyString key) {
+[[gnu::hot]] std::string key_bytes(KeyString key) {
     switch (key.kind) {
     case KeyKind::CHARACTER:
         return std::string(1, static_cast<char>(key.code));
@@ -26,7 +26,7 @@ KeyString wait_key_or_end() {
     return terminal_read_key();
 }
 
-KeyString poll_key() {
+[[gnu::hot]] KeyString poll_key() {
     const KeyString key = terminal_read_key();
     if (key.kind == KeyKind::END_OF_INPUT) {
         end_program();
@@ -57,7 +57,7 @@ void discard_keys() {
     terminal_discard_keys();
 }
 
-bool present_unless_key_waiting() {
+[[gnu::hot]] bool present_unless_key_waiting() {
     if (terminal_key_waiting()) {
         return false;
     }

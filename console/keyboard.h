@@ -22,7 +22,7 @@ enum class KeyKind {
 struct KeyString {
     KeyKind kind = KeyKind::DROPPED;
     std::uint8_t code = 0; // the character code or the scan code
-    bool operator==(const KeyString&) const = default;
+    [[gnu::hot]] bool operator==(const KeyString&) const = default;
 };
 
 constexpr KeyString character_key(std::uint8_t code) {

@@ -85,7 +85,7 @@ void teletype_store(std::uint8_t byte) {
 
 } // namespace
 
-ConsoleState& console() {
+[[gnu::hot]] ConsoleState& console() {
     static ConsoleState state;
     return state;
 }
@@ -124,7 +124,7 @@ void select_screen_memory() {
 }
 
 // Before select_screen_memory a store has no screen to reach; the system makes none then.
-void store_cell(int row, int col, int code, int attribute) {
+[[gnu::hot]] void store_cell(int row, int col, int code, int attribute) {
     begin_operation();
     assert(console().memory_selected);
     assert(code >= 0 && code <= 255 && attribute >= 0 && attribute <= 255);
@@ -136,7 +136,7 @@ void store_cell(int row, int col, int code, int attribute) {
     cell.attribute = static_cast<std::uint8_t>(attribute);
 }
 
-void store_cells(int row, int col, std::string_view codes, int attribute) {
+[[gnu::hot]] void store_cells(int row, int col, std::string_view codes, int attribute) {
     begin_operation();
     assert(console().memory_selected);
     assert(col >= 1 && col - 1 + static_cast<int>(codes.size()) <= SCREEN_COLS);
@@ -166,7 +166,7 @@ void store_cells(int row, int col, std::string_view codes, int attribute) {
     }
 }
 
-void clear_screen() {
+[[gnu::hot]] void clear_screen() {
     begin_operation();
     blank_rows(1, SCREEN_ROWS);
     console().cursor_row = 1;
@@ -175,7 +175,7 @@ void clear_screen() {
 
 // A row outside 1 to 25, a column outside 1 to 80 or a flag other than 0 or 1 ends the
 // program with "Illegal function call".
-void place_cursor(int row, int col, int visible) {
+[[gnu::hot]] void place_cursor(int row, int col, int visible) {
     begin_operation();
     if (row < 1 || row > SCREEN_ROWS || col < 1 || col > SCREEN_COLS ||
         (visible != 0 && visible != 1)) {
@@ -190,7 +190,7 @@ void place_cursor(int row, int col, int visible) {
 
 // A foreground outside 0 to 31 or a background above 15 ends the program with "Illegal
 // function call".
-void set_colour(int foreground, int background) {
+[[gnu::hot]] void set_colour(int foreground, int background) {
     begin_operation();
     if (foreground < 0 || foreground > LARGEST_FOREGROUND || background > LARGEST_BACKGROUND) {
         raise_failure(ERR_ILLEGAL_FUNCTION_CALL);
@@ -205,7 +205,7 @@ void set_colour(int foreground, int background) {
         static_cast<std::uint8_t>(blink + (state.background % 8) * 16 + state.foreground % 16);
 }
 
-void print_text(std::string_view text) {
+[[gnu::hot]] void print_text(std::string_view text) {
     begin_operation();
     ConsoleState& state = console();
     if (state.stdout_redirected) {
@@ -274,7 +274,7 @@ void finish_command_output() {
     }
 }
 
-void set_view_focus(int row, int col) {
+[[gnu::hot]] void set_view_focus(int row, int col) {
     console().focus_row = row;
     console().focus_col = col;
 }
@@ -285,7 +285,8 @@ void set_information_line(std::string_view text) {
 }
 
 // Parts beyond the text's room are left out whole, so that no part is shown cut by the store.
-void set_information_parts(std::span<const std::string> parts, int name_part, int wide_drop_part) {
+[[gnu::hot]] void set_information_parts(std::span<const std::string> parts, int name_part,
+                                        int wide_drop_part) {
     ConsoleState& state = console();
     std::size_t used = 0;
     int count = 0;
@@ -325,7 +326,7 @@ void withdraw_information_answer() {
     state.line_is_answer = false;
 }
 
-void note_key_taken() {
+[[gnu::hot]] void note_key_taken() {
     console().answer_withdrawn = false;
 }
 

@@ -184,7 +184,7 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTe
 
 } // namespace
 
-PanelPlace panel_place(int rows, int cols, const TerminalLayout& layout) {
+[[gnu::hot]] PanelPlace panel_place(int rows, int cols, const TerminalLayout& layout) {
     const int free_cols = cols - SCREEN_COLS;
     if (free_cols >= PANEL_RIGHT_COLS) {
         const int beside = rows >= SCREEN_ROWS ? SCREEN_ROWS : layout.window_rows;
@@ -196,7 +196,7 @@ PanelPlace panel_place(int rows, int cols, const TerminalLayout& layout) {
     return {};
 }
 
-PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
+[[gnu::hot]] PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
     PanelPicture picture;
     if (place.side == PanelSide::NONE || place.rows <= 0) {
         return picture;

@@ -45,7 +45,7 @@ struct PanelPlace {
     int left = 0;
     int rows = 0;
     int cols = 0;
-    bool operator==(const PanelPlace&) const = default;
+    [[gnu::hot]] bool operator==(const PanelPlace&) const = default;
 };
 
 // The panel's place on a terminal of rows x cols whose rows are shared as `layout` says.

@@ -23,7 +23,7 @@ constexpr std::string_view CUT_MARK = "...";
 constexpr std::size_t SHORTEST_CUT_NAME = 8;
 
 // The first of `shown` places out of `total` after `previous`, so that `focus` is among them.
-int follow_in_one_direction(int previous, int shown, int total, int focus) {
+[[gnu::hot]] int follow_in_one_direction(int previous, int shown, int total, int focus) {
     shown = std::min(shown, total);
     const int first = std::clamp(previous, focus - shown + 1, focus);
     return std::clamp(first, 1, total - shown + 1);
@@ -102,7 +102,7 @@ bool is_too_small_for_view(int rows, int cols) {
 
 // At 25 rows the window keeps all of them even while a question covers the last one, so that
 // the page stands as before the question and comes back as it was.
-TerminalLayout terminal_layout(int rows, bool has_line, bool asking) {
+[[gnu::hot]] TerminalLayout terminal_layout(int rows, bool has_line, bool asking) {
     if (rows >= INFORMATION_LINE_ROWS) {
         return {SCREEN_ROWS, SCREEN_ROWS};
     }
@@ -115,7 +115,8 @@ TerminalLayout terminal_layout(int rows, bool has_line, bool asking) {
     return {rows, -1};
 }
 
-ViewWindow follow_focus(ViewWindow previous, int rows, int cols, int focus_row, int focus_col) {
+[[gnu::hot]] ViewWindow follow_focus(ViewWindow previous, int rows, int cols, int focus_row,
+                                     int focus_col) {
     return {follow_in_one_direction(previous.top, rows, SCREEN_ROWS, focus_row),
             follow_in_one_direction(previous.left, cols, SCREEN_COLS, focus_col)};
 }

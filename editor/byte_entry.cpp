@@ -16,7 +16,7 @@
 #include "editor/undo.h"
 #include "system/channel.h"
 
-bool advance_cursor(EditState& state) {
+[[gnu::hot]] bool advance_cursor(EditState& state) {
     ++state.cursor_col;
     if (state.cursor_col > SCREEN_COLS) {
         state.cursor_col = 1;
@@ -33,7 +33,7 @@ bool advance_cursor(EditState& state) {
 // Writes the byte at the cursor's position ("Disk full" or the channel's other failures end
 // the program there), echoes it like the page view and draws the next page when the cursor
 // runs off this one. The visible cursor moves only through a marker or that page view.
-void enter_byte(EditState& state) {
+[[gnu::hot]] void enter_byte(EditState& state) {
     assert(state.key_buffer.size() == 1);
     const std::int64_t position = cursor_position(state);
     const std::int32_t at = channel_position(position);

@@ -39,7 +39,7 @@ Change change_of(const ChangeRecord::Entry& entry) {
 }
 
 // Forgets the changes taken back, with their bytes.
-void drop_redo_side(ChangeRecord& record) {
+[[gnu::hot]] void drop_redo_side(ChangeRecord& record) {
     while (record.entries.size() > record.in_effect) {
         record.held -= change_cost(record.entries.back().size);
         record.entries.pop_back();
@@ -48,7 +48,7 @@ void drop_redo_side(ChangeRecord& record) {
 
 // Drops the oldest changes until the record is within its limit; they stay in effect. Whether
 // any went.
-bool drop_oldest(ChangeRecord& record) {
+[[gnu::hot]] bool drop_oldest(ChangeRecord& record) {
     bool dropped = false;
     while (record.held > record.limit && record.in_effect > 0) {
         record.held -= change_cost(record.entries.front().size);
@@ -71,11 +71,11 @@ std::int64_t length_after(const Change& change) {
     return std::max(change.length_before, end);
 }
 
-std::size_t change_cost(std::size_t byte_count) {
+[[gnu::hot]] std::size_t change_cost(std::size_t byte_count) {
     return sizeof(ChangeRecord::Entry) + heap_cost(2 * byte_count);
 }
 
-bool add_change(ChangeRecord& record, const Change& change) {
+[[gnu::hot]] bool add_change(ChangeRecord& record, const Change& change) {
     assert(change.old_bytes.size() == change.new_bytes.size());
     assert(change.new_bytes.size() <= std::numeric_limits<std::uint16_t>::max());
     assert(fits_entry(change.position) && fits_entry(change.known_before) &&
@@ -119,7 +119,7 @@ std::optional<Change> take_redo(ChangeRecord& record) {
     return change_of(record.entries[record.in_effect - 1]);
 }
 
-std::int64_t changes_in_effect(const ChangeRecord& record) {
+[[gnu::hot]] std::int64_t changes_in_effect(const ChangeRecord& record) {
     return record.unheld + static_cast<std::int64_t>(record.in_effect);
 }
 

@@ -19,7 +19,7 @@ EditState& edit_state() {
     return state;
 }
 
-void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte) {
+[[gnu::hot]] void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byte) {
     const std::int64_t index = page_byte_index(state, position);
     if (index >= 0) {
         state.page_bytes[static_cast<std::size_t>(index)] = static_cast<char>(byte);
@@ -28,7 +28,7 @@ void note_written_byte(EditState& state, std::int64_t position, std::uint8_t byt
     state.wrote_since_look = true;
 }
 
-std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
+[[gnu::hot]] std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
     const std::int64_t index = position - first_position(state.page);
     if (index < 0 || index >= static_cast<std::int64_t>(state.page_bytes.size())) {
         return -1;
@@ -40,7 +40,7 @@ std::int64_t page_byte_index(const EditState& state, std::int64_t position) {
 // them only a length other than theirs means another program's change. (One that came within the
 // same look is seen at the next change.) The first look, at the first wait for a key, takes the
 // change time that later ones compare with.
-bool note_file_on_disk(EditState& state) {
+[[gnu::hot]] bool note_file_on_disk(EditState& state) {
     const FileOnDisk on_disk = file_on_disk(EDIT_CHANNEL);
     const bool moved = on_disk.length != state.disk_length ||
                        (on_disk.change_time_ns != state.disk_change_ns &&
@@ -63,15 +63,15 @@ bool note_file_on_disk(EditState& state) {
 }
 
 // Page p starts after (p - 1) full pages; within it the cells run in reading order.
-std::int64_t page_position(std::int64_t page, int row, int col) {
+[[gnu::hot]] std::int64_t page_position(std::int64_t page, int row, int col) {
     return (page - 1) * PAGE_BYTES + static_cast<std::int64_t>(row - 1) * SCREEN_COLS + col;
 }
 
-std::int64_t first_position(std::int64_t page) {
+[[gnu::hot]] std::int64_t first_position(std::int64_t page) {
     return page_position(page, 1, 1);
 }
 
-std::int64_t cursor_position(const EditState& state) {
+[[gnu::hot]] std::int64_t cursor_position(const EditState& state) {
     return page_position(state.page, state.cursor_row, state.cursor_col);
 }
 
@@ -83,7 +83,7 @@ PagePlace place_of(std::int64_t position) {
 
 // A position that does not fit the channel's 32-bit numbers ends the program at the caller's
 // site with "Overflow".
-std::int32_t channel_position(std::int64_t position, std::source_location site) {
+[[gnu::hot]] std::int32_t channel_position(std::int64_t position, std::source_location site) {
     if (position < std::numeric_limits<std::int32_t>::min() ||
         position > std::numeric_limits<std::int32_t>::max()) {
         raise_failure(ERR_OVERFLOW, site);

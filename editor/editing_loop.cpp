@@ -39,26 +39,26 @@ enum class Then {
 };
 
 // The conditions of the key tests: a test acts only when its condition holds.
-bool always(const EditState&) {
+[[gnu::hot]] bool always(const EditState&) {
     return true;
 }
-bool has_previous_page(const EditState& state) {
+[[gnu::hot]] bool has_previous_page(const EditState& state) {
     return state.page > 1;
 }
 // The known length reaches beyond this page: a partial last page counts as a page.
-bool has_next_page(const EditState& state) {
+[[gnu::hot]] bool has_next_page(const EditState& state) {
     return state.known_length > PAGE_BYTES * state.page;
 }
-bool can_move_up(const EditState& state) {
+[[gnu::hot]] bool can_move_up(const EditState& state) {
     return state.cursor_row > 1;
 }
-bool can_move_left(const EditState& state) {
+[[gnu::hot]] bool can_move_left(const EditState& state) {
     return state.cursor_col > 1;
 }
-bool can_move_right(const EditState& state) {
+[[gnu::hot]] bool can_move_right(const EditState& state) {
     return state.cursor_col < SCREEN_COLS;
 }
-bool can_move_down(const EditState& state) {
+[[gnu::hot]] bool can_move_down(const EditState& state) {
     return state.cursor_row < SCREEN_ROWS;
 }
 
@@ -75,10 +75,10 @@ struct KeyTest {
 constexpr KeyString ANY_CHARACTER = character_key(0);
 
 // The actions of the key tests. The cursor keys place the visible cursor on the editor's.
-void previous_page(EditState& state) {
+[[gnu::hot]] void previous_page(EditState& state) {
     --state.page;
 }
-void next_page(EditState& state) {
+[[gnu::hot]] void next_page(EditState& state) {
     ++state.page;
 }
 void fill_with_0(EditState& state) {
@@ -87,22 +87,22 @@ void fill_with_0(EditState& state) {
 void fill_with_255(EditState& state) {
     fill_page(state, 255);
 }
-void show_cursor(const EditState& state) {
+[[gnu::hot]] void show_cursor(const EditState& state) {
     place_cursor(state.cursor_row, state.cursor_col, 1);
 }
-void cursor_up(EditState& state) {
+[[gnu::hot]] void cursor_up(EditState& state) {
     --state.cursor_row;
     show_cursor(state);
 }
-void cursor_left(EditState& state) {
+[[gnu::hot]] void cursor_left(EditState& state) {
     --state.cursor_col;
     show_cursor(state);
 }
-void cursor_right(EditState& state) {
+[[gnu::hot]] void cursor_right(EditState& state) {
     ++state.cursor_col;
     show_cursor(state);
 }
-void cursor_down(EditState& state) {
+[[gnu::hot]] void cursor_down(EditState& state) {
     ++state.cursor_row;
     show_cursor(state);
 }
@@ -149,7 +149,7 @@ constexpr std::array KEY_TESTS = {
     KeyTest{.key = scan_key(SCAN_ALT_W), .action = write_value, .then = END_PASS, .writes = true},
 };
 
-bool matches(const KeyTest& test, KeyString key) {
+[[gnu::hot]] bool matches(const KeyTest& test, KeyString key) {
     return test.key == ANY_CHARACTER ? key.kind == KeyKind::CHARACTER : key == test.key;
 }
 
@@ -182,7 +182,7 @@ void show_changes_on_disk(EditState& state) {
 
 } // namespace
 
-void dispatch_key(EditState& state, KeyString key) {
+[[gnu::hot]] void dispatch_key(EditState& state, KeyString key) {
     state.key_buffer = key_bytes(key);
     if (state.read_only && is_writing_key(key)) {
         sound_bell();
@@ -216,7 +216,7 @@ void dispatch_key(EditState& state, KeyString key) {
 // The loop has no exit of its own: End and every failure end the program inside a test. A
 // failed backup copy and a message of a go-to or a find are told until the next key; a dropped
 // key is none.
-void editing_loop(EditState& state) {
+[[gnu::hot]] void editing_loop(EditState& state) {
     for (;;) {
         if (show_frame(state)) {
             show_changes_on_disk(state);
@@ -234,7 +234,7 @@ void editing_loop(EditState& state) {
 }
 
 // The visible cursor is placed before the page is drawn, so the drawing may move it on.
-void restart_page(EditState& state, std::string& transfer) {
+[[gnu::hot]] void restart_page(EditState& state, std::string& transfer) {
     state.cursor_col = 1;
     state.cursor_row = 1;
     place_cursor(1, 1, 1);

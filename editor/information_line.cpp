@@ -33,14 +33,14 @@
 namespace {
 
 // Appends a whole number in decimal.
-void append_decimal(std::string& text, std::int64_t number) {
+[[gnu::hot]] void append_decimal(std::string& text, std::int64_t number) {
     char digits[24];
     text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 // Appends a whole number in upper-case hexadecimal, with leading zeros to at least `width`
 // digits.
-void append_hex(std::string& text, std::uint64_t number, std::size_t width) {
+[[gnu::hot]] void append_hex(std::string& text, std::uint64_t number, std::size_t width) {
     constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
     char digits[16];
     std::size_t length = 0;
@@ -84,7 +84,7 @@ const std::string& shown_name(const EditState& state) {
 
 } // namespace
 
-InformationParts information_parts(const EditState& state) {
+[[gnu::hot]] InformationParts information_parts(const EditState& state) {
     InformationParts line;
     line.parts.reserve(INFORMATION_PARTS);
     if (!state.backup_failure.empty()) {
@@ -144,7 +144,7 @@ InformationParts information_parts(const EditState& state) {
 // file that existed, are answers: a terminal of exactly 25 rows, which has no information line,
 // shows them over its last row until the next key. (A copy that failed because the file was new
 // lost nothing.)
-void show_information_line(const EditState& state) {
+[[gnu::hot]] void show_information_line(const EditState& state) {
     show_value_panel(state);
     const InformationParts line = information_parts(state);
     set_information_parts(line.parts, line.name_part, line.wide_drop_part);

@@ -60,7 +60,7 @@ bool is_marker_byte(char byte) {
 // Draws the first count cells from bytes, in reading order, row by row: the bytes between
 // markers go into their cells with one store each run, as a call per cell would cost a page
 // view a third of its instructions, and the row is searched for markers eight bytes at a time.
-void draw_cells(const std::string& bytes, std::int64_t count) {
+[[gnu::hot]] void draw_cells(const std::string& bytes, std::int64_t count) {
     const std::string_view all(bytes.data(), static_cast<std::size_t>(count));
     for (std::size_t start = 0; start < all.size(); start += SCREEN_COLS) {
         const std::string_view line = all.substr(start, SCREEN_COLS);
@@ -103,7 +103,7 @@ bool position_can_be_shown(std::int64_t position, std::int64_t known_length) {
 // bytes after the last cell shown and the 32 after the page, which the information line and the
 // value panel tell. A cell beyond the 32-bit
 // positions ends the program with "Overflow" after the cells before it are drawn.
-void show_page(EditState& state, std::string& transfer) {
+[[gnu::hot]] void show_page(EditState& state, std::string& transfer) {
     clear_screen();
     const std::int64_t first = first_position(state.page);
     if (transfer.empty()) {
@@ -148,7 +148,7 @@ void read_page_bytes(EditState& state) {
 }
 
 // Bytes 0 and 255 would look like a blank on the display, so they get coloured markers.
-void draw_byte(int row, int col, int code) {
+[[gnu::hot]] void draw_byte(int row, int col, int code) {
     if (code == 0) {
         draw_marker(row, col, BLUE);
     } else if (code == 255) {
@@ -160,7 +160,7 @@ void draw_byte(int row, int col, int code) {
 
 // The marker begins with its own cursor move, so printing the "0" in column 80 of row 25
 // leaves a pending wrap and never scrolls.
-void draw_marker(int row, int col, int colour) {
+[[gnu::hot]] void draw_marker(int row, int col, int colour) {
     place_cursor(row, col, 1);
     set_colour(colour, 0);
     print_text("0");

@@ -83,6 +83,13 @@ void open_first_page(EditState& state) {
     }
 }
 
+// The last of start-up, kept with the editing loop's code (hot): once the spare memory, start-up's
+// code among it, is handed back, nothing returns into start-up's code to map it again.
+[[noreturn, gnu::noinline, gnu::hot]] void hand_back_and_edit(EditState& state) {
+    hand_back_spare_memory();
+    editing_loop(state);
+}
+
 } // namespace
 
 // Every failure on the way ends the program through the failure report; start-up itself
@@ -115,6 +122,5 @@ void start_editor(EditState& state) {
     state.disk_length = whole_length(EDIT_CHANNEL);
     state.page = 1;
     open_first_page(state);
-    hand_back_spare_memory();
-    editing_loop(state);
+    hand_back_and_edit(state);
 }

@@ -122,8 +122,8 @@ bool write_back(EditState& state, const Change& change) {
 
 } // namespace
 
-void note_change(EditState& state, ChangeKind kind, std::int64_t position,
-                 std::string_view new_bytes) {
+[[gnu::hot]] void note_change(EditState& state, ChangeKind kind, std::int64_t position,
+                              std::string_view new_bytes) {
     const auto count = static_cast<std::int64_t>(new_bytes.size());
     if (count == 0 || position < 1 || position + count - 1 > LARGEST_CHANNEL_POSITION) {
         return;
@@ -178,7 +178,7 @@ void redo_change(EditState& state) {
     show_change(state, *change, "redone: " + change_text(*change));
 }
 
-std::string change_count_text(std::int64_t count) {
+[[gnu::hot]] std::string change_count_text(std::int64_t count) {
     if (count == 0) {
         return "no changes";
     }

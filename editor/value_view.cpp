@@ -58,7 +58,7 @@ std::string hex_offset(std::int64_t offset) {
 
 // The panel's 64 bytes start at the row of 16 before the cursor's, but not before the page, so
 // that they lie within page_bytes.
-void show_value_panel(const EditState& state) {
+[[gnu::hot]] void show_value_panel(const EditState& state) {
     ValuePanel& panel = console().value_panel;
     const std::int64_t offset = offset_of(cursor_position(state));
     const std::int64_t page_first = offset_of(first_position(state.page));

@@ -63,7 +63,7 @@ std::optional<FailureCode> device_name_failure(std::string_view name) {
 }
 
 // The open channel under a number; a number that is not open ends the program.
-DataChannel& open_channel(int number, const std::source_location& site) {
+[[gnu::hot]] DataChannel& open_channel(int number, const std::source_location& site) {
     if (number < 1 || number > LAST_CHANNEL || !channel_table().channels[number]) {
         raise_failure(ERR_BAD_FILE_NAME_OR_NUMBER, site);
     }
@@ -142,7 +142,7 @@ bool release_channel(int number) {
 
 } // namespace
 
-ChannelTable& channel_table() {
+[[gnu::hot]] ChannelTable& channel_table() {
     // All zero bytes, made at compile time: the pages of the 256 entries stay untouched until a
     // channel is opened.
     static constinit ChannelTable table;
@@ -233,8 +233,9 @@ namespace {
 
 // The whole length of an open channel whose handle's status is given (nullptr for a device,
 // whose length is its bytes written).
-std::int64_t whole_channel_length(const DataChannel& channel, const struct stat* status,
-                                  const std::source_location& site) {
+[[gnu::hot]] std::int64_t whole_channel_length(const DataChannel& channel,
+                                               const struct stat* status,
+                                               const std::source_location& site) {
     if (channel.is_device) {
         return channel.device_bytes_written;
     }
@@ -274,16 +275,17 @@ NameStanding standing_of(const DataChannel& channel, const struct stat& opened) 
 
 } // namespace
 
-std::int32_t file_length(int number, std::source_location site) {
+[[gnu::hot]] std::int32_t file_length(int number, std::source_location site) {
     return static_cast<std::int32_t>(
         std::min<std::int64_t>(whole_length(number, site), LARGEST_LENGTH));
 }
 
-std::int64_t whole_length(int number, std::source_location site) {
+[[gnu::hot]] std::int64_t whole_length(int number, std::source_location site) {
     return whole_length_of(open_channel(number, site), site);
 }
 
-void read_at(int number, std::int32_t position, std::string& buffer, std::source_location site) {
+[[gnu::hot]] void read_at(int number, std::int32_t position, std::string& buffer,
+                          std::source_location site) {
     read_block_at(number, position, buffer, site);
 }
 
@@ -291,8 +293,8 @@ void read_at(int number, std::int32_t position, std::string& buffer, std::source
 // give fewer at any time) until the buffer is full or a read gives none, the end of the file;
 // only what comes after that becomes zero bytes. A device channel's read is one read: its bytes
 // come as the device has them. A read failure ends the program, zero-filling nothing.
-std::size_t read_block_at(int number, std::int32_t position, std::span<char> buffer,
-                          std::source_location site) {
+[[gnu::hot]] std::size_t read_block_at(int number, std::int32_t position, std::span<char> buffer,
+                                       std::source_location site) {
     DataChannel* const found = transfer_channel(number, position, buffer.size(), site);
     if (found == nullptr) {
         return 0;
@@ -326,8 +328,8 @@ std::size_t read_block_at(int number, std::int32_t position, std::span<char> buf
 }
 
 // One positioned write; a full medium releases the channel before the failure.
-void write_at(int number, std::int32_t position, const std::string& buffer,
-              std::source_location site) {
+[[gnu::hot]] void write_at(int number, std::int32_t position, const std::string& buffer,
+                           std::source_location site) {
     DataChannel* const found = transfer_channel(number, position, buffer.size(), site);
     if (found == nullptr) {
         return;
@@ -391,7 +393,7 @@ void close_all_channels() {
 
 // A failing status of a file's handle fails as file_length does; a device's fails nothing, as
 // its length needs none.
-FileOnDisk file_on_disk(int number, std::source_location site) {
+[[gnu::hot]] FileOnDisk file_on_disk(int number, std::source_location site) {
     const DataChannel& channel = open_channel(number, site);
     struct stat opened {};
     if (file_host().status(channel.handle, &opened) != 0) {

@@ -288,7 +288,7 @@ void restore_signal_handlers() {
 
 } // namespace
 
-Termination& termination() {
+[[gnu::hot]] Termination& termination() {
     static Termination record;
     return record;
 }
@@ -471,7 +471,7 @@ int pending_signal() {
     return noted_signal;
 }
 
-void end_if_signalled() {
+[[gnu::hot]] void end_if_signalled() {
     if (noted_signal == 0) {
         return;
     }
@@ -485,6 +485,6 @@ void set_started_group(int group) {
     started_group = group;
 }
 
-int signal_wakeup_fd() {
+[[gnu::hot]] int signal_wakeup_fd() {
     return wakeup_pipe[0];
 }

@@ -17,7 +17,7 @@ FileHost host_file_calls() {
     return {fstat, stat, control_device, pread};
 }
 
-FileHost& file_host() {
+[[gnu::hot]] FileHost& file_host() {
     static FileHost calls = host_file_calls();
     return calls;
 }

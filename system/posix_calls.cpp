@@ -14,7 +14,7 @@ std::int64_t monotonic_ns() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool write_all(int fd, std::string_view bytes, OnInterrupt interrupted, off_t offset) {
+[[gnu::hot]] bool write_all(int fd, std::string_view bytes, OnInterrupt interrupted, off_t offset) {
     while (!bytes.empty()) {
         if (interrupted == OnInterrupt::END_IF_SIGNALLED) {
             end_if_signalled();

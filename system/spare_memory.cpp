@@ -4,12 +4,30 @@
 // runs STACK_HANDED_BACK below the frame; the kernel keeps a gap of a megabyte or more below a
 // stack where it maps nothing else, so the part of the range the stack has not reached maps
 // nothing, and madvise leaves it out.
+//
+// The code's pages are the program file's own, unchanged: dropped from the mapping, each comes
+// back from the page cache when it runs again. But on a fault the kernel maps all the cached
+// pages around it within the same mapping (fault-around, 64 KiB), so the code's mapping is first
+// cut into mappings of one page each, which madvise does where neighbouring pages get different
+// advice (MADV_RANDOM on every other page; it only changes read-ahead on a page-cache miss).
+// Then code run after start-up maps its own pages and no others. The code of the hand-back and
+// what the editing loop runs is kept in one place (the functions marked hot,
+// cmake/code_placement.ld), so after it the few pages of that group come back, and a key that
+// runs other code maps a page of it, not 64 KiB.
+//
+// A page of code that was written to (a debugger's or a probe's breakpoint) is a copy of the
+// program's own that dropping would lose: where the program's code has one, none of it is
+// handed back, nor where that cannot be told.
 #include "system/spare_memory.h"
 
+#include <fcntl.h>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -18,9 +36,91 @@ constexpr std::uintptr_t STACK_HANDED_BACK = 256 * 1024;
 // Pages right below the frame are kept: the calls made from here still use them.
 constexpr std::uintptr_t STACK_KEPT_BELOW = 2;
 
+// The bits of a page's entry in /proc/self/pagemap: mapped, and a page of a file (or shared).
+constexpr std::uint64_t PAGE_PRESENT = std::uint64_t{1} << 63;
+constexpr std::uint64_t PAGE_OF_FILE = std::uint64_t{1} << 61;
+
+// The whole pages of a range of addresses.
+struct PageRange {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+};
+
+std::uintptr_t page_size() {
+    return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Stores the pages of the program's executable segment that no other segment shares. The first
+// object dl_iterate_phdr lists is the program itself; its callback ends the walk there.
+int find_program_code(dl_phdr_info* info, std::size_t, void* found) {
+    const std::uintptr_t page = page_size();
+    PageRange code;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0) {
+            code.start = info->dlpi_addr + segment.p_vaddr;
+            code.end = code.start + segment.p_memsz;
+        }
+    }
+    PageRange pages = {(code.start + page - 1) & ~(page - 1), (code.end + page - 1) & ~(page - 1)};
+    // A page that the executable segment shares with another is that segment's mapping.
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && start >= code.end && start < pages.end) {
+            pages.end = start & ~(page - 1);
+        }
+    }
+    if (code.end > code.start && pages.end > pages.start) {
+        *static_cast<PageRange*>(found) = pages;
+    }
+    return 1;
+}
+
+// Whether no page of `pages` is mapped as a copy of its own rather than the file's page; false
+// too where the page map cannot be read.
+bool is_code_unwritten(PageRange pages) {
+    const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (map < 0) {
+        return false;
+    }
+    const std::uintptr_t page = page_size();
+    std::array<std::uint64_t, 64> entries;
+    bool unwritten = true;
+    for (std::uintptr_t at = pages.start; unwritten && at < pages.end;) {
+        const std::uintptr_t count = std::min<std::uintptr_t>((pages.end - at) / page, 64);
+        const auto bytes = static_cast<ssize_t>(count * sizeof(std::uint64_t));
+        if (pread(map, entries.data(), static_cast<std::size_t>(bytes),
+                  static_cast<off_t>(at / page * sizeof(std::uint64_t))) != bytes) {
+            unwritten = false;
+        }
+        for (std::uintptr_t i = 0; unwritten && i < count; ++i) {
+            unwritten = (entries[i] & PAGE_PRESENT) == 0 || (entries[i] & PAGE_OF_FILE) != 0;
+        }
+        at += count * page;
+    }
+    close(map);
+    return unwritten;
+}
+
+// The program's code pages, each made a mapping of its own and still mapped; an empty range
+// where they are not to be handed back.
+PageRange split_code_pages() {
+    PageRange code;
+    dl_iterate_phdr(find_program_code, &code);
+    if (code.end <= code.start || !is_code_unwritten(code)) {
+        return {};
+    }
+    const std::uintptr_t page = page_size();
+    for (std::uintptr_t at = code.start + page; at < code.end; at += 2 * page) {
+        madvise(reinterpret_cast<void*>(at), page, MADV_RANDOM);
+    }
+    return code;
+}
+
 // Gives back the stack's pages below `frame`.
-[[gnu::noinline]] void hand_back_stack_below(const volatile char* frame) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+[[gnu::noinline, gnu::hot]] void hand_back_stack_below(const volatile char* frame,
+                                                       std::uintptr_t page) {
     const std::uintptr_t end =
         (reinterpret_cast<std::uintptr_t>(frame) & ~(page - 1)) - STACK_KEPT_BELOW * page;
     if (end <= STACK_HANDED_BACK) {
@@ -33,8 +133,14 @@ constexpr std::uintptr_t STACK_KEPT_BELOW = 2;
 
 } // namespace
 
-void hand_back_spare_memory() {
+[[gnu::hot]] void hand_back_spare_memory() {
     malloc_trim(0);
+    const std::uintptr_t page = page_size();
+    // From the drop of the code on, only the hot group's code runs until the editing loop.
+    const PageRange code = split_code_pages();
+    if (code.end > code.start) {
+        madvise(reinterpret_cast<void*>(code.start), code.end - code.start, MADV_DONTNEED);
+    }
     volatile char frame = 0;
-    hand_back_stack_below(&frame);
+    hand_back_stack_below(&frame, page);
 }

@@ -35,7 +35,7 @@ inline void make_room(std::size_t count) {
 
 } // namespace
 
-void add_bytes(std::string_view bytes) {
+[[gnu::hot]] void add_bytes(std::string_view bytes) {
     make_room(bytes.size());
     std::memcpy(frame_writer.frame.data() + frame_writer.length, bytes.data(), bytes.size());
     frame_writer.length += bytes.size();
@@ -47,7 +47,7 @@ namespace {
 constexpr std::size_t LONGEST_MOVE = 14;
 
 // A whole number in decimal at `out`, without the C library's formatting; its length.
-std::size_t put_number(char* out, int value) {
+[[gnu::hot]] std::size_t put_number(char* out, int value) {
     std::size_t count = 0;
     do {
         out[count++] = static_cast<char>('0' + value % 10);
@@ -59,7 +59,7 @@ std::size_t put_number(char* out, int value) {
 
 // An ANSI cursor address at `out`, leaving out the parameters that default to 1: ESC [ H for
 // the first cell and ESC [ row H for a line's first column; its length.
-std::size_t put_ansi_cup(char* out, int row, int col) {
+[[gnu::hot]] std::size_t put_ansi_cup(char* out, int row, int col) {
     std::size_t length = 0;
     out[length++] = '\x1b';
     out[length++] = '[';
@@ -94,7 +94,7 @@ void add_move(Format format, Values... values) {
 } // namespace
 
 // A string with one parameter filled in; empty for an empty one.
-std::string parameterised(const std::string& text, int value) {
+[[gnu::hot]] std::string parameterised(const std::string& text, int value) {
     return terminfo_parameterised(text, value, 0);
 }
 
@@ -130,7 +130,7 @@ void switch_modes_off() {
 namespace {
 
 // The bytes of the colour strings that bring the colours of `from` to those of `to`.
-std::size_t colour_change_bytes(StyleKey from, StyleKey to) {
+[[gnu::hot]] std::size_t colour_change_bytes(StyleKey from, StyleKey to) {
     const TerminalStrings& s = frame_writer.strings;
     std::size_t bytes = 0;
     if (foreground_of(to) != foreground_of(from) && foreground_of(to) != DEFAULT_COLOUR) {
@@ -147,7 +147,7 @@ std::size_t colour_change_bytes(StyleKey from, StyleKey to) {
 // every mode off and the colours and modes that stay on again: leaving reverse video by rmso
 // (where smso is rev) costs 5 bytes on xterm, by sgr0 and both colours 16. False, with nothing
 // sent, where it cannot or costs more.
-bool switch_some_modes_off(StyleKey wanted) {
+[[gnu::hot]] bool switch_some_modes_off(StyleKey wanted) {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     const unsigned off = modes_of(w.style) & ~modes_of(wanted);
@@ -188,7 +188,7 @@ bool switch_some_modes_off(StyleKey wanted) {
 
 // Changes the terminal's style to `wanted`; modes are switched off each by its own ending
 // string where that is cheaper, else all at once.
-void change_style(StyleKey wanted) {
+[[gnu::hot]] void change_style(StyleKey wanted) {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     if (w.style == UNKNOWN_STYLE ||
@@ -226,7 +226,7 @@ void add_cup(int row, int col) {
 
 // The bytes of the move right by `steps` to (row, col) that add_move_along_row or add_cup
 // would send.
-std::size_t move_right_bytes(int row, int col, int steps) {
+[[gnu::hot]] std::size_t move_right_bytes(int row, int col, int steps) {
     const TerminalStrings& s = frame_writer.strings;
     char move[LONGEST_MOVE];
     if (s.ansi_cuf) {
@@ -309,7 +309,7 @@ std::size_t cup_bytes(int row, int col) {
 }
 
 // A move along the row by `steps` (negative: to the left); false when the terminal has none.
-bool add_move_along_row(int steps) {
+[[gnu::hot]] bool add_move_along_row(int steps) {
     const TerminalStrings& s = frame_writer.strings;
     if (steps < 0 && -steps <= LARGEST_STEPS_LEFT && !s.cub1.empty()) {
         for (int step = 0; step < -steps; ++step) {
@@ -354,7 +354,7 @@ bool add_move_down(int row, int col) {
 
 // Moves the terminal's cursor to (row, col) in the fewest bytes known here. Where a glyph
 // follows, a pending wrap may carry the cursor to the start of the next line by itself.
-void move_cursor(int row, int col, bool glyph_follows) {
+[[gnu::hot]] void move_cursor(int row, int col, bool glyph_follows) {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     if (w.at_row == row && w.at_col == col) {
@@ -415,7 +415,7 @@ void move_to_cell(int row, int col, StyleKey key) {
 }
 
 // Writes a glyph at (row, col) in a style.
-void put_glyph_at(int row, int col, std::uint8_t code, StyleKey key) {
+[[gnu::hot]] void put_glyph_at(int row, int col, std::uint8_t code, StyleKey key) {
     move_to_cell(row, col, key);
     make_room(0);
     put_glyph(code);
@@ -497,11 +497,11 @@ void forget_terminal_state() {
     frame_writer.cursor_shape = -1;
 }
 
-TerminalSize terminal_size() {
+[[gnu::hot]] TerminalSize terminal_size() {
     return frame_writer.size;
 }
 
-void begin_frame() {
+[[gnu::hot]] void begin_frame() {
     FrameWriter& w = frame_writer;
     w.length = 0;
     w.start_row = w.at_row;
@@ -548,7 +548,7 @@ inline std::uint32_t shown_value(ScreenCell cell) {
 // other with nothing between them. Finding a run's end costs two compares a cell; the cursor
 // and the style are brought to its start once. The terminal's last column goes alone (where the
 // cursor wraps, or the line's last cell must not scroll).
-void put_cells(int row, const ScreenCell* cells, int count) {
+[[gnu::hot]] void put_cells(int row, const ScreenCell* cells, int count) {
     FrameWriter& w = frame_writer;
     std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * w.drawn_cols)];
     const int fast_cols = std::min(count, w.size.cols - 1);
@@ -584,7 +584,7 @@ void put_cells(int row, const ScreenCell* cells, int count) {
     }
 }
 
-void put_cell(int row, int col, std::uint8_t code, int style_index) {
+[[gnu::hot]] void put_cell(int row, int col, std::uint8_t code, int style_index) {
     FrameWriter& w = frame_writer;
     std::uint32_t& shown = w.shown[static_cast<std::size_t>(row * w.drawn_cols + col)];
     const std::uint32_t wanted = code | static_cast<std::uint32_t>(style_index) << 8;
@@ -678,7 +678,7 @@ void put_text(int row, int col, std::string_view text) {
 // A frame of a few cells away from a cursor that stays (typing beside it) ends with a jump back
 // to where it started, saved at its start (sc) and restored (rc), which also restores the style:
 // four bytes, where moving back across rows costs a cursor address of six or more.
-void put_cursor(int row, int col, CursorLook look) {
+[[gnu::hot]] void put_cursor(int row, int col, CursorLook look) {
     FrameWriter& w = frame_writer;
     const TerminalStrings& s = w.strings;
     const bool hidden = look == CursorLook::HIDDEN;
@@ -722,6 +722,6 @@ void ring_bell() {
     add_bytes(frame_writer.strings.bel);
 }
 
-std::string_view frame_bytes() {
+[[gnu::hot]] std::string_view frame_bytes() {
     return {frame_writer.frame.data(), frame_writer.length};
 }

@@ -48,16 +48,16 @@ struct Presenter {
 Presenter presenter;
 
 // The terminal's rows as the window and the information line share them now.
-TerminalLayout current_layout(const ConsoleState& state) {
+[[gnu::hot]] TerminalLayout current_layout(const ConsoleState& state) {
     return terminal_layout(terminal_size().rows, state.information_parts > 0,
                            state.information_asking || state.line_is_answer);
 }
 
-int view_rows(const ConsoleState& state) {
+[[gnu::hot]] int view_rows(const ConsoleState& state) {
     return std::min(current_layout(state).window_rows, SCREEN_ROWS);
 }
 
-int view_cols() {
+[[gnu::hot]] int view_cols() {
     return std::min(terminal_size().cols, SCREEN_COLS);
 }
 
@@ -301,7 +301,7 @@ void present_after_continue() {
     present_after_resize();
 }
 
-bool presenter_shows_notice() {
+[[gnu::hot]] bool presenter_shows_notice() {
     return presenter.active && presenter.too_small;
 }
 
@@ -316,7 +316,7 @@ void ring_bell_now(int times) {
     write_fully(terminal_state().tty_fd, frame_bytes());
 }
 
-void terminal_present(const ConsoleState& state) {
+[[gnu::hot]] void terminal_present(const ConsoleState& state) {
     Presenter& view = presenter;
     if (!view.active) {
         return;

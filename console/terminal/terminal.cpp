@@ -216,7 +216,7 @@ void open_screen(int tty_fd, bool utf8) {
 // A write can wait for ever (standard output a pipe that nobody reads): a termination signal,
 // which interrupts it, ends the program. While the program is ending, and in the fault handler,
 // an interrupted write is given up instead: ending must not start again or wait.
-void write_fully(int fd, std::string_view bytes) {
+[[gnu::hot]] void write_fully(int fd, std::string_view bytes) {
     write_all(fd, bytes,
               termination().ending ? OnInterrupt::GIVE_UP : OnInterrupt::END_IF_SIGNALLED);
 }
@@ -239,7 +239,7 @@ bool take_continued() {
     return true;
 }
 
-TerminalState& terminal_state() {
+[[gnu::hot]] TerminalState& terminal_state() {
     static TerminalState state;
     return state;
 }

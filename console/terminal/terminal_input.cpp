@@ -32,7 +32,7 @@ std::int64_t monotonic_ms() {
 }
 
 // Milliseconds until the pending prefix is due to be resolved; -1 when nothing is pending.
-int escape_wait_ms(const TerminalState& state) {
+[[gnu::hot]] int escape_wait_ms(const TerminalState& state) {
     if (!has_pending(state.decoder)) {
         return -1;
     }
@@ -40,7 +40,7 @@ int escape_wait_ms(const TerminalState& state) {
     return static_cast<int>(std::clamp<std::int64_t>(ESCAPE_DELAY_MS - waited, 0, ESCAPE_DELAY_MS));
 }
 
-void expire_if_due(TerminalState& state) {
+[[gnu::hot]] void expire_if_due(TerminalState& state) {
     if (escape_wait_ms(state) == 0) {
         expire_pending(state.decoder, state.keys.keys);
     }
@@ -48,7 +48,7 @@ void expire_if_due(TerminalState& state) {
 
 // While the notice is shown nothing of the page can be seen, so no key may act: each key typed
 // at the terminal is dropped with a bell, up to an End, which still ends the program.
-void drop_keys_while_notice(TerminalState& state) {
+[[gnu::hot]] void drop_keys_while_notice(TerminalState& state) {
     if (state.input_is_bytes || !presenter_shows_notice()) {
         return;
     }
@@ -65,7 +65,7 @@ void drop_keys_while_notice(TerminalState& state) {
 
 // Takes in what one read gives. A terminal that reads as ended has hung up, which ends the
 // program as its SIGHUP would; redirected input that ends gives END_OF_INPUT.
-void take_input(TerminalState& state) {
+[[gnu::hot]] void take_input(TerminalState& state) {
     char buffer[READ_BYTES];
     const ssize_t count = read(state.input_fd, buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -148,7 +148,7 @@ void start_input(const std::string& terminal_name, bool stdin_redirected, TypedE
                                      encoding);
 }
 
-bool terminal_key_waiting() {
+[[gnu::hot]] bool terminal_key_waiting() {
     TerminalState& state = terminal_state();
     if (!state.keys.empty() || state.input_ended) {
         return true;
@@ -163,7 +163,7 @@ bool terminal_key_waiting() {
     return !state.keys.empty() || state.input_ended;
 }
 
-KeyString terminal_read_key() {
+[[gnu::hot]] KeyString terminal_read_key() {
     TerminalState& state = terminal_state();
     for (;;) {
         drop_keys_while_notice(state);

@@ -20,9 +20,9 @@ struct KeyQueue {
     std::vector<KeyString> keys;
     std::size_t first = 0;
 
-    bool empty() const { return first == keys.size(); }
+    [[gnu::hot]] bool empty() const { return first == keys.size(); }
     const KeyString& front() const { return keys[first]; }
-    void pop_front() {
+    [[gnu::hot]] void pop_front() {
         if (++first == keys.size()) {
             clear();
         }

@@ -220,7 +220,7 @@ bool terminfo_flag(const char* name) {
     return place >= 0 && entry.Booleans[place] > 0;
 }
 
-std::string terminfo_parameterised(const std::string& text, int first, int second) {
+[[gnu::hot]] std::string terminfo_parameterised(const std::string& text, int first, int second) {
     if (text.empty()) {
         return {};
     }

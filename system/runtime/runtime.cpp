@@ -28,7 +28,7 @@ void* allocate(std::size_t size) {
 
 } // namespace
 
-void* operator new(std::size_t size) {
+[[gnu::hot]] void* operator new(std::size_t size) {
     return allocate(size);
 }
 
@@ -44,7 +44,7 @@ void operator delete[](void* block) noexcept {
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept {
+[[gnu::hot]] void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
 
