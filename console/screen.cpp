@@ -286,7 +286,7 @@ void set_information_line(std::string_view text) {
 
 // Parts beyond the text's room are left out whole, so that no part is shown cut by the store.
 [[gnu::hot]] void set_information_parts(std::span<const std::string> parts, int name_part,
-                                        int wide_drop_part) {
+                                        int wide_drop_part, std::span<const int> widths) {
     ConsoleState& state = console();
     std::size_t used = 0;
     int count = 0;
@@ -302,8 +302,12 @@ void set_information_line(std::string_view text) {
             !std::equal(part.begin(), part.end(), state.information_text.begin() + used);
         std::copy(part.begin(), part.end(), state.information_text.begin() + used);
         used += part.size();
-        state.information_part_ends[static_cast<std::size_t>(count++)] =
-            static_cast<std::uint16_t>(used);
+        const auto index = static_cast<std::size_t>(count);
+        state.information_part_widths[index] =
+            index < widths.size() ? static_cast<std::uint8_t>(std::clamp(widths[index], 0, 255))
+                                  : 0;
+        state.information_part_ends[index] = static_cast<std::uint16_t>(used);
+        ++count;
     }
     if (changed || count != state.information_parts) {
         state.answer_withdrawn = false;

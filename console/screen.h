@@ -67,6 +67,10 @@ struct ConsoleState {
     // The part that, on a line wider than the page, goes once the parts after the name are
     // gone and before any other (one that says again what the others say).
     int information_wide_drop_part = -1;
+    // The columns each part takes at least on a line wider than the page, padded with blanks
+    // (0: its own), so that a cursor key, which changes the digits of the first parts, leaves
+    // the parts after them in place.
+    std::array<std::uint8_t, INFORMATION_PARTS> information_part_widths = {};
     // A question asked on the line: shown at every size, the visible cursor on it at
     // information_cursor (a column of the joined parts, from 0).
     bool information_asking = false;
@@ -146,9 +150,10 @@ void set_information_line(std::string_view text);
 // Sets the information line's parts, the most wanted first (at most INFORMATION_PARTS, and
 // as much text as INFORMATION_TEXT holds); name_part is the index of the part that loses its
 // beginning before it goes, -1 for none; wide_drop_part the one that goes early where the line
-// is wider than the page (view_window.h), -1 for none.
+// is wider than the page (view_window.h), -1 for none; widths, where given, the columns each part
+// takes at least where the line is wider than the page (0: its own).
 void set_information_parts(std::span<const std::string> parts, int name_part,
-                           int wide_drop_part = -1);
+                           int wide_drop_part = -1, std::span<const int> widths = {});
 
 // Marks the line just set as the answer to a question, shown where the question was (but not
 // after a resize that withdrew the same line, until the next key).

@@ -38,14 +38,20 @@ std::string_view part_of(const ConsoleState& state, int index) {
 // The parts a line shows, by their indices in the order they stand.
 using ShownParts = std::vector<int>;
 
-// The first `count` of the shown parts joined by the gap.
-std::string joined_parts(const ConsoleState& state, const ShownParts& shown, std::size_t count) {
+// The first `count` of the shown parts joined by the gap, each padded to its width where
+// `padded` says so.
+std::string joined_parts(const ConsoleState& state, const ShownParts& shown, std::size_t count,
+                         bool padded = false) {
     std::string text;
     for (std::size_t place = 0; place < count; ++place) {
         if (place > 0) {
             text += PART_GAP;
         }
-        text += part_of(state, shown[place]);
+        const std::string_view part = part_of(state, shown[place]);
+        text += part;
+        const std::size_t width =
+            padded ? state.information_part_widths[static_cast<std::size_t>(shown[place])] : 0;
+        text.append(width > part.size() ? width - part.size() : 0, ' ');
     }
     return text;
 }
@@ -136,7 +142,8 @@ FittedLine fitted_information_line(const ConsoleState& state, int width) {
     ShownParts shown(static_cast<std::size_t>(state.information_parts));
     std::iota(shown.begin(), shown.end(), 0);
     const int name = state.information_name_part;
-    const auto too_long = [&] { return joined_parts(state, shown, shown.size()).size() > room; };
+    const auto joined = [&](std::size_t count) { return joined_parts(state, shown, count); };
+    const auto too_long = [&] { return joined(shown.size()).size() > room; };
     // Wider than the page, the parts after the name go first, then the part that says again
     // what others say, so that the name and what stands before it keep their room.
     const int wide_drop = state.information_wide_drop_part;
@@ -149,23 +156,28 @@ FittedLine fitted_information_line(const ConsoleState& state, int width) {
         }
     }
     while (shown.size() > 1 && too_long()) {
-        const std::size_t before =
-            joined_parts(state, shown, shown.size() - 1).size() + PART_GAP.size();
+        const std::size_t before = joined(shown.size() - 1).size() + PART_GAP.size();
         if (shown.back() == name && before + SHORTEST_CUT_NAME <= room) {
-            return {joined_parts(state, shown, shown.size() - 1) + std::string(PART_GAP) +
+            return {joined(shown.size() - 1) + std::string(PART_GAP) +
                         front_cut(part_of(state, name), room - before),
                     -1, before};
         }
         shown.pop_back();
     }
+    // Wider than the page the parts shown keep their widths where they fit so, so that those
+    // after the ones a cursor key changes stay in place; at the page's width and less every
+    // column is wanted.
+    const bool padded =
+        width > SCREEN_COLS && joined_parts(state, shown, shown.size(), true).size() <= room;
     const auto name_place = std::find(shown.begin(), shown.end(), name);
     const auto name_index = static_cast<std::size_t>(name_place - shown.begin());
     const std::size_t name_begin =
         name < 0 || name_place == shown.end()
             ? std::string::npos
-            : (name_index == 0 ? 0
-                               : joined_parts(state, shown, name_index).size() + PART_GAP.size());
-    const std::string text = joined_parts(state, shown, shown.size());
+            : (name_index == 0
+                   ? 0
+                   : joined_parts(state, shown, name_index, padded).size() + PART_GAP.size());
+    const std::string text = joined_parts(state, shown, shown.size(), padded);
     return {name_index == 0 && name_place != shown.end() ? text.substr(0, room)
                                                          : word_cut(text, room),
             -1, name_begin};

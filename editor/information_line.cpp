@@ -11,11 +11,11 @@
 // beginning before it goes), and how many changes of the run are in effect ("3 changes", the
 // first part to go when the line is short; none under -R). Wider than the page, the page, row
 // and column (which the offset tells too) go next, so that at 120 columns a length of 10 digits
-// and a name of 30 characters stay whole at any offset. After Alt-I the values at the cursor
-// instead ("0x18 le  u16 N  u32 N  i32 N  u64 N  f32 X  f64 X", values.h). A message of a go-to,
-// a find or a value written comes first; after a failed backup copy, until the first key, the
-// copy's
-// outcome line and the name instead.
+// and a name of 30 characters stay whole at any offset; there the offset, the place and the byte
+// keep the columns of their widest texts on the page, so that a cursor key leaves the length and
+// the name in place. After Alt-I the values at the cursor instead ("0x18 le  u16 N  u32 N  i32 N
+// u64 N  f32 X  f64 X", values.h). A message of a go-to, a find or a value written comes first;
+// after a failed backup copy, until the first key, the copy's outcome line and the name instead.
 #include "editor/information_line.h"
 
 #include <charconv>
@@ -31,6 +31,11 @@
 #include "system/channel.h"
 
 namespace {
+
+// The widest texts of the row and column and of the byte, whose columns those parts keep
+// where the line is wider than the page.
+constexpr std::string_view WIDEST_ROW_AND_COL = " row 25 col 80";
+constexpr std::string_view WIDEST_BYTE_TEXT = "byte 255 = 0xFF 'x'";
 
 // Appends a whole number in decimal.
 [[gnu::hot]] void append_decimal(std::string& text, std::int64_t number) {
@@ -52,6 +57,15 @@ namespace {
     while (length > 0) {
         text += digits[--length];
     }
+}
+
+// "offset 0xHEX = DEC".
+[[gnu::hot]] std::string offset_text(std::int64_t offset) {
+    std::string text = "offset 0x";
+    append_hex(text, static_cast<std::uint64_t>(offset), 1);
+    text += " = ";
+    append_decimal(text, offset);
+    return text;
 }
 
 // What is said about the byte under the cursor at a file position.
@@ -105,13 +119,18 @@ const std::string& shown_name(const EditState& state) {
         return line;
     }
     const std::int64_t position = cursor_position(state);
-    std::string& offset = line.parts.emplace_back("offset 0x");
-    append_hex(offset, static_cast<std::uint64_t>(offset_of(position)), 1);
-    offset += " = ";
-    append_decimal(offset, offset_of(position));
+    line.parts.push_back(offset_text(offset_of(position)));
+    // The offset, the place and the byte as wide as their widest texts on this page.
+    line.widths.resize(line.parts.size(), 0);
+    line.widths.back() = static_cast<int>(
+        offset_text(
+            std::min<std::int64_t>(std::int64_t{state.page} * SCREEN_CELLS, LARGEST_LENGTH) - 1)
+            .size());
     line.wide_drop_part = static_cast<int>(line.parts.size());
     std::string& place = line.parts.emplace_back("page ");
     append_decimal(place, state.page);
+    line.widths.resize(line.parts.size(), 0);
+    line.widths.back() = static_cast<int>(place.size() + WIDEST_ROW_AND_COL.size());
     place += " row ";
     append_decimal(place, state.cursor_row);
     place += " col ";
@@ -120,6 +139,8 @@ const std::string& shown_name(const EditState& state) {
         line.parts.emplace_back("read-only");
     }
     line.parts.push_back(byte_text(state, position));
+    line.widths.resize(line.parts.size(), 0);
+    line.widths.back() = static_cast<int>(WIDEST_BYTE_TEXT.size());
     if (state.name_standing == NameStanding::LEADS_TO_FILE) {
         std::string& length = line.parts.emplace_back("length ");
         append_decimal(length, state.disk_length);
@@ -147,7 +168,7 @@ const std::string& shown_name(const EditState& state) {
 [[gnu::hot]] void show_information_line(const EditState& state) {
     show_value_panel(state);
     const InformationParts line = information_parts(state);
-    set_information_parts(line.parts, line.name_part, line.wide_drop_part);
+    set_information_parts(line.parts, line.name_part, line.wide_drop_part, line.widths);
     if ((!state.line_message.empty() && !state.message_off_page) || state.line_until_key ||
         (state.backup_missed && !state.backup_failure.empty())) {
         mark_information_answer();

@@ -7,12 +7,14 @@
 
 struct EditState;
 
-// The information line's parts, the most wanted first, which of them is the file name, and
-// which goes before the name and the length where the line is wider than the page.
+// The information line's parts, the most wanted first, which of them is the file name, which
+// goes before the name and the length where the line is wider than the page, and the columns
+// each takes at least there (0: its own).
 struct InformationParts {
     std::vector<std::string> parts;
     int name_part = -1;
     int wide_drop_part = -1;
+    std::vector<int> widths;
 };
 
 // The information line's parts for the editor's cursor.

@@ -145,10 +145,11 @@ TEST(ValuePanel, RightOfThePageUnderItOrNoneAsTheWindowSizeAllows) {
                                            with_arguments({"-R", "+0x18", "ELF.BIN"})));
     resize_window(session, 120, 40);
     EXPECT_TRUE(panel_shows(session, RIGHT_PANEL, 1, 81, 40, 2, 90));
-    // The information line as wide as the window, the name in full.
-    EXPECT_TRUE(information_reads(session,
-                                  "offset 0x18 = 24  page 1 row 1 col 25  read-only  byte 208 = "
-                                  "0xD0 '\u2568'  length 3000  ELF.BIN"));
+    // The information line as wide as the window, the name in full, the place in the columns of
+    // its widest text on the page.
+    EXPECT_TRUE(information_reads(
+        session, "offset 0x18 = 24     page 1 row 1 col 25   read-only  byte 208 = "
+                 "0xD0 '\u2568'  length 3000  ELF.BIN"));
     EXPECT_TRUE(nothing_from(session, 27, 1));
     // Under the page at 80 x 40, nothing right of it.
     resize_window(session, 80, 40);
@@ -250,8 +251,9 @@ TEST(ValuePanel, AltWWritesTheValueTypedAtTheCursor) {
     send_bytes(session, ALT_W + "u32 0x401000\r");
     file.replace(0x18, 4, std::string("\x00\x10\x40\x00", 4));
     EXPECT_TRUE(file_holds(session.work / "ELF.BIN", file));
-    EXPECT_TRUE(information_reads(session, "offset 0x1C = 28  page 1 row 1 col 29  byte 0 = 0x00  "
-                                           "length 3000  ELF.BIN  1 change"));
+    EXPECT_TRUE(information_reads(session,
+                                  "offset 0x1C = 28     page 1 row 1 col 29   byte 0 = 0x00  "
+                                  "      length 3000  ELF.BIN  1 change"));
     EXPECT_TRUE(wait_until([&] {
         return text_at(capture_pane(session), 2, 81, 40) == "00000018 00 10 40 00 00 00 00 00";
     })) << session_report(session);
@@ -260,7 +262,7 @@ TEST(ValuePanel, AltWWritesTheValueTypedAtTheCursor) {
     send_bytes(session, ALT_W + "u8 300\r");
     EXPECT_TRUE(information_reads(session,
                                   "not written: 300 is out of range for u8 (0 to 255)  offset 0x1C "
-                                  "= 28  byte 0 = 0x00  length 3000  ELF.BIN",
+                                  "= 28     byte 0 = 0x00        length 3000  ELF.BIN",
                                   26));
     EXPECT_TRUE(file_holds(session.work / "ELF.BIN", file));
     send_keys(session, {"End"});

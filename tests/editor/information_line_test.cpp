@@ -236,7 +236,10 @@ TEST_F(InformationLine, CutsTheOffsetBeforeItsNumberRatherThanInsideIt) {
 
 // Wider than the page, the line keeps a length of 10 digits and a name of 30 characters whole
 // at every offset, read-only or not: the page, row and column, which the offset tells too, go
-// before them (after the change count). At 80 columns the parts still go from the right.
+// before them (after the change count). Where the room allows, the offset, the place and the
+// byte take the columns of their widest texts on the page ("page P row 25 col 80", "byte 255 =
+// 0xFF 'x'"), so that a cursor key moves nothing after them; where it does not, no part goes for
+// that. At 80 columns the parts still go from the right, and none is padded.
 TEST_F(InformationLine, KeepsTheLengthAndTheNameWholeWhenWiderThanThePage) {
     const std::string name = "DIR12345/DIR12345/ABCDEFGH.TXT";
     start_on_file("ABCDEFGH.TXT", "z");
@@ -253,19 +256,19 @@ TEST_F(InformationLine, KeepsTheLengthAndTheNameWholeWhenWiderThanThePage) {
          "offset 0x0 = 0  page 1 row 1 col 1  read-only  byte 122 = 0x7A 'z'  "
          "length 1000000000  DIR12345/DIR12345/ABCDEFGH.TXT"},
         {99999990, true, 120,
-         "offset 0x5F5E0F6 = 99999990  read-only  byte 0 = 0x00  length 1000000000  "
+         "offset 0x5F5E0F6 = 99999990  read-only  byte 0 = 0x00        length 1000000000  "
          "DIR12345/DIR12345/ABCDEFGH.TXT"},
         {999999990, true, 120,
-         "offset 0x3B9AC9F6 = 999999990  read-only  byte 0 = 0x00  length 1000000000  "
+         "offset 0x3B9AC9F6 = 999999990  read-only  byte 0 = 0x00        length 1000000000  "
          "DIR12345/DIR12345/ABCDEFGH.TXT"},
         {2147481999, true, 120,
-         "offset 0x7FFFF98F = 2147481999  read-only  end of file  length 1000000000  "
+         "offset 0x7FFFF98F = 2147481999  read-only  end of file          length 1000000000  "
          "DIR12345/DIR12345/ABCDEFGH.TXT"},
         {99999990, false, 120,
          "offset 0x5F5E0F6 = 99999990  page 50000 row 25 col 71  byte 0 = 0x00  "
          "length 1000000000  DIR12345/DIR12345/ABCDEFGH.TXT"},
         {999999990, false, 120,
-         "offset 0x3B9AC9F6 = 999999990  byte 0 = 0x00  length 1000000000  "
+         "offset 0x3B9AC9F6 = 999999990  byte 0 = 0x00        length 1000000000  "
          "DIR12345/DIR12345/ABCDEFGH.TXT"},
         {99999990, true, 100,
          "offset 0x5F5E0F6 = 99999990  read-only  byte 0 = 0x00  length 1000000000  "
@@ -278,6 +281,25 @@ TEST_F(InformationLine, KeepsTheLengthAndTheNameWholeWhenWiderThanThePage) {
         go_to_position(edit_state(), c.offset + 1);
         EXPECT_EQ(shown_information_text(edit_state(), c.width), c.line)
             << c.offset << " " << c.width;
+    }
+}
+
+// Wider than the page a cursor key leaves the length and the name where they were, whatever
+// the byte's text (one to three digits, a glyph or none, the end of the file) and the column's
+// digits; at the page's width the parts stand two blanks apart as before.
+TEST_F(InformationLine, AWideLineKeepsTheLengthInPlaceFromKeyToKey) {
+    const std::string bytes("\x05\x41\xC8\x00\x20\xFF\x07\x63\x64\x0A\x99", 11);
+    start_on_file("W.BIN", bytes);
+    std::size_t length_col = std::string::npos;
+    for (std::int64_t offset = 0; offset <= static_cast<std::int64_t>(bytes.size()); ++offset) {
+        go_to_position(edit_state(), offset + 1);
+        const std::string wide = shown_information_text(edit_state(), 120);
+        const std::size_t at = wide.find("length 11  W.BIN");
+        ASSERT_NE(at, std::string::npos) << wide;
+        length_col = length_col == std::string::npos ? at : length_col;
+        EXPECT_EQ(at, length_col) << wide;
+        const std::string narrow = shown_information_text(edit_state(), SCREEN_COLS);
+        EXPECT_EQ(narrow.find("   "), std::string::npos) << narrow;
     }
 }
 

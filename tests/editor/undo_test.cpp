@@ -317,10 +317,18 @@ TEST_F(Undo, TheLineCountsTheChangesInEffectAndDropsTheCountFirst) {
         state.line_message.clear();
         const std::string whole = shown_information_text(state, 200);
         EXPECT_EQ(whole.substr(whole.size() - std::string(c.count).size()), c.count) << whole;
-        // One column short of the count, the line ends with the name.
-        const std::size_t name_end = whole.rfind("  U  ") + 3;
-        EXPECT_EQ(shown_information_text(state, static_cast<int>(name_end)),
-                  whole.substr(0, name_end));
+        // One column short of the count, the line ends with the name (at the page's width or
+        // less, where no part is padded).
+        const InformationParts line = information_parts(state);
+        std::string through_name;
+        for (int part = 0; part <= line.name_part; ++part) {
+            through_name += (part > 0 ? "  " : "") + line.parts[static_cast<std::size_t>(part)];
+        }
+        ASSERT_EQ(line.parts.back(), c.count);
+        EXPECT_EQ(
+            shown_information_text(
+                state, static_cast<int>(through_name.size() + 2 + line.parts.back().size()) - 1),
+            through_name);
     }
 }
 

@@ -170,7 +170,8 @@ TEST_F(ValueKeys, AltIGoesThroughTheLinesValuesAndFollowsTheCursor) {
         {"<A-i><A-i><Right><Right><Right><Right><Right><Right><Right>",
          "0x7 be  u16 2057  u32 past end  i32 past end  u64 past end  f32 past end  f64 past end",
          false},
-        {"<A-i><A-i><A-i>", "offset 0x0 = 0  page 1 row 1 col 1  byte 1 = 0x01 '\x01'", true},
+        {"<A-i><A-i><A-i>", "offset 0x0 = 0       page 1 row 1 col 1    byte 1 = 0x01 '\x01'",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
