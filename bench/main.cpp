@@ -329,6 +329,7 @@ bool prepare_context(const Options& options, BenchContext& context) {
                   << " or read the keys of " << BENCH_TERM << "\n";
         return false;
     }
+    hold_bench_locale();
     std::string home = context.folder + "/home";
     mkdir(home.c_str(), 0755);
     write_dhex_keys(home);

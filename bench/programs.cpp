@@ -7,13 +7,16 @@
 #include "bench/programs.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "bench/page_floor.h"
 
@@ -182,8 +185,49 @@ Program windowed_editor(const Program& editor, int rows) {
 }
 
 std::vector<std::string> bench_environment(const std::string& home, const std::string& comspec) {
-    return {"PATH=/usr/bin:/bin", "HOME=" + home,   std::string("TERM=") + BENCH_TERM,
-            "LANG=C.UTF-8",       "LC_ALL=C.UTF-8", "COMSPEC=" + comspec};
+    return {"PATH=/usr/bin:/bin",
+            "HOME=" + home,
+            std::string("TERM=") + BENCH_TERM,
+            std::string("LANG=") + BENCH_LOCALE,
+            std::string("LC_ALL=") + BENCH_LOCALE,
+            "COMSPEC=" + comspec};
+}
+
+namespace {
+
+// The file mappings of the benchmark itself, by their start addresses and ends.
+std::map<unsigned long, unsigned long> file_mappings() {
+    std::map<unsigned long, unsigned long> mappings;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        int path_at = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &path_at) >= 2 &&
+            path_at > 0 && static_cast<std::size_t>(path_at) < line.size() &&
+            line[static_cast<std::size_t>(path_at)] == '/') {
+            mappings[start] = end;
+        }
+    }
+    return mappings;
+}
+
+} // namespace
+
+void hold_bench_locale() {
+    const std::map<unsigned long, unsigned long> before = file_mappings();
+    // Kept for the run: the benchmark's own locale stays "C".
+    if (newlocale(LC_ALL_MASK, BENCH_LOCALE, nullptr) == nullptr) {
+        return;
+    }
+    const auto page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+    for (const auto& [start, end] : file_mappings()) {
+        if (before.count(start) == 0) {
+            for (unsigned long at = start; at < end; at += page) {
+                static_cast<void>(*reinterpret_cast<const volatile char*>(at));
+            }
+        }
+    }
 }
 
 void write_dhex_keys(const std::string& home) {

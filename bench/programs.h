@@ -16,6 +16,8 @@
 #include "bench/pty_session.h"
 
 constexpr const char* BENCH_TERM = "xterm-256color";
+// The locale every program runs in (LANG and LC_ALL).
+constexpr const char* BENCH_LOCALE = "C.UTF-8";
 
 enum class Layout { EDITOR, HEXEDIT, DHEX, BVI };
 
@@ -68,6 +70,14 @@ Program windowed_editor(const Program& editor, int rows);
 // The environment every program runs with (the same for all): the terminal, a UTF-8 locale,
 // a home of the benchmark's own and the command interpreter that the editor's backup uses.
 std::vector<std::string> bench_environment(const std::string& home, const std::string& comspec);
+
+// Loads BENCH_LOCALE into the benchmark and maps every page of its files (the character tables,
+// the converters' cache), for the run. A page of a file counts as a process's private memory
+// while no other process maps it: so whichever pages of the locale a program reads count as
+// shared, for every program alike, as on a system where other processes use the locale, and
+// not as private or shared by whether the shell that started the benchmark maps the locale.
+// Nothing fails: a locale that cannot be loaded is left out.
+void hold_bench_locale();
 
 // Writes the key table that dhex asks for on its first run into `home`.
 void write_dhex_keys(const std::string& home);
