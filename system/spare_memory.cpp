@@ -5,18 +5,21 @@
 // stack where it maps nothing else, so the part of the range the stack has not reached maps
 // nothing, and madvise leaves it out.
 //
-// The code's pages are the program file's own, unchanged: dropped from the mapping, each comes
-// back from the page cache when it runs again. But on a fault the kernel maps all the cached
-// pages around it within the same mapping (fault-around, 64 KiB), so the code's mapping is first
-// cut into mappings of one page each, which madvise does where neighbouring pages get different
-// advice (MADV_RANDOM on every other page; it only changes read-ahead on a page-cache miss).
-// Then code run after start-up maps its own pages and no others. The code of the hand-back and
-// what the editing loop runs is kept in one place (the functions marked hot,
-// cmake/code_placement.ld), so after it the few pages of that group come back, and a key that
-// runs other code maps a page of it, not 64 KiB.
+// The pages of the program's segments that it never writes (its code, its read-only data and
+// the loader's tables, which the loader is done with once the program runs) are the program
+// file's own, unchanged: dropped from the mapping, each comes back from the page cache when it
+// is used again. But on a fault the kernel maps all the cached pages around it within the same
+// mapping (fault-around, 64 KiB), so each segment's mapping is first cut into mappings of one
+// page each, which madvise does where neighbouring pages get different advice (MADV_RANDOM on
+// every other page; it only changes read-ahead on a page-cache miss). Then what runs after
+// start-up maps its own pages and no others. The code of the hand-back and what the editing
+// loop runs is kept in one place (the functions marked hot, cmake/code_placement.ld), so after
+// it the few pages of that group come back, and a key that runs other code maps a page of it,
+// not 64 KiB. The writable segment is never handed back: its pages hold what the loader and the
+// program wrote (its relocated part is read-only only from the loader's mprotect on).
 //
-// A page of code that was written to (a debugger's or a probe's breakpoint) is a copy of the
-// program's own that dropping would lose: where the program's code has one, none of it is
+// A page of those segments that was written to (a debugger's or a probe's breakpoint) is a copy
+// of the program's own that dropping would lose: where one has such a page, none of them is
 // handed back, nor where that cannot be told.
 #include "system/spare_memory.h"
 
@@ -50,40 +53,44 @@ std::uintptr_t page_size() {
     return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Stores the pages of the program's executable segment that no other segment shares. The first
-// object dl_iterate_phdr lists is the program itself; its callback ends the walk there.
-int find_program_code(dl_phdr_info* info, std::size_t, void* found) {
+// The program's segments that it never writes (its code, its read-only data, the loader's
+// tables): the whole pages of each that no other segment shares.
+struct ProgramPages {
+    std::array<PageRange, 8> ranges;
+    std::size_t count = 0;
+};
+
+// Stores the program's read-only segments. The first object dl_iterate_phdr lists is the
+// program itself; its callback ends the walk there.
+int find_read_only_segments(dl_phdr_info* info, std::size_t, void* found) {
     const std::uintptr_t page = page_size();
-    PageRange code;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
+    auto& pages = *static_cast<ProgramPages*>(found);
+    for (int i = 0; i < info->dlpi_phnum && pages.count < pages.ranges.size(); ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0) {
-            code.start = info->dlpi_addr + segment.p_vaddr;
-            code.end = code.start + segment.p_memsz;
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0 || segment.p_memsz == 0) {
+            continue;
         }
-    }
-    PageRange pages = {(code.start + page - 1) & ~(page - 1), (code.end + page - 1) & ~(page - 1)};
-    // A page that the executable segment shares with another is that segment's mapping.
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
         const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-        if (segment.p_type == PT_LOAD && start >= code.end && start < pages.end) {
-            pages.end = start & ~(page - 1);
+        const std::uintptr_t end = start + segment.p_memsz;
+        PageRange range = {(start + page - 1) & ~(page - 1), (end + page - 1) & ~(page - 1)};
+        // A page shared with the next segment is that segment's mapping.
+        for (int j = 0; j < info->dlpi_phnum; ++j) {
+            const ElfW(Phdr)& other = info->dlpi_phdr[j];
+            const std::uintptr_t other_start = info->dlpi_addr + other.p_vaddr;
+            if (other.p_type == PT_LOAD && other_start >= end && other_start < range.end) {
+                range.end = other_start & ~(page - 1);
+            }
         }
-    }
-    if (code.end > code.start && pages.end > pages.start) {
-        *static_cast<PageRange*>(found) = pages;
+        if (range.end > range.start) {
+            pages.ranges[pages.count++] = range;
+        }
     }
     return 1;
 }
 
 // Whether no page of `pages` is mapped as a copy of its own rather than the file's page; false
 // too where the page map cannot be read.
-bool is_code_unwritten(PageRange pages) {
-    const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (map < 0) {
-        return false;
-    }
+bool is_unwritten(int map, PageRange pages) {
     const std::uintptr_t page = page_size();
     std::array<std::uint64_t, 64> entries;
     bool unwritten = true;
@@ -99,23 +106,33 @@ bool is_code_unwritten(PageRange pages) {
         }
         at += count * page;
     }
-    close(map);
     return unwritten;
 }
 
-// The program's code pages, each made a mapping of its own and still mapped; an empty range
-// where they are not to be handed back.
-PageRange split_code_pages() {
-    PageRange code;
-    dl_iterate_phdr(find_program_code, &code);
-    if (code.end <= code.start || !is_code_unwritten(code)) {
+// The program's read-only pages, each made a mapping of its own and still mapped; none where
+// they are not to be handed back.
+ProgramPages split_read_only_pages() {
+    ProgramPages pages;
+    dl_iterate_phdr(find_read_only_segments, &pages);
+    const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    bool unwritten = map >= 0;
+    for (std::size_t i = 0; unwritten && i < pages.count; ++i) {
+        unwritten = is_unwritten(map, pages.ranges[i]);
+    }
+    if (map >= 0) {
+        close(map);
+    }
+    if (!unwritten) {
         return {};
     }
     const std::uintptr_t page = page_size();
-    for (std::uintptr_t at = code.start + page; at < code.end; at += 2 * page) {
-        madvise(reinterpret_cast<void*>(at), page, MADV_RANDOM);
+    for (std::size_t i = 0; i < pages.count; ++i) {
+        for (std::uintptr_t at = pages.ranges[i].start + page; at < pages.ranges[i].end;
+             at += 2 * page) {
+            madvise(reinterpret_cast<void*>(at), page, MADV_RANDOM);
+        }
     }
-    return code;
+    return pages;
 }
 
 // Gives back the stack's pages below `frame`.
@@ -137,9 +154,10 @@ PageRange split_code_pages() {
     malloc_trim(0);
     const std::uintptr_t page = page_size();
     // From the drop of the code on, only the hot group's code runs until the editing loop.
-    const PageRange code = split_code_pages();
-    if (code.end > code.start) {
-        madvise(reinterpret_cast<void*>(code.start), code.end - code.start, MADV_DONTNEED);
+    const ProgramPages pages = split_read_only_pages();
+    for (std::size_t i = 0; i < pages.count; ++i) {
+        const PageRange range = pages.ranges[i];
+        madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_DONTNEED);
     }
     volatile char frame = 0;
     hand_back_stack_below(&frame, page);

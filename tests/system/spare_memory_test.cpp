@@ -1,7 +1,7 @@
 // Handing back start-up's spare memory: the stack's pages below the caller's frame are given
-// back, and the caller's own frame and those above it keep their values; the program's code
-// pages are dropped and cut into mappings of a page each, and run again as before; a page of
-// code written to keeps its copy, and then no code is handed back.
+// back, and the caller's own frame and those above it keep their values; the program's code and
+// read-only data are dropped and cut into mappings of a page each, and run and read again as
+// before; a page of code written to keeps its copy, and then none of them is handed back.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -126,7 +126,7 @@ std::size_t present_pages(const std::vector<std::uint64_t>& entries) {
 }
 
 // Code that nothing in this test runs before the hand-back: its answer depends on every byte of
-// its input, so that a page of it mapped wrongly shows.
+// its input (a text of the read-only data), so that a page of either mapped wrongly shows.
 [[gnu::noinline]] std::uint32_t checksum(const std::string& text) {
     std::uint32_t sum = 2166136261u;
     for (unsigned char byte : text) {
