@@ -2,8 +2,9 @@
 //
 // A dump row is the offset of its first byte in eight hex digits, then each byte as two hex
 // digits after a blank, "--" for a byte past the file's end. Right of the page the panel is
-// four dump rows (32 or 64 bytes), a blank row, the values of one byte, then the values of each
-// byte order under its name; under the page it is two dump rows of 16 with the values of one
+// four dump rows (32 or 64 bytes), a blank row, the values of one byte under their names, then
+// the values of each byte order under the order's name, the shorter ones under their own names
+// side by side; under the page it is two dump rows of 16 with the values of one
 // byte beside them, then six rows of the values of each order side by side, little-endian on
 // the left. The rows shown are those around the cursor's, within the 64 bytes handed over.
 #include "console/value_panel.h"
@@ -21,8 +22,7 @@ constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
 constexpr int OFFSET_DIGITS = 8;
 constexpr int DUMP_ROWS_RIGHT = 4;
 constexpr int DUMP_ROWS_UNDER = 2;
-constexpr int SECOND_VALUE_COL = 15; // right of the page: the signed value beside the unsigned
-constexpr int UNDER_BYTE_COL = 58;   // under the page: the one byte's values beside the dump
+constexpr int UNDER_BYTE_COL = 58; // under the page: the one byte's values beside the dump
 constexpr int UNDER_SECOND_COL = 17;
 constexpr int UNDER_HALF = 40;
 
@@ -127,8 +127,30 @@ int cursor_row_start(const ValuePanel& panel, int per) {
     return panel.cursor - static_cast<int>(offset % per);
 }
 
-// Right of the page: the dump, a blank row, the values of one byte, then under each order's name
-// its values, the signed beside the unsigned for 16 and 32 bits.
+// Right of the page the values of one byte, and each order's shorter values, stand under their
+// names, side by side a blank after the widest text of the one before ("= u16" or "past end" for
+// a signed one), so that a cursor key, which changes them all, writes on through the blanks
+// between them rather than moving to each; the 64-bit values and f64 follow their names.
+struct StackedValue {
+    int value; // PANEL_U8, PANEL_I8, PANEL_BINARY, or the index of a type from u16 on
+    int row;   // of the name, the text under it
+    int col;
+};
+constexpr StackedValue BYTE_VALUES[] = {{PANEL_U8, 0, 0}, {PANEL_I8, 0, 4}, {PANEL_BINARY, 0, 9}};
+constexpr StackedValue SHORT_VALUES[] = {{0, 0, 0}, {1, 0, 6}, {2, 0, 13}, {3, 2, 0}, {6, 2, 12}};
+constexpr int SHORT_VALUE_ROWS = 4;
+constexpr int LONG_VALUES[] = {4, 5, 7};
+
+// A value's text under its name.
+void put_stacked(PanelPicture& picture, int row, int col, std::string_view name,
+                 std::string_view text) {
+    put_at(picture, row, col, name);
+    put_at(picture, row + 1, col, text);
+}
+
+// Right of the page: the dump, a blank row, the values of one byte under their names, then under
+// each order's name its values (VALUE_TYPES from u16 on: u16, i16 and u32 under their names,
+// i32 and f32 likewise, then u64, i64 and f64 after theirs).
 void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts) {
     const int per = picture.cols >= PANEL_WIDE_COLS ? 16 : 8;
     const int first = std::max(cursor_row_start(panel, per) - per, 0);
@@ -136,19 +158,32 @@ void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTe
         put_dump_row(picture, row, panel, first + row * per, per);
     }
     int row = DUMP_ROWS_RIGHT + 1;
-    put_value(picture, row, 0, "u8 ", texts[PANEL_U8]);
-    put_value(picture, row++, SECOND_VALUE_COL, "i8 ", signed_text(texts, PANEL_U8, "u8"));
-    put_value(picture, row++, 0, "bin", texts[PANEL_BINARY]);
+    for (const StackedValue& value : BYTE_VALUES) {
+        const std::string text = value.value == PANEL_I8
+                                     ? signed_text(texts, PANEL_U8, "u8")
+                                     : texts[static_cast<std::size_t>(value.value)];
+        put_stacked(picture, row + value.row, value.col,
+                    value.value == PANEL_BINARY ? "bin" : VALUE_TYPES[value.value].name, text);
+    }
+    row += 2;
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         put_at(picture, row++, 0, order == PANEL_LITTLE ? "little-endian" : "big-endian");
-        for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
-            const bool beside = value < 4 && value % 2 == 1;
-            const std::string text =
-                is_signed(value) ? signed_text(texts, order + value - 1, type_name(value - 1))
-                                 : texts[static_cast<std::size_t>(order + value)];
-            put_value(picture, beside ? row - 1 : row, beside ? SECOND_VALUE_COL : 0,
-                      type_name(value), text);
-            row += beside ? 0 : 1;
+        const auto text_of = [&](int value) {
+            const std::string& own = texts[static_cast<std::size_t>(order + value)];
+            // The 16-bit values past the end: the unsigned one's text says it for both.
+            if (value == 1 && own == PAST_END_TEXT) {
+                return std::string();
+            }
+            return is_signed(value) ? signed_text(texts, order + value - 1, type_name(value - 1))
+                                    : own;
+        };
+        for (const StackedValue& value : SHORT_VALUES) {
+            put_stacked(picture, row + value.row, value.col, type_name(value.value),
+                        text_of(value.value));
+        }
+        row += SHORT_VALUE_ROWS;
+        for (const int value : LONG_VALUES) {
+            put_value(picture, row++, 0, type_name(value), text_of(value));
         }
     }
 }

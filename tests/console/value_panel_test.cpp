@@ -82,24 +82,24 @@ TEST(ValuePanelPicture, RightOfThePageInRowsOfEight) {
             "00001018 -- -- -- -- -- -- -- --",
             "00001020 -- -- -- -- -- -- -- --",
             "",
-            "u8  35         i8  = u8",
-            "bin 00100011",
+            "u8  i8   bin",
+            "35  = u8 00100011",
             "little-endian",
-            "u16 9251       i16 = u16",
-            "u32 639968291  i32 = u32",
+            "u16   i16    u32",
+            "9251  = u16  639968291",
+            "i32         f32",
+            "= u32       5.729485e-16",
             "u64 past end",
             "i64 past end",
-            "f32 5.729485e-16",
             "f64 past end",
             "big-endian",
-            "u16 8996       i16 = u16",
-            "u32 589571366  i32 = u32",
+            "u16   i16    u32",
+            "8996  = u16  589571366",
+            "i32         f32",
+            "= u32       8.898324e-18",
             "u64 past end",
             "i64 past end",
-            "f32 8.898324e-18",
             "f64 past end",
-            "",
-            "",
         },
         40);
     EXPECT_EQ(rows_of(picture), expected);
@@ -114,7 +114,7 @@ TEST(ValuePanelPicture, RowsOfSixteenWhereTheyFitAndRowsCutWhereTheTerminalEnds)
     EXPECT_EQ(rows_of(picture)[0].substr(0, 12), "00001000 10 ");
     EXPECT_EQ(rows_of(picture)[1], "00001010 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F");
     EXPECT_EQ(rows_of(picture)[3].substr(0, 12), "00001030 40 ");
-    EXPECT_EQ(rows_of(picture)[5].substr(0, 23), "u8  32         i8  = u8");
+    EXPECT_EQ(rows_of(picture)[5].substr(0, 13), "u8  i8   bin ");
     EXPECT_EQ(picture.mark_row, 1);
     EXPECT_EQ(picture.mark_col, 9);
     // A cursor whose row is not shown has no mark.
@@ -158,20 +158,20 @@ TEST(ValuePanelPicture, SignedValuesShowWhereTheyDifferFromTheUnsigned) {
         panel.bytes[static_cast<std::size_t>(index)] = 0x01;
     }
     const std::vector<std::string> rows =
-        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 21, 40}));
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 23, 40}));
     const struct {
         int row;
         const char* text;
     } cases[] = {
-        {5, "u8  128        i8  -128"},
-        {8, "u16 384        i16 = u16"},
-        {9, "u32 16843136   i32 = u32"},
-        {10, "u64 72340172838076800"},
-        {11, "i64 = u64"},
-        {15, "u16 32769      i16 -32767"},
-        {16, "u32 2147549441 i32 -2147417855"},
-        {17, "u64 9223654615654924545"},
-        {18, "i64 -9223089458054627071"},
+        {6, "128 -128 10000000"},
+        {9, "384   = u16  16843136"},
+        {11, "= u32"},
+        {12, "u64 72340172838076800"},
+        {13, "i64 = u64"},
+        {17, "32769 -32767 2147549441"},
+        {19, "-2147417855"},
+        {20, "u64 9223654615654924545"},
+        {21, "i64 -9223089458054627071"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rows[static_cast<std::size_t>(c.row)].substr(0, std::string(c.text).size() + 1),
@@ -181,8 +181,34 @@ TEST(ValuePanelPicture, SignedValuesShowWhereTheyDifferFromTheUnsigned) {
     // Past the end both say so.
     panel.on_disk = 0x14;
     const std::vector<std::string> short_rows =
-        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 21, 40}));
-    EXPECT_EQ(short_rows[11].substr(0, 13), "i64 past end ");
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 23, 40}));
+    EXPECT_EQ(short_rows[13].substr(0, 13), "i64 past end ");
+}
+
+// Right of the page the shorter values stand side by side under their names: the widest texts
+// end a blank before the next value's column, also in the narrowest panel (32 columns), and
+// where the 16-bit values run past the end the unsigned one says so for both.
+TEST(ValuePanelPicture, ValuesSideBySideNeverRunIntoEachOther) {
+    ValuePanel panel = sample_panel(0x10, 64);
+    // 00 80 00 C0 at the cursor: little-endian i16 -32768 and i32 -1073709056, the widest of
+    // their kind (the numbers from Python's struct module).
+    const std::uint8_t bytes[] = {0x00, 0x80, 0x00, 0xC0, 0x01, 0x02, 0x03, 0x04};
+    std::copy(std::begin(bytes), std::end(bytes), panel.bytes.begin() + 0x10);
+    const std::vector<std::string> rows =
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 23, 32}));
+    EXPECT_EQ(rows[8], padded({"u16   i16    u32"}, 32)[0]);
+    EXPECT_EQ(rows[9], padded({"32768 -32768 3221258240"}, 32)[0]);
+    EXPECT_EQ(rows[10], padded({"i32         f32"}, 32)[0]);
+    EXPECT_EQ(rows[11], padded({"-1073709056 -2.0078125"}, 32)[0]);
+    EXPECT_EQ(rows[17], padded({"128   = u16  8388800"}, 32)[0]);
+    EXPECT_EQ(rows[19], padded({"= u32       1.1755213e-38"}, 32)[0]);
+    // One byte left: every value of an order past the end, the 16-bit ones said once.
+    panel.on_disk = 0x11;
+    const std::vector<std::string> short_rows =
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 23, 32}));
+    EXPECT_EQ(short_rows[6].substr(0, 18), "0   = u8 00000000 ");
+    EXPECT_EQ(short_rows[9], padded({"past end     past end"}, 32)[0]);
+    EXPECT_EQ(short_rows[11], padded({"past end    past end"}, 32)[0]);
 }
 
 TEST(ValuePanelPicture, NoneWhereThereIsNoRoom) {

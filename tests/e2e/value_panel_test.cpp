@@ -31,21 +31,23 @@ const std::vector<std::string> RIGHT_PANEL = {
     "00000020 40 00 00 00 00 00 00 00",
     "00000028 70 47 02 00 00 00 00 00",
     "",
-    "u8  208        i8  -48",
-    "bin 11010000",
+    "u8  i8   bin",
+    "208 -48  11010000",
     "little-endian",
-    "u16 25040      i16 = u16",
-    "u32 25040      i32 = u32",
+    "u16   i16    u32",
+    "25040 = u16  25040",
+    "i32         f32",
+    "= u32       3.50885e-41",
     "u64 25040",
     "i64 = u64",
-    "f32 3.50885e-41",
     "f64 1.23714037718648e-319",
     "big-endian",
-    "u16 53345      i16 -12191",
-    "u32 3496017920 i32 -798949376",
+    "u16   i16    u32",
+    "53345 -12191 3496017920",
+    "i32         f32",
+    "-798949376  -1.5099494e+10",
     "u64 15015282632629944320",
     "i64 -3431461441079607296",
-    "f32 -1.5099494e+10",
     "f64 -1.5747724136275003e+79",
 };
 
@@ -169,8 +171,7 @@ TEST(ValuePanel, RightOfThePageUnderItOrNoneAsTheWindowSizeAllows) {
     EXPECT_TRUE(panel_shows(session, RIGHT_PANEL, 1, 81, 40, 2, 90));
     send_keys(session, {"Right"});
     std::vector<std::string> moved = RIGHT_PANEL;
-    moved[5] = "u8  97         i8  = u8";
-    moved[6] = "bin 01100001";
+    moved[6] = "97  = u8 01100001";
     EXPECT_TRUE(wait_until([&] {
         const PaneScreen screen = capture_pane(session);
         return text_at(screen, 6, 81, 40) == moved[5] && text_at(screen, 7, 81, 40) == moved[6];
