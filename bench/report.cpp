@@ -492,6 +492,22 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
     return verdicts;
 }
 
+std::string paired_report(const BenchResults& results) {
+    std::string text = paired_table(results.paired, results.paired_third);
+    std::vector<Verdict> verdicts;
+    for (int kind = 0; kind < PAGE_KINDS && results.paired_third == "coloured floor program";
+         ++kind) {
+        verdicts.push_back(at_most(
+            std::string("1: PgDn key to last byte on ") + PAGE_KIND_NAMES[kind] +
+                ", key by key: quorvel / coloured floor program <= 1.10",
+            median(results.paired[static_cast<std::size_t>(kind)].coloured_ratios), PAIRED_BOUND));
+    }
+    if (!verdicts.empty()) {
+        text += '\n' + verdict_table(verdicts);
+    }
+    return text;
+}
+
 std::string report_markdown(const BenchResults& results) {
     std::vector<Summary> summaries;
     std::vector<Summary> windowed;

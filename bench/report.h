@@ -71,5 +71,8 @@ struct Verdict {
 std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const Summary* floor,
                                    const BenchResults& results);
 
+// The key-by-key runs' table and their verdicts alone.
+std::string paired_report(const BenchResults& results);
+
 // The whole report: what was run where, the table, the copy figures and the verdicts.
 std::string report_markdown(const BenchResults& results);
