@@ -542,12 +542,34 @@ inline std::uint32_t shown_value(ScreenCell cell) {
     return cell.code | std::uint32_t{cell.attribute} << 8;
 }
 
+// The end of the unchanged cells from col on in `attribute` whose glyphs cost no more bytes than
+// the cheapest move right, where a changed cell in that attribute follows them: writing them
+// again is what move_cursor would choose between the two changed cells, so the run goes on
+// over them. col itself where there are none such.
+int written_over_end(const std::uint32_t* shown, const ScreenCell* cells, int col, int end,
+                     std::uint8_t attribute) {
+    const FrameWriter& w = frame_writer;
+    std::size_t bytes = 0;
+    int on = col;
+    while (on < end && shown[on] == shown_value(cells[on]) && cells[on].attribute == attribute) {
+        bytes += static_cast<std::size_t>(w.glyphs[cells[on].code].bytes[3]);
+        if (bytes > w.cheapest_move_right) {
+            return col;
+        }
+        ++on;
+    }
+    const bool changed_follows =
+        on < end && cells[on].attribute == attribute && shown[on] != shown_value(cells[on]);
+    return changed_follows ? on : col;
+}
+
 } // namespace
 
 // A line goes out in runs: changed cells side by side in one attribute, whose glyphs follow each
-// other with nothing between them. Finding a run's end costs two compares a cell; the cursor
-// and the style are brought to its start once. The terminal's last column goes alone (where the
-// cursor wraps, or the line's last cell must not scroll).
+// other with nothing between them but the unchanged cells that cost no more than a move over
+// them. Finding a run's end costs two compares a cell; the cursor and the style are brought to
+// its start once. The terminal's last column goes alone (where the cursor wraps, or the line's
+// last cell must not scroll).
 [[gnu::hot]] void put_cells(int row, const ScreenCell* cells, int count) {
     FrameWriter& w = frame_writer;
     std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * w.drawn_cols)];
@@ -567,14 +589,31 @@ inline std::uint32_t shown_value(ScreenCell cell) {
         char* out = w.frame.data() + w.length;
         const std::uint8_t attribute = cells[col].attribute;
         std::uint32_t wanted = shown_value(cells[col]);
-        do {
+        for (;;) {
             shown[col] = wanted;
             const Glyph& glyph = w.glyphs[wanted & 0xff];
             std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
             out += glyph.bytes[3];
-            ++col;
-        } while (col < fast_cols && (wanted = shown_value(cells[col])) != shown[col] &&
-                 wanted >> 8 == attribute);
+            if (++col == fast_cols) {
+                break;
+            }
+            wanted = shown_value(cells[col]);
+            if (wanted >> 8 != attribute) {
+                break;
+            }
+            if (wanted == shown[col]) {
+                const int over = written_over_end(shown, cells, col, fast_cols, attribute);
+                if (over == col) {
+                    break;
+                }
+                for (; col < over; ++col) {
+                    const Glyph& same = w.glyphs[cells[col].code];
+                    std::memcpy(out, same.bytes, sizeof same.bytes);
+                    out += same.bytes[3];
+                }
+                wanted = shown_value(cells[col]);
+            }
+        }
         w.length = static_cast<std::size_t>(out - w.frame.data());
         w.at_row = row;
         w.at_col = col;
