@@ -288,6 +288,7 @@ void set_information_line(std::string_view text) {
 [[gnu::hot]] void set_information_parts(std::span<const std::string> parts, int name_part,
                                         int wide_drop_part, std::span<const int> widths) {
     ConsoleState& state = console();
+    state.information_source = nullptr;
     std::size_t used = 0;
     int count = 0;
     bool changed = false;
@@ -318,6 +319,25 @@ void set_information_line(std::string_view text) {
     state.information_asking = false;
     state.line_is_answer = false;
     state.information_cursor = 0;
+}
+
+[[gnu::hot]] bool information_is_shown() {
+    return terminal_shows_information();
+}
+
+[[gnu::hot]] void defer_information_line(void (*source)()) {
+    ConsoleState& state = console();
+    state.information_source = source;
+    state.information_asking = false;
+    state.line_is_answer = false;
+    state.information_cursor = 0;
+}
+
+void make_deferred_information_line() {
+    if (void (*const source)() = console().information_source) {
+        console().information_source = nullptr;
+        source();
+    }
 }
 
 void mark_information_answer() {

@@ -85,6 +85,9 @@ struct ConsoleState {
     // The value panel beside or under the page, no part of the cell memory either: shown where
     // the terminal has room for it (value_panel.h), while `shown`.
     ValuePanel value_panel;
+    // What makes the line and the panel when a frame shows one of them, where they were left to
+    // be made then (defer_information_line); null when they are made already.
+    void (*information_source)() = nullptr;
 };
 
 // The one console state of the run.
@@ -154,6 +157,19 @@ void set_information_line(std::string_view text);
 // takes at least where the line is wider than the page (0: its own).
 void set_information_parts(std::span<const std::string> parts, int name_part,
                            int wide_drop_part = -1, std::span<const int> widths = {});
+
+// Whether the terminal shows the information line or the value panel now, should there be one:
+// where it shows neither (exactly 25 rows, no room beside the page), neither needs making.
+bool information_is_shown();
+
+// Leaves the information line and the value panel to `source`, which sets them as
+// set_information_parts and the panel's own fields do, until a frame shows one of them (a
+// resize that makes room): until then the line is no question and no answer. Setting the line
+// otherwise drops the source.
+void defer_information_line(void (*source)());
+
+// Makes the line and the panel that defer_information_line left to be made, if any.
+void make_deferred_information_line();
 
 // Marks the line just set as the answer to a question, shown where the question was (but not
 // after a resize that withdrew the same line, until the next key).

@@ -19,8 +19,12 @@ KeyString terminal_read_key();
 // Discards every key typed ahead, also bytes not yet decoded.
 void terminal_discard_keys();
 
-// Brings the terminal up to date with the console state: only what changed is sent.
+// Brings the terminal up to date with the console state: only what changed is sent. An
+// information line left to be made (defer_information_line) is made first where it shows.
 void terminal_present(const ConsoleState& state);
+
+// Whether a frame now would show the information line or the value panel, were they set.
+bool terminal_shows_information();
 
 // Writes bytes to the redirected standard output.
 void terminal_write_output(std::string_view bytes);

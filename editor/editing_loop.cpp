@@ -167,7 +167,7 @@ bool is_writing_key(KeyString key) {
 // line, and sends the frame unless keys are typed ahead; whether it went out.
 bool show_frame(const EditState& state) {
     set_view_focus(state.cursor_row, state.cursor_col);
-    show_information_line(state);
+    show_information_line_where_shown(state);
     return present_unless_key_waiting();
 }
 

@@ -161,16 +161,37 @@ const std::string& shown_name(const EditState& state) {
     return line;
 }
 
+namespace {
+
 // A message (but undo's and redo's, which answer no question), and a failed backup copy of a
 // file that existed, are answers: a terminal of exactly 25 rows, which has no information line,
 // shows them over its last row until the next key. (A copy that failed because the file was new
 // lost nothing.)
+bool is_answer(const EditState& state) {
+    return (!state.line_message.empty() && !state.message_off_page) || state.line_until_key ||
+           (state.backup_missed && !state.backup_failure.empty());
+}
+
+void show_editor_information_line() {
+    show_information_line(edit_state());
+}
+
+} // namespace
+
 [[gnu::hot]] void show_information_line(const EditState& state) {
     show_value_panel(state);
     const InformationParts line = information_parts(state);
     set_information_parts(line.parts, line.name_part, line.wide_drop_part, line.widths);
-    if ((!state.line_message.empty() && !state.message_off_page) || state.line_until_key ||
-        (state.backup_missed && !state.backup_failure.empty())) {
+    if (is_answer(state)) {
         mark_information_answer();
+    }
+}
+
+// The line left to be made is made from the editor's one state, later.
+[[gnu::hot]] void show_information_line_where_shown(const EditState& state) {
+    if (is_answer(state) || &state != &edit_state() || information_is_shown()) {
+        show_information_line(state);
+    } else {
+        defer_information_line(show_editor_information_line);
     }
 }

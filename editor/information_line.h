@@ -23,3 +23,8 @@ InformationParts information_parts(const EditState& state);
 // Hands the information line for the editor's cursor to the console; with a message of a
 // go-to or a find it shows where the question was, also at exactly 25 rows.
 void show_information_line(const EditState& state);
+
+// show_information_line where the terminal shows the line or the value panel, or the line
+// answers a question; elsewhere (exactly 25 rows, no room beside the page) neither is made
+// until a resize makes room for one of them.
+void show_information_line_where_shown(const EditState& state);

@@ -316,10 +316,25 @@ void ring_bell_now(int times) {
     write_fully(terminal_state().tty_fd, frame_bytes());
 }
 
+// Where the terminal has neither a row for the line nor room for the panel, there is nothing
+// of them to make.
+[[gnu::hot]] bool terminal_shows_information() {
+    if (!presenter.active || presenter.too_small) {
+        return presenter.active;
+    }
+    const TerminalSize size = terminal_size();
+    const TerminalLayout layout = terminal_layout(size.rows, true, false);
+    return layout.line_row >= 0 ||
+           panel_place(size.rows, size.cols, layout).side != PanelSide::NONE;
+}
+
 [[gnu::hot]] void terminal_present(const ConsoleState& state) {
     Presenter& view = presenter;
     if (!view.active) {
         return;
+    }
+    if (state.information_source != nullptr && terminal_shows_information()) {
+        make_deferred_information_line();
     }
     begin_frame();
     if (!view.too_small) {

@@ -76,6 +76,11 @@ void terminal_present(const ConsoleState& state) {
     memory_host().last_presented = state;
 }
 
+// The memory host shows everything there is: no line is left to be made.
+bool terminal_shows_information() {
+    return true;
+}
+
 void terminal_write_output(std::string_view bytes) {
     memory_host().output.append(bytes);
 }
