@@ -128,6 +128,31 @@ TEST(InformationLine, TellsTheOffsetTheByteAndTheLengthAsOnDisk) {
         session, "offset 0x0 = 0  page 1 row 1 col 1  byte 65 = 0x41 'A'  length 4000  INFO.TXT"));
 }
 
+// At exactly 25 rows nothing shows the line, so keys there make none; a resize that makes room
+// shows it for where the cursor is then.
+TEST(InformationLine, ComesUpToDateWithTheRoomAfterKeysAtExactly25Rows) {
+    std::string file = plain_pattern(4100);
+    TmuxSession session;
+    ASSERT_NO_FATAL_FAILURE(open_in_editor(session, "STALE.TXT", file));
+    send_keys(session, {"NPage", "Down", "Right", "Right"});
+    send_text(session, "Z");
+    file[2082] = 'Z';
+    EXPECT_TRUE(file_holds(session.work / "STALE.TXT", file));
+    resize_window(session, 80, 26);
+    EXPECT_TRUE(information_reads(
+        session, "offset 0x823 = 2083  page 2 row 2 col 4  byte 86 = 0x56 'V'  length 4100"));
+    resize_window(session, 80, 25);
+    send_keys(session, {"PPage"});
+    EXPECT_TRUE(wait_until([&] {
+        return row_text(capture_pane(session), 1) == file.substr(0, 80);
+    })) << session_report(session);
+    resize_window(session, 80, 26);
+    EXPECT_TRUE(information_reads(
+        session, "offset 0x0 = 0  page 1 row 1 col 1  byte 65 = 0x41 'A'  length 4100  STALE.TXT"));
+    send_keys(session, {"End"});
+    EXPECT_TRUE(ends_with_status(session, 0));
+}
+
 TEST(InformationLine, At80x24TakesTheLastRowUnderTwentyThreeRowsOfThePage) {
     std::string file = plain_pattern(2100);
     TmuxSession session;
