@@ -10,6 +10,7 @@
 #include "console/value_panel.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "console/screen.h"
@@ -137,9 +138,20 @@ struct StackedValue {
     int col;
 };
 constexpr StackedValue BYTE_VALUES[] = {{PANEL_U8, 0, 0}, {PANEL_I8, 0, 4}, {PANEL_BINARY, 0, 9}};
-constexpr StackedValue SHORT_VALUES[] = {{0, 0, 0}, {1, 0, 6}, {2, 0, 13}, {3, 2, 0}, {6, 2, 12}};
-constexpr int SHORT_VALUE_ROWS = 4;
-constexpr int LONG_VALUES[] = {4, 5, 7};
+constexpr int STACKED_ROWS = 4;
+// Each order's values: those under their names, then those after theirs, one a row. In 36
+// columns and more u16, i16, u32 and i32 side by side, then u64 and f32; in fewer u16, i16 and
+// u32, then i32 and f32.
+struct OrderLayout {
+    std::span<const StackedValue> stacked;
+    std::span<const int> after_names;
+};
+constexpr StackedValue WIDE_STACKED[] = {{0, 0, 0},  {1, 0, 6}, {2, 0, 13},
+                                         {3, 0, 24}, {4, 2, 0}, {6, 2, 21}};
+constexpr int WIDE_AFTER_NAMES[] = {5, 7};
+constexpr StackedValue NARROW_STACKED[] = {{0, 0, 0}, {1, 0, 6}, {2, 0, 13}, {3, 2, 0}, {6, 2, 12}};
+constexpr int NARROW_AFTER_NAMES[] = {4, 5, 7};
+constexpr int WIDE_ORDER_COLS = 36;
 
 // A value's text under its name.
 void put_stacked(PanelPicture& picture, int row, int col, std::string_view name,
@@ -149,8 +161,7 @@ void put_stacked(PanelPicture& picture, int row, int col, std::string_view name,
 }
 
 // Right of the page: the dump, a blank row, the values of one byte under their names, then under
-// each order's name its values (VALUE_TYPES from u16 on: u16, i16 and u32 under their names,
-// i32 and f32 likewise, then u64, i64 and f64 after theirs).
+// each order's name its values (OrderLayout).
 void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTexts& texts) {
     const int per = picture.cols >= PANEL_WIDE_COLS ? 16 : 8;
     const int first = std::max(cursor_row_start(panel, per) - per, 0);
@@ -177,12 +188,15 @@ void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTe
             return is_signed(value) ? signed_text(texts, order + value - 1, type_name(value - 1))
                                     : own;
         };
-        for (const StackedValue& value : SHORT_VALUES) {
+        const OrderLayout layout = picture.cols >= WIDE_ORDER_COLS
+                                       ? OrderLayout{WIDE_STACKED, WIDE_AFTER_NAMES}
+                                       : OrderLayout{NARROW_STACKED, NARROW_AFTER_NAMES};
+        for (const StackedValue& value : layout.stacked) {
             put_stacked(picture, row + value.row, value.col, type_name(value.value),
                         text_of(value.value));
         }
-        row += SHORT_VALUE_ROWS;
-        for (const int value : LONG_VALUES) {
+        row += STACKED_ROWS;
+        for (const int value : layout.after_names) {
             put_value(picture, row++, 0, type_name(value), text_of(value));
         }
     }

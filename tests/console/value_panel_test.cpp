@@ -85,21 +85,21 @@ TEST(ValuePanelPicture, RightOfThePageInRowsOfEight) {
             "u8  i8   bin",
             "35  = u8 00100011",
             "little-endian",
-            "u16   i16    u32",
-            "9251  = u16  639968291",
-            "i32         f32",
-            "= u32       5.729485e-16",
-            "u64 past end",
+            "u16   i16    u32        i32",
+            "9251  = u16  639968291  = u32",
+            "u64                  f32",
+            "past end             5.729485e-16",
             "i64 past end",
             "f64 past end",
             "big-endian",
-            "u16   i16    u32",
-            "8996  = u16  589571366",
-            "i32         f32",
-            "= u32       8.898324e-18",
-            "u64 past end",
+            "u16   i16    u32        i32",
+            "8996  = u16  589571366  = u32",
+            "u64                  f32",
+            "past end             8.898324e-18",
             "i64 past end",
             "f64 past end",
+            "",
+            "",
         },
         40);
     EXPECT_EQ(rows_of(picture), expected);
@@ -164,14 +164,12 @@ TEST(ValuePanelPicture, SignedValuesShowWhereTheyDifferFromTheUnsigned) {
         const char* text;
     } cases[] = {
         {6, "128 -128 10000000"},
-        {9, "384   = u16  16843136"},
-        {11, "= u32"},
-        {12, "u64 72340172838076800"},
-        {13, "i64 = u64"},
-        {17, "32769 -32767 2147549441"},
-        {19, "-2147417855"},
-        {20, "u64 9223654615654924545"},
-        {21, "i64 -9223089458054627071"},
+        {9, "384   = u16  16843136   = u32"},
+        {11, "72340172838076800"},
+        {12, "i64 = u64"},
+        {16, "32769 -32767 2147549441 -2147417855"},
+        {18, "9223654615654924545"},
+        {19, "i64 -9223089458054627071"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rows[static_cast<std::size_t>(c.row)].substr(0, std::string(c.text).size() + 1),
@@ -182,12 +180,13 @@ TEST(ValuePanelPicture, SignedValuesShowWhereTheyDifferFromTheUnsigned) {
     panel.on_disk = 0x14;
     const std::vector<std::string> short_rows =
         rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 23, 40}));
-    EXPECT_EQ(short_rows[13].substr(0, 13), "i64 past end ");
+    EXPECT_EQ(short_rows[12].substr(0, 13), "i64 past end ");
 }
 
 // Right of the page the shorter values stand side by side under their names: the widest texts
-// end a blank before the next value's column, also in the narrowest panel (32 columns), and
-// where the 16-bit values run past the end the unsigned one says so for both.
+// end a blank before the next value's column, in the narrowest panel (32 columns, where i32
+// goes under u16) too, and where the 16-bit values run past the end the unsigned one says so
+// for both.
 TEST(ValuePanelPicture, ValuesSideBySideNeverRunIntoEachOther) {
     ValuePanel panel = sample_panel(0x10, 64);
     // 00 80 00 C0 at the cursor: little-endian i16 -32768 and i32 -1073709056, the widest of
@@ -202,6 +201,13 @@ TEST(ValuePanelPicture, ValuesSideBySideNeverRunIntoEachOther) {
     EXPECT_EQ(rows[11], padded({"-1073709056 -2.0078125"}, 32)[0]);
     EXPECT_EQ(rows[17], padded({"128   = u16  8388800"}, 32)[0]);
     EXPECT_EQ(rows[19], padded({"= u32       1.1755213e-38"}, 32)[0]);
+    // In 36 columns i32 stands beside u32, f32 beside u64.
+    const std::vector<std::string> wide =
+        rows_of(panel_picture(panel, {PanelSide::RIGHT, 0, 80, 23, 36}));
+    EXPECT_EQ(wide[8], padded({"u16   i16    u32        i32"}, 36)[0]);
+    EXPECT_EQ(wide[9], padded({"32768 -32768 3221258240 -1073709056"}, 36)[0]);
+    EXPECT_EQ(wide[10], padded({"u64                  f32"}, 36)[0]);
+    EXPECT_EQ(wide[11], padded({"289077007621324800   -2.0078125"}, 36)[0]);
     // One byte left: every value of an order past the end, the 16-bit ones said once.
     panel.on_disk = 0x11;
     const std::vector<std::string> short_rows =
