@@ -245,7 +245,7 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTe
     return {};
 }
 
-[[gnu::hot]] PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
+PanelPicture panel_picture(const ValuePanel& panel, const PanelPlace& place) {
     PanelPicture picture;
     if (place.side == PanelSide::NONE || place.rows <= 0) {
         return picture;

@@ -40,8 +40,8 @@ using ShownParts = std::vector<int>;
 
 // The first `count` of the shown parts joined by the gap, each padded to its width where
 // `padded` says so.
-std::string joined_parts(const ConsoleState& state, const ShownParts& shown, std::size_t count,
-                         bool padded = false) {
+[[gnu::hot]] std::string joined_parts(const ConsoleState& state, const ShownParts& shown,
+                                      std::size_t count, bool padded = false) {
     std::string text;
     for (std::size_t place = 0; place < count; ++place) {
         if (place > 0) {
@@ -127,7 +127,7 @@ bool is_too_small_for_view(int rows, int cols) {
             follow_in_one_direction(previous.left, cols, SCREEN_COLS, focus_col)};
 }
 
-FittedLine fitted_information_line(const ConsoleState& state, int width) {
+[[gnu::hot]] FittedLine fitted_information_line(const ConsoleState& state, int width) {
     const auto room = static_cast<std::size_t>(std::max(width, 0));
     if (state.information_asking) {
         std::string text = joined_parts(state);

@@ -14,7 +14,7 @@
 #include "system/channel.h"
 #include "system/failure.h"
 
-EditState& edit_state() {
+[[gnu::hot]] EditState& edit_state() {
     static EditState state;
     return state;
 }

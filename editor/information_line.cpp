@@ -167,7 +167,7 @@ namespace {
 // file that existed, are answers: a terminal of exactly 25 rows, which has no information line,
 // shows them over its last row until the next key. (A copy that failed because the file was new
 // lost nothing.)
-bool is_answer(const EditState& state) {
+[[gnu::hot]] bool is_answer(const EditState& state) {
     return (!state.line_message.empty() && !state.message_off_page) || state.line_until_key ||
            (state.backup_missed && !state.backup_failure.empty());
 }

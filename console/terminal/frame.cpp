@@ -641,7 +641,7 @@ int written_over_end(const std::uint32_t* shown, const ScreenCell* cells, int co
 
 // A text drawn again is mostly shown already: those cells cost a compare each. The others go out
 // in runs, as a page line's do; the terminal's last column goes alone.
-void put_text_cells(int row, int col, std::string_view codes, int style_index) {
+[[gnu::hot]] void put_text_cells(int row, int col, std::string_view codes, int style_index) {
     FrameWriter& w = frame_writer;
     std::uint32_t* shown = &w.shown[static_cast<std::size_t>(row * w.drawn_cols)];
     const auto style = static_cast<std::uint32_t>(style_index) << 8;
@@ -679,7 +679,7 @@ void put_text_cells(int row, int col, std::string_view codes, int style_index) {
     }
 }
 
-bool can_draw_last_cell() {
+[[gnu::hot]] bool can_draw_last_cell() {
     const TerminalStrings& s = frame_writer.strings;
     return !has_scrolling_corner(frame_writer.size.rows - 1) ||
            (!s.rmam.empty() && !s.smam.empty()) || can_insert();

@@ -62,13 +62,13 @@ Presenter presenter;
 }
 
 // The columns of the information line: the terminal's width, as far as the writer keeps cells.
-int line_cols() {
+[[gnu::hot]] int line_cols() {
     return std::min(terminal_size().cols, DRAWN_COLS);
 }
 
 // The columns the information line on terminal row line_row fills: the line's, less the
 // terminal's last cell where that cannot be written (writing it would scroll the terminal).
-int information_cols(int line_row) {
+[[gnu::hot]] int information_cols(int line_row) {
     const TerminalSize size = terminal_size();
     const bool has_last_cell = line_row == size.rows - 1 && line_cols() == size.cols;
     return has_last_cell && !can_draw_last_cell() ? line_cols() - 1 : line_cols();
