@@ -3,7 +3,8 @@
 // Usage: quorvel-bench [--quorvel PATH] [--command PATH] [--floor PATH] [--runs N]
 //        [--presses N] [--typed N] [--trace-runs N] [--trace-keys N] [--window-rows N]
 //        [--folder DIR] [--out FILE] [--skip-copy] [--skip-trace] [--skip-navigation]
-//        [--skip-panel] [--only-navigation] [--only-key-by-key] [--keep] [--text-pages]
+//        [--skip-panel] [--only-navigation] [--only-key-by-key] [--only-panel] [--keep]
+//        [--text-pages]
 //        [--against PATH]
 // Each run measures every program in turn, the order rotating from run to run, quorvel once
 // more in a terminal of 80 x N rows (--window-rows, 24; 25 or more leaves it out), and the
@@ -15,7 +16,8 @@
 // reader at once. --against PATH puts another build of the editor in the coloured floor
 // program's place in the key-by-key runs, so that two builds are compared page by page. Then the
 // value panel's cost, key by key in terminals of 80 x 25, 80 x 26 and 120 x 40 (--skip-panel
-// leaves it out). --only-key-by-key runs the key-by-key runs alone, for a quick look at a change.
+// leaves it out). --only-key-by-key runs the key-by-key runs alone, for a quick look at a change;
+// --only-panel the value panel's runs alone.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,7 @@ struct Options {
     bool panel = true;
     bool only_navigation = false;
     bool only_key_by_key = false;
+    bool only_panel = false;
     bool keep = false;
     bool text_pages = false;
 };
@@ -104,6 +107,8 @@ bool read_options(int argc, char** argv, Options& options) {
             options.only_navigation = true;
         } else if (option == "--only-key-by-key") {
             options.only_key_by_key = true;
+        } else if (option == "--only-panel") {
+            options.only_panel = true;
         } else if (option == "--keep") {
             options.keep = true;
         } else if (option == "--text-pages") {
@@ -376,9 +381,14 @@ int main(int argc, char** argv) {
     // The editor was usually just built: until its pages are written back, they count as its
     // private dirty memory.
     sync();
-    if (options.only_key_by_key) {
-        run_paired_measures(programs, context, options, results);
-        const std::string report = paired_report(results);
+    if (options.only_key_by_key || options.only_panel) {
+        if (options.only_panel) {
+            run_panel_measures(programs[0], context, options, results);
+        } else {
+            run_paired_measures(programs, context, options, results);
+        }
+        const std::string report =
+            options.only_panel ? panel_report(results) : paired_report(results);
         std::cout << report;
         if (!options.out.empty()) {
             std::ofstream(options.out) << report;

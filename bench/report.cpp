@@ -508,6 +508,12 @@ std::string paired_report(const BenchResults& results) {
     return text;
 }
 
+std::string panel_report(const BenchResults& results) {
+    std::vector<Verdict> verdicts;
+    judge_panel(results.panel, verdicts);
+    return panel_table(results.panel) + '\n' + verdict_table(verdicts);
+}
+
 std::string report_markdown(const BenchResults& results) {
     std::vector<Summary> summaries;
     std::vector<Summary> windowed;

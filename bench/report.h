@@ -74,5 +74,8 @@ std::vector<Verdict> judge_targets(const std::vector<Summary>& summaries, const 
 // The key-by-key runs' table and their verdicts alone.
 std::string paired_report(const BenchResults& results);
 
+// The value panel's table and its verdicts alone.
+std::string panel_report(const BenchResults& results);
+
 // The whole report: what was run where, the table, the copy figures and the verdicts.
 std::string report_markdown(const BenchResults& results);
