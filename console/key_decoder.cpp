@@ -361,31 +361,38 @@ Step decode_in_locale(std::string_view bytes, bool expiring) {
     return code ? complete(length, character(*code)) : dropped(length);
 }
 
-// How many bytes two strings begin with in common. Compared here, as the strings are a few
-// bytes long and a key is held against every one of the entry's.
-std::size_t common_length(std::string_view one, std::string_view other) {
-    const std::size_t most = std::min(one.size(), other.size());
-    std::size_t length = 0;
-    while (length < most && one[length] == other[length]) {
-        ++length;
-    }
-    return length;
-}
-
 // The longest terminfo string at the front; incomplete while the front could still grow into
-// a longer one; nothing when none applies.
+// a longer one; nothing when none applies. The strings are in the order of their bytes, so
+// that those that begin with the front's first bytes stand together, the one of just that
+// length first: each further byte narrows them down by two binary searches, where holding the
+// key against every one of the entry's strings would cost a key a few thousand instructions.
 std::optional<Step> match_terminfo(const KeyDecoder& decoder, std::string_view bytes,
                                    bool expiring) {
+    auto from = decoder.sequences.begin();
+    auto to = decoder.sequences.end();
     const KeySequence* best = nullptr;
-    for (const KeySequence& sequence : decoder.sequences) {
-        const std::size_t common = common_length(sequence.bytes, bytes);
-        if (!expiring && sequence.bytes.size() > bytes.size() && common == bytes.size()) {
-            return INCOMPLETE;
+    for (std::size_t depth = 0; from != to; ++depth) {
+        if (from->bytes.size() == depth) {
+            best = &*from; // the entry's first of the equal ones
+            while (from != to && from->bytes.size() == depth) {
+                ++from;
+            }
         }
-        if (common == sequence.bytes.size() &&
-            (best == nullptr || sequence.bytes.size() > best->bytes.size())) {
-            best = &sequence;
+        if (depth == bytes.size()) {
+            if (!expiring && from != to) {
+                return INCOMPLETE;
+            }
+            break;
         }
+        // Compared as the strings' order compares them: as unsigned bytes.
+        const auto byte = static_cast<unsigned char>(bytes[depth]);
+        const auto byte_at = [depth](const KeySequence& sequence) {
+            return static_cast<unsigned char>(sequence.bytes[depth]);
+        };
+        from = std::partition_point(
+            from, to, [&](const KeySequence& sequence) { return byte_at(sequence) < byte; });
+        to = std::partition_point(
+            from, to, [&](const KeySequence& sequence) { return byte_at(sequence) == byte; });
     }
     if (best == nullptr) {
         return std::nullopt;
@@ -537,6 +544,9 @@ KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding en
         return sequence.bytes.empty() || (sequence.bytes.size() == 1 && sequence.bytes[0] >= 0x20 &&
                                           sequence.bytes[0] < 0x7f);
     });
+    std::stable_sort(
+        sequences.begin(), sequences.end(),
+        [](const KeySequence& one, const KeySequence& other) { return one.bytes < other.bytes; });
     decoder.sequences = std::move(sequences);
     decoder.encoding = encoding;
     return decoder;

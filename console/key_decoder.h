@@ -45,7 +45,9 @@ enum class TypedEncoding {
 TypedEncoding typed_encoding(std::string_view codeset);
 
 struct KeyDecoder {
-    std::vector<KeySequence> sequences; // from terminfo; searched before the standard forms
+    // From terminfo, in the order of their bytes (the entry's order among equal ones); searched
+    // before the standard forms.
+    std::vector<KeySequence> sequences;
     TypedEncoding encoding = TypedEncoding::UTF8;
     std::string pending;   // bytes of a key not yet complete
     bool skipping = false; // inside an over-long control sequence being dropped

@@ -343,18 +343,26 @@ TEST(KeyDecoder, DelIsBackspaceUnlessTheEntryNamesItAsAnotherKey) {
 }
 
 // An entry's strings in either order: the longest one at the front is the key, of two equal
-// ones the entry's first, and bytes that a longer string begins wait for the rest.
+// ones the entry's first, and bytes that a longer string begins wait for the rest (an 8-bit
+// control sequence among them).
 TEST(KeyDecoder, TheLongestStringAtTheFrontIsTheKeyInEitherOrder) {
     std::vector<KeySequence> sequences = {{"\x1b[2~x", scan(83)},
                                           {"\x02", scan(82)},
                                           {"\x1b[2~", scan(71)},
                                           {"\x02", scan(79)},
-                                          {"\x02\x02z", scan(73)}};
+                                          {"\x02\x02z", scan(73)},
+                                          {"\x9b"
+                                           "6~",
+                                           scan(81)}};
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "reversed" : "as listed");
         const KeyString first_of_equal = reversed ? scan(79) : scan(82);
         KeyDecoder decoder = make_key_decoder(sequences, TypedEncoding::UTF8);
         EXPECT_EQ(decode_all(decoder, "\x1b[2~x"), Keys{scan(83)});
+        // A byte above 127 orders after the others, as the strings' order has it.
+        EXPECT_EQ(decode_all(decoder, "\x9b"
+                                      "6~\x02"),
+                  (Keys{scan(81), first_of_equal}));
         EXPECT_EQ(decode_all(decoder, "\x1b[2~y"), (Keys{scan(71), character('y')}));
         EXPECT_EQ(decode_all(decoder, "\x02\x02z\x02"), (Keys{scan(73), first_of_equal}));
         EXPECT_EQ(decode_all(decoder, "\x02\x02y"),
