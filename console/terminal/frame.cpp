@@ -8,6 +8,7 @@
 #include "console/terminal/frame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -563,6 +564,48 @@ int written_over_end(const std::uint32_t* shown, const ScreenCell* cells, int co
     return changed_follows ? on : col;
 }
 
+// Cells compared eight at a time in a run: a page's cells change all at once, and a compare of
+// its own for each one would cost a page view as much as the glyphs' copies.
+constexpr int CELL_BLOCK = 8;
+
+// Whether the CELL_BLOCK cells from `cells` on are all changed and all in `attribute`; their
+// values then go into `shown`. A cell's two bytes read as a little-endian number are its value
+// as `shown` keeps it; elsewhere the cells are taken one by one.
+inline bool take_changed_block(std::uint32_t* shown, const ScreenCell* cells,
+                               std::uint8_t attribute) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        static_assert(CELL_BLOCK == 8);
+        using Cells = std::uint16_t __attribute__((vector_size(16)));
+        using Values = std::uint32_t __attribute__((vector_size(16)));
+        Cells block;
+        std::memcpy(&block, cells, sizeof block);
+        // Each half's cells widened to values: a zero half-word after each.
+        const Cells none = {};
+        const auto first = reinterpret_cast<Values>(
+            __builtin_shufflevector(block, none, 0, 8, 1, 9, 2, 10, 3, 11));
+        const auto second = reinterpret_cast<Values>(
+            __builtin_shufflevector(block, none, 4, 12, 5, 13, 6, 14, 7, 15));
+        Values shown_first;
+        Values shown_second;
+        std::memcpy(&shown_first, shown, sizeof shown_first);
+        std::memcpy(&shown_second, shown + 4, sizeof shown_second);
+        const auto unchanged =
+            reinterpret_cast<Values>((first == shown_first) | (second == shown_second));
+        const auto other_attribute = reinterpret_cast<Values>((block >> 8) != attribute);
+        const Values either = unchanged | other_attribute;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &either, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            return false;
+        }
+        std::memcpy(shown, &first, sizeof first);
+        std::memcpy(shown + 4, &second, sizeof second);
+        return true;
+    }
+}
+
 } // namespace
 
 // A line goes out in runs: changed cells side by side in one attribute, whose glyphs follow each
@@ -588,16 +631,29 @@ int written_over_end(const std::uint32_t* shown, const ScreenCell* cells, int co
         make_room(0);
         char* out = w.frame.data() + w.length;
         const std::uint8_t attribute = cells[col].attribute;
-        std::uint32_t wanted = shown_value(cells[col]);
-        for (;;) {
-            shown[col] = wanted;
-            const Glyph& glyph = w.glyphs[wanted & 0xff];
+        const auto put_glyph_of = [&](int at) {
+            const Glyph& glyph = w.glyphs[cells[at].code];
             std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
             out += glyph.bytes[3];
-            if (++col == fast_cols) {
-                break;
+        };
+        // The run's first cell is changed and in its attribute; so is every cell it takes on. A
+        // block that holds another cell goes one by one, and the next block starts after it.
+        int blocks_from = col;
+        while (col < fast_cols) {
+            if (col >= blocks_from) {
+                while (col + CELL_BLOCK <= fast_cols &&
+                       take_changed_block(shown + col, cells + col, attribute)) {
+                    for (int at = col; at < col + CELL_BLOCK; ++at) {
+                        put_glyph_of(at);
+                    }
+                    col += CELL_BLOCK;
+                }
+                blocks_from = col + CELL_BLOCK;
+                if (col == fast_cols) {
+                    break;
+                }
             }
-            wanted = shown_value(cells[col]);
+            const std::uint32_t wanted = shown_value(cells[col]);
             if (wanted >> 8 != attribute) {
                 break;
             }
@@ -607,12 +663,13 @@ int written_over_end(const std::uint32_t* shown, const ScreenCell* cells, int co
                     break;
                 }
                 for (; col < over; ++col) {
-                    const Glyph& same = w.glyphs[cells[col].code];
-                    std::memcpy(out, same.bytes, sizeof same.bytes);
-                    out += same.bytes[3];
+                    put_glyph_of(col);
                 }
-                wanted = shown_value(cells[col]);
+                continue;
             }
+            shown[col] = wanted;
+            put_glyph_of(col);
+            ++col;
         }
         w.length = static_cast<std::size_t>(out - w.frame.data());
         w.at_row = row;
