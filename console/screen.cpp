@@ -146,6 +146,20 @@ void select_screen_memory() {
     ScreenCell* cell = &cell_at(row, col);
     std::size_t index = 0;
     if constexpr (std::endian::native == std::endian::little) {
+        // Sixteen cells with two stores: the codes and the attribute interleaved, byte by byte.
+        using Bytes = std::uint8_t __attribute__((vector_size(16)));
+        const Bytes attribute_bytes = Bytes{} + static_cast<std::uint8_t>(attribute);
+        for (; index + 16 <= codes.size(); index += 16) {
+            Bytes sixteen;
+            std::memcpy(&sixteen, codes.data() + index, sizeof sixteen);
+            const Bytes first = __builtin_shufflevector(sixteen, attribute_bytes, 0, 16, 1, 17, 2,
+                                                        18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            const Bytes second =
+                __builtin_shufflevector(sixteen, attribute_bytes, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                        28, 13, 29, 14, 30, 15, 31);
+            std::memcpy(static_cast<void*>(cell + index), &first, sizeof first);
+            std::memcpy(static_cast<void*>(cell + index + 8), &second, sizeof second);
+        }
         // Four cells with one store: the codes spread to every other byte, the attribute in
         // the bytes between them.
         const std::uint64_t attributes =

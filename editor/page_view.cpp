@@ -41,16 +41,19 @@ std::int64_t cells_readable(std::int64_t first, std::int64_t shown) {
     return std::min(shown, LARGEST_POSITION - first + 1);
 }
 
-// Whether any of the eight bytes of a word is a marker byte, 0 or 255: a zero byte in the word
-// or in its complement. Most words of a page hold none, and their bytes need no look of their
-// own.
-bool holds_marker_byte(std::uint64_t word) {
-    constexpr std::uint64_t LOW_BITS = 0x0101010101010101;
-    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
-    const auto has_zero_byte = [](std::uint64_t bytes) {
-        return ((bytes - LOW_BITS) & ~bytes & HIGH_BITS) != 0;
-    };
-    return has_zero_byte(word) || has_zero_byte(~word);
+// The bytes of a row searched for markers at once: a row is five of them.
+constexpr std::size_t MARKER_BLOCK = 16;
+
+// Whether any of the MARKER_BLOCK bytes from `bytes` on is a marker byte, 0 or 255. Most blocks
+// of a page hold none, and their bytes need no look of their own.
+bool holds_marker_byte(const char* bytes) {
+    using Block = std::uint8_t __attribute__((vector_size(MARKER_BLOCK)));
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    const auto markers = (block == 0) | (block == 0xff);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &markers, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 bool is_marker_byte(char byte) {
@@ -59,22 +62,18 @@ bool is_marker_byte(char byte) {
 
 // Draws the first count cells from bytes, in reading order, row by row: the bytes between
 // markers go into their cells with one store each run, as a call per cell would cost a page
-// view a third of its instructions, and the row is searched for markers eight bytes at a time.
+// view a third of its instructions, and the row is searched for markers sixteen bytes at a time.
 [[gnu::hot]] void draw_cells(const std::string& bytes, std::int64_t count) {
     const std::string_view all(bytes.data(), static_cast<std::size_t>(count));
     for (std::size_t start = 0; start < all.size(); start += SCREEN_COLS) {
         const std::string_view line = all.substr(start, SCREEN_COLS);
         const int row = static_cast<int>(start / SCREEN_COLS) + 1;
         std::size_t run = 0;
-        for (std::size_t word = 0; word < line.size(); word += sizeof(std::uint64_t)) {
-            if (word + sizeof(std::uint64_t) <= line.size()) {
-                std::uint64_t bytes_of_word = 0;
-                std::memcpy(&bytes_of_word, line.data() + word, sizeof bytes_of_word);
-                if (!holds_marker_byte(bytes_of_word)) {
-                    continue;
-                }
+        for (std::size_t word = 0; word < line.size(); word += MARKER_BLOCK) {
+            if (word + MARKER_BLOCK <= line.size() && !holds_marker_byte(line.data() + word)) {
+                continue;
             }
-            const std::size_t end = std::min(word + sizeof(std::uint64_t), line.size());
+            const std::size_t end = std::min(word + MARKER_BLOCK, line.size());
             for (std::size_t index = word; index < end; ++index) {
                 if (is_marker_byte(line[index])) {
                     store_cells(row, static_cast<int>(run) + 1, line.substr(run, index - run),
