@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "console/terminal/frame_internal.h"
 #include "console/terminal/terminal_internal.h"
@@ -568,41 +569,70 @@ int written_over_end(const std::uint32_t* shown, const ScreenCell* cells, int co
 // its own for each one would cost a page view as much as the glyphs' copies.
 constexpr int CELL_BLOCK = 8;
 
+// The CELL_BLOCK cells from `cells` on as the values `shown` keeps: a cell's two bytes read as
+// a little-endian number, widened, in two halves.
+struct CellBlock {
+    using Cells = std::uint16_t __attribute__((vector_size(16)));
+    using Values = std::uint32_t __attribute__((vector_size(16)));
+    static_assert(CELL_BLOCK == 8);
+    Cells cells;
+    Values first;
+    Values second;
+    explicit CellBlock(const ScreenCell* from) {
+        std::memcpy(&cells, from, sizeof cells);
+        // Each half's cells widened to values: a zero half-word after each.
+        const Cells none = {};
+        first = reinterpret_cast<Values>(
+            __builtin_shufflevector(cells, none, 0, 8, 1, 9, 2, 10, 3, 11));
+        second = reinterpret_cast<Values>(
+            __builtin_shufflevector(cells, none, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    // Per value of each half: all ones where the cell equals what `shown` holds for it.
+    std::pair<Values, Values> same_as(const std::uint32_t* shown) const {
+        Values shown_first;
+        Values shown_second;
+        std::memcpy(&shown_first, shown, sizeof shown_first);
+        std::memcpy(&shown_second, shown + 4, sizeof shown_second);
+        return {reinterpret_cast<Values>(first == shown_first),
+                reinterpret_cast<Values>(second == shown_second)};
+    }
+    static bool any(const Values& lanes) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    }
+};
+
 // Whether the CELL_BLOCK cells from `cells` on are all changed and all in `attribute`; their
-// values then go into `shown`. A cell's two bytes read as a little-endian number are its value
-// as `shown` keeps it; elsewhere the cells are taken one by one.
+// values then go into `shown`. Elsewhere than on a little-endian machine the cells are taken
+// one by one.
 inline bool take_changed_block(std::uint32_t* shown, const ScreenCell* cells,
                                std::uint8_t attribute) {
     if constexpr (std::endian::native != std::endian::little) {
         return false;
     } else {
-        static_assert(CELL_BLOCK == 8);
-        using Cells = std::uint16_t __attribute__((vector_size(16)));
-        using Values = std::uint32_t __attribute__((vector_size(16)));
-        Cells block;
-        std::memcpy(&block, cells, sizeof block);
-        // Each half's cells widened to values: a zero half-word after each.
-        const Cells none = {};
-        const auto first = reinterpret_cast<Values>(
-            __builtin_shufflevector(block, none, 0, 8, 1, 9, 2, 10, 3, 11));
-        const auto second = reinterpret_cast<Values>(
-            __builtin_shufflevector(block, none, 4, 12, 5, 13, 6, 14, 7, 15));
-        Values shown_first;
-        Values shown_second;
-        std::memcpy(&shown_first, shown, sizeof shown_first);
-        std::memcpy(&shown_second, shown + 4, sizeof shown_second);
-        const auto unchanged =
-            reinterpret_cast<Values>((first == shown_first) | (second == shown_second));
-        const auto other_attribute = reinterpret_cast<Values>((block >> 8) != attribute);
-        const Values either = unchanged | other_attribute;
-        std::uint64_t halves[2];
-        std::memcpy(halves, &either, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) {
+        const CellBlock block(cells);
+        const auto other_attribute =
+            reinterpret_cast<CellBlock::Values>((block.cells >> 8) != attribute);
+        const auto [same_first, same_second] = block.same_as(shown);
+        if (CellBlock::any(same_first | same_second | other_attribute)) {
             return false;
         }
-        std::memcpy(shown, &first, sizeof first);
-        std::memcpy(shown + 4, &second, sizeof second);
+        std::memcpy(shown, &block.first, sizeof block.first);
+        std::memcpy(shown + 4, &block.second, sizeof block.second);
         return true;
+    }
+}
+
+// Whether the terminal shows all the CELL_BLOCK cells from `cells` on already (a page drawn
+// again around a typed byte: all but one).
+inline bool unchanged_block(const std::uint32_t* shown, const ScreenCell* cells) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        const CellBlock block(cells);
+        const auto [same_first, same_second] = block.same_as(shown);
+        return !CellBlock::any(~(same_first & same_second));
     }
 }
 
@@ -619,6 +649,9 @@ inline bool take_changed_block(std::uint32_t* shown, const ScreenCell* cells,
     const int fast_cols = std::min(count, w.size.cols - 1);
     int col = 0;
     for (;;) {
+        while (col + CELL_BLOCK <= fast_cols && unchanged_block(shown + col, cells + col)) {
+            col += CELL_BLOCK;
+        }
         while (col < fast_cols && shown[col] == shown_value(cells[col])) {
             ++col;
         }

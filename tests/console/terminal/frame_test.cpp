@@ -191,6 +191,40 @@ TEST_P(FrameOnEntry, ShowsEveryCellWithoutScrolling) {
     EXPECT_EQ(terminal.model.scrollback_lines, 0) << terminal.name;
 }
 
+// A page drawn again with one cell changed, in its own attribute or a marker's, wherever it stands
+// in the row (cells are compared several at a time), or with a changed row but for one cell of
+// it: each comes out cell for cell. Rows further down change each time too, so that no frame
+// is small enough to return to its start with sc and rc.
+TEST_P(FrameOnEntry, ShowsOneChangedOrOneKeptCellAnywhereInARow) {
+    Terminal terminal = start(GetParam(), SCREEN_ROWS, SCREEN_COLS);
+    std::vector<ScreenCell> cells = test_screen(1);
+    present(terminal, cells, 0, SCREEN_ROWS, true);
+    constexpr int ROW = 3;
+    const auto show = [&](const std::string& when) {
+        for (std::size_t index = 10 * SCREEN_COLS; index < 14 * SCREEN_COLS; ++index) {
+            cells[index].code = cells[index].code == 'A' ? 'z' : 'A';
+        }
+        present(terminal, cells, 0, SCREEN_ROWS, false);
+        expect_shown(terminal, cells, 0, SCREEN_ROWS, when);
+    };
+    for (int col = 0; col < SCREEN_COLS; ++col) {
+        ScreenCell& cell = cells[static_cast<std::size_t>(ROW * SCREEN_COLS + col)];
+        cell = {cell.code == 'z' ? std::uint8_t{'A'} : std::uint8_t{'z'}, NORMAL_ATTRIBUTE};
+        show("one cell changed at " + std::to_string(col));
+        cell = {'0', static_cast<std::uint8_t>(col % 2 + 1)};
+        show("one marker at " + std::to_string(col));
+    }
+    for (int kept = 0; kept < SCREEN_COLS; ++kept) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            if (col != kept) {
+                ScreenCell& cell = cells[static_cast<std::size_t>(ROW * SCREEN_COLS + col)];
+                cell = {cell.code == 'A' ? std::uint8_t{1} : std::uint8_t{'A'}, NORMAL_ATTRIBUTE};
+            }
+        }
+        show("all but " + std::to_string(kept) + " changed");
+    }
+}
+
 // With automatic margins a glyph written in the last column carries the cursor on to the next
 // line (at once, or with the next glyph where the wrap is deferred), so that a page of changed
 // cells (none of them a blank, which the clear may have drawn already) needs no cursor address
