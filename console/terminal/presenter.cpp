@@ -176,14 +176,16 @@ void put_panel_row(int row, int line_row) {
 void put_window(const ConsoleState& state) {
     const ViewWindow& window = presenter.window;
     const int line_row = current_layout(state).line_row;
-    for (int row = 0; row < view_rows(state); ++row) {
+    const int rows = view_rows(state);
+    const int cols = view_cols();
+    for (int row = 0; row < rows; ++row) {
         if (row == line_row) {
             continue;
         }
         put_cells(row,
                   &state.cells[static_cast<std::size_t>((window.top - 1 + row) * SCREEN_COLS +
                                                         window.left - 1)],
-                  view_cols());
+                  cols);
     }
 }
 
