@@ -544,10 +544,20 @@ KeyDecoder make_key_decoder(std::vector<KeySequence> sequences, TypedEncoding en
         return sequence.bytes.empty() || (sequence.bytes.size() == 1 && sequence.bytes[0] >= 0x20 &&
                                           sequence.bytes[0] < 0x7f);
     });
-    std::stable_sort(
-        sequences.begin(), sequences.end(),
-        [](const KeySequence& one, const KeySequence& other) { return one.bytes < other.bytes; });
-    decoder.sequences = std::move(sequences);
+    // In the order of their bytes, the entry's order among equal ones: a sort of their places,
+    // which needs no buffer of its own as a stable sort would.
+    std::vector<std::size_t> order(sequences.size());
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        order[place] = place;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t one, std::size_t other) {
+        const int compared = sequences[one].bytes.compare(sequences[other].bytes);
+        return compared != 0 ? compared < 0 : one < other;
+    });
+    decoder.sequences.reserve(sequences.size());
+    for (const std::size_t place : order) {
+        decoder.sequences.push_back(std::move(sequences[place]));
+    }
     decoder.encoding = encoding;
     return decoder;
 }
