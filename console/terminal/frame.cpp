@@ -676,6 +676,8 @@ inline bool unchanged_block(const std::uint32_t* shown, const ScreenCell* cells)
             if (col >= blocks_from) {
                 while (col + CELL_BLOCK <= fast_cols &&
                        take_changed_block(shown + col, cells + col, attribute)) {
+                    // Unrolled: the loop's own count would cost a third of each copy.
+#pragma GCC unroll 8
                     for (int at = col; at < col + CELL_BLOCK; ++at) {
                         put_glyph_of(at);
                     }
