@@ -51,6 +51,11 @@ void terminal_discard_keys() {
 
 void terminal_present(const ConsoleState&) {}
 
+// As a terminal with room for everything, so that the information line's code is fuzzed too.
+bool terminal_shows_information() {
+    return true;
+}
+
 void terminal_write_output(std::string_view) {}
 
 void terminal_pause_ms(int) {}
