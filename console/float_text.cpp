@@ -10,6 +10,7 @@
 // number of digits comes back, printf gives the text.
 #include "console/float_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -87,38 +88,54 @@ std::string g_text(Digits number, int precision, bool negative) {
         number.digits /= 10;
         --number.count;
     }
-    char buffer[24];
-    const std::string digits(buffer,
-                             std::to_chars(buffer, buffer + sizeof buffer, number.digits).ptr);
-    std::string text = negative ? "-" : "";
+    char digits[24];
+    const auto count = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, number.digits).ptr - digits);
+    // At most a sign, 17 digits, a point, and "e-" and three digits; or "-0.000" and 17 digits.
+    char text[32];
+    char* out = text;
+    if (negative) {
+        *out++ = '-';
+    }
+    const auto put = [&out](const char* from, std::size_t length) {
+        out = std::copy_n(from, length, out);
+    };
     const int exponent = number.exponent;
     if (exponent < -4 || exponent >= precision) {
-        text += digits.substr(0, 1);
-        if (digits.size() > 1) {
-            text += '.' + digits.substr(1);
+        put(digits, 1);
+        if (count > 1) {
+            *out++ = '.';
+            put(digits + 1, count - 1);
         }
         const int size = exponent < 0 ? -exponent : exponent;
-        text += exponent < 0 ? "e-" : "e+";
+        put(exponent < 0 ? "e-" : "e+", 2);
         if (size < 10) {
-            text += '0';
+            *out++ = '0';
         }
-        return text + std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, size).ptr);
+        out = std::to_chars(out, text + sizeof text, size).ptr;
+    } else if (exponent < 0) {
+        put("0.", 2);
+        out = std::fill_n(out, -exponent - 1, '0');
+        put(digits, count);
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent + 1);
+        if (count <= whole) {
+            put(digits, count);
+            out = std::fill_n(out, whole - count, '0');
+        } else {
+            put(digits, whole);
+            *out++ = '.';
+            put(digits + whole, count - whole);
+        }
     }
-    if (exponent < 0) {
-        return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    }
-    const auto whole = static_cast<std::size_t>(exponent + 1);
-    if (digits.size() <= whole) {
-        return text + digits + std::string(whole - digits.size(), '0');
-    }
-    return text + digits.substr(0, whole) + '.' + digits.substr(whole);
+    return std::string(text, static_cast<std::size_t>(out - text));
 }
 
 // Whether the digits read back as value: scaled back, they come nearest to it. Where they come
 // so near the midpoint between it and a neighbour that the roundings of the scaling could have
-// moved them across, strtod reads the text.
+// moved them across, strtod reads their text (made only there: elsewhere the digits alone tell).
 template <typename Float, typename Bits>
-bool reads_back(const Digits& digits, Float value, const std::string& text) {
+bool reads_back(const Digits& digits, Float value) {
     const long double z =
         scaled(static_cast<long double>(digits.digits), digits.exponent - (digits.count - 1));
     const Bits bits = std::bit_cast<Bits>(value);
@@ -136,6 +153,7 @@ bool reads_back(const Digits& digits, Float value, const std::string& text) {
     if (!near_midpoint) {
         return back == bits;
     }
+    const std::string text = g_text(digits, digits.count, false);
     const Float read = std::is_same_v<Float, float>
                            ? static_cast<Float>(std::strtof(text.c_str(), nullptr))
                            : static_cast<Float>(std::strtod(text.c_str(), nullptr));
@@ -156,7 +174,6 @@ std::string positive_text(Float value, int fewest, int most, int mantissa_bits, 
                                         std::countl_zero(mantissa) - bias - mantissa_bits + 1;
     const long double x = value;
     const int exponent = decimal_exponent(x, static_cast<int>(binary * LOG10_2 - (binary < 0)));
-    const std::string sign = negative ? "-" : "";
     for (int count = fewest; count <= most; ++count) {
         const Digits rounded = rounded_digits(x, count, exponent);
         for (const int off : {0, 1, -1}) {
@@ -165,9 +182,8 @@ std::string positive_text(Float value, int fewest, int most, int mantissa_bits, 
             if (digits.digits < power_of_ten(count - 1) || digits.digits >= power_of_ten(count)) {
                 continue;
             }
-            const std::string shown = g_text(digits, count, false);
-            if (reads_back<Float, Bits>(digits, value, shown)) {
-                return sign + shown;
+            if (reads_back<Float, Bits>(digits, value)) {
+                return g_text(digits, count, negative);
             }
             if (count < most) {
                 break;
@@ -177,7 +193,7 @@ std::string positive_text(Float value, int fewest, int most, int mantissa_bits, 
     // Room for what %g could write at any precision, as the compiler counts it.
     char text[320];
     std::snprintf(text, sizeof text, "%.*g", most, static_cast<double>(value));
-    return sign + text;
+    return (negative ? "-" : "") + std::string(text);
 }
 
 // Zero, infinity and NaN as printf writes them; every other number by positive_text.

@@ -67,12 +67,15 @@ bool is_signed(int value) {
 // A signed value as the panel shows it: its number where it differs from the unsigned one's,
 // else "= " and the unsigned one's label, which stays as it is from key to key while the two
 // agree (on text they always do), so that a move sends only the numbers that say something.
-std::string signed_text(const PanelTexts& texts, int unsigned_index, std::string_view label) {
+// The "= " text is made in `room`, a short string that needs no memory of its own.
+std::string_view signed_text(const PanelTexts& texts, int unsigned_index, std::string_view label,
+                             std::string& room) {
     const std::string& text = texts[static_cast<std::size_t>(unsigned_index + 1)];
     if (text != texts[static_cast<std::size_t>(unsigned_index)] || text == PAST_END_TEXT) {
         return text;
     }
-    return "= " + std::string(label);
+    room.assign("= ").append(label);
+    return room;
 }
 
 // Writes text into a row from col on, as far as the row goes.
@@ -81,8 +84,8 @@ void put_at(PanelPicture& picture, int row, int col, std::string_view text) {
         return;
     }
     const auto room = static_cast<std::size_t>(picture.cols - col);
-    picture.cells.replace(static_cast<std::size_t>(row * picture.cols + col),
-                          std::min(text.size(), room), text.substr(0, room));
+    std::copy_n(text.data(), std::min(text.size(), room),
+                picture.cells.begin() + static_cast<std::ptrdiff_t>(row * picture.cols + col));
 }
 
 // A value under its label: the label, a blank, the text.
@@ -169,24 +172,26 @@ void lay_out_right(PanelPicture& picture, const ValuePanel& panel, const PanelTe
         put_dump_row(picture, row, panel, first + row * per, per);
     }
     int row = DUMP_ROWS_RIGHT + 1;
+    std::string room;
     for (const StackedValue& value : BYTE_VALUES) {
-        const std::string text = value.value == PANEL_I8
-                                     ? signed_text(texts, PANEL_U8, "u8")
-                                     : texts[static_cast<std::size_t>(value.value)];
+        const std::string_view text = value.value == PANEL_I8
+                                          ? signed_text(texts, PANEL_U8, "u8", room)
+                                          : texts[static_cast<std::size_t>(value.value)];
         put_stacked(picture, row + value.row, value.col,
                     value.value == PANEL_BINARY ? "bin" : VALUE_TYPES[value.value].name, text);
     }
     row += 2;
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         put_at(picture, row++, 0, order == PANEL_LITTLE ? "little-endian" : "big-endian");
-        const auto text_of = [&](int value) {
+        const auto text_of = [&](int value) -> std::string_view {
             const std::string& own = texts[static_cast<std::size_t>(order + value)];
             // The 16-bit values past the end: the unsigned one's text says it for both.
             if (value == 1 && own == PAST_END_TEXT) {
-                return std::string();
+                return {};
             }
-            return is_signed(value) ? signed_text(texts, order + value - 1, type_name(value - 1))
-                                    : own;
+            return is_signed(value)
+                       ? signed_text(texts, order + value - 1, type_name(value - 1), room)
+                       : std::string_view(own);
         };
         const OrderLayout layout = picture.cols >= WIDE_ORDER_COLS
                                        ? OrderLayout{WIDE_STACKED, WIDE_AFTER_NAMES}
@@ -212,7 +217,8 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTe
         put_dump_row(picture, row, panel, first + 16 * row, 16);
     }
     put_value(picture, 0, UNDER_BYTE_COL, "u8 ", texts[PANEL_U8]);
-    put_value(picture, 0, UNDER_BYTE_COL + 9, "i8 ", signed_text(texts, PANEL_U8, "u8"));
+    std::string room;
+    put_value(picture, 0, UNDER_BYTE_COL + 9, "i8 ", signed_text(texts, PANEL_U8, "u8", room));
     put_value(picture, 1, UNDER_BYTE_COL, "bin", texts[PANEL_BINARY]);
     for (const int order : {PANEL_LITTLE, PANEL_BIG}) {
         const int half = order == PANEL_LITTLE ? 0 : UNDER_HALF;
@@ -221,9 +227,9 @@ void lay_out_under(PanelPicture& picture, const ValuePanel& panel, const PanelTe
         const auto label_of = [&](int value) { return std::string(type_name(value)) + suffix; };
         for (int value = 0; value < PANEL_ORDER_VALUES; ++value) {
             const bool beside = value < 4 && value % 2 == 1;
-            const std::string text =
-                is_signed(value) ? signed_text(texts, order + value - 1, label_of(value - 1))
-                                 : texts[static_cast<std::size_t>(order + value)];
+            const std::string_view text =
+                is_signed(value) ? signed_text(texts, order + value - 1, label_of(value - 1), room)
+                                 : std::string_view(texts[static_cast<std::size_t>(order + value)]);
             put_value(picture, beside ? row - 1 : row, half + (beside ? UNDER_SECOND_COL : 0),
                       label_of(value), text);
             row += beside ? 0 : 1;

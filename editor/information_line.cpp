@@ -101,6 +101,7 @@ const std::string& shown_name(const EditState& state) {
 [[gnu::hot]] InformationParts information_parts(const EditState& state) {
     InformationParts line;
     line.parts.reserve(INFORMATION_PARTS);
+    line.widths.reserve(INFORMATION_PARTS);
     if (!state.backup_failure.empty()) {
         line.parts = {"backup copy failed: " + state.backup_failure, shown_name(state)};
         line.name_part = 1;

@@ -84,6 +84,12 @@ int visible_cursor_col(const ConsoleState& state) {
 // character: "?" for one the locale cannot show in one column (a control, a wide or a combining
 // one), and for each byte that begins no character.
 std::size_t next_host_character(std::string_view text, wchar_t& character) {
+    // A printable ASCII character is itself in every locale's encoding: the common case needs
+    // none of the locale's tables.
+    if (text[0] >= ' ' && text[0] <= '~') {
+        character = static_cast<wchar_t>(text[0]);
+        return 1;
+    }
     std::mbstate_t decoding = {};
     const std::size_t length = std::mbrtowc(&character, text.data(), text.size(), &decoding);
     if (length == 0 || length > text.size()) {
