@@ -38,11 +38,25 @@ std::string_view part_of(const ConsoleState& state, int index) {
 // The parts a line shows, by their indices in the order they stand.
 using ShownParts = std::vector<int>;
 
+// The length of joined_parts, without making the text.
+[[gnu::hot]] std::size_t joined_length(const ConsoleState& state, const ShownParts& shown,
+                                       std::size_t count, bool padded = false) {
+    std::size_t length = count > 0 ? (count - 1) * PART_GAP.size() : 0;
+    for (std::size_t place = 0; place < count; ++place) {
+        const std::size_t size = part_of(state, shown[place]).size();
+        const std::size_t width =
+            padded ? state.information_part_widths[static_cast<std::size_t>(shown[place])] : 0;
+        length += std::max(size, width);
+    }
+    return length;
+}
+
 // The first `count` of the shown parts joined by the gap, each padded to its width where
 // `padded` says so.
 [[gnu::hot]] std::string joined_parts(const ConsoleState& state, const ShownParts& shown,
                                       std::size_t count, bool padded = false) {
     std::string text;
+    text.reserve(joined_length(state, shown, count, padded));
     for (std::size_t place = 0; place < count; ++place) {
         if (place > 0) {
             text += PART_GAP;
@@ -142,8 +156,7 @@ bool is_too_small_for_view(int rows, int cols) {
     ShownParts shown(static_cast<std::size_t>(state.information_parts));
     std::iota(shown.begin(), shown.end(), 0);
     const int name = state.information_name_part;
-    const auto joined = [&](std::size_t count) { return joined_parts(state, shown, count); };
-    const auto too_long = [&] { return joined(shown.size()).size() > room; };
+    const auto too_long = [&] { return joined_length(state, shown, shown.size()) > room; };
     // Wider than the page, the parts after the name go first, then the part that says again
     // what others say, so that the name and what stands before it keep their room.
     const int wide_drop = state.information_wide_drop_part;
@@ -156,9 +169,9 @@ bool is_too_small_for_view(int rows, int cols) {
         }
     }
     while (shown.size() > 1 && too_long()) {
-        const std::size_t before = joined(shown.size() - 1).size() + PART_GAP.size();
+        const std::size_t before = joined_length(state, shown, shown.size() - 1) + PART_GAP.size();
         if (shown.back() == name && before + SHORTEST_CUT_NAME <= room) {
-            return {joined(shown.size() - 1) + std::string(PART_GAP) +
+            return {joined_parts(state, shown, shown.size() - 1) + std::string(PART_GAP) +
                         front_cut(part_of(state, name), room - before),
                     -1, before};
         }
@@ -168,15 +181,14 @@ bool is_too_small_for_view(int rows, int cols) {
     // after the ones a cursor key changes stay in place; at the page's width and less every
     // column is wanted.
     const bool padded =
-        width > SCREEN_COLS && joined_parts(state, shown, shown.size(), true).size() <= room;
+        width > SCREEN_COLS && joined_length(state, shown, shown.size(), true) <= room;
     const auto name_place = std::find(shown.begin(), shown.end(), name);
     const auto name_index = static_cast<std::size_t>(name_place - shown.begin());
     const std::size_t name_begin =
         name < 0 || name_place == shown.end()
             ? std::string::npos
-            : (name_index == 0
-                   ? 0
-                   : joined_parts(state, shown, name_index, padded).size() + PART_GAP.size());
+            : (name_index == 0 ? 0
+                               : joined_length(state, shown, name_index, padded) + PART_GAP.size());
     const std::string text = joined_parts(state, shown, shown.size(), padded);
     return {name_index == 0 && name_place != shown.end() ? text.substr(0, room)
                                                          : word_cut(text, room),

@@ -113,24 +113,33 @@ void put_information_line(const ConsoleState& state) {
     const FittedLine line = fitted_information_line(state, information_cols(line_row));
     const std::string_view text = line.text;
     const int style_index = state.information_parts == 0 ? NORMAL_ATTRIBUTE : INFORMATION_STYLE;
-    std::size_t at = 0;
-    for (int col = 0; col < line_cols(); ++col) {
-        if (at >= line.name_begin && at < text.size()) {
-            wchar_t character = 0;
-            const std::size_t length = next_host_character(text.substr(at), character);
-            if (character < 0x80) {
-                put_cell(line_row, col, static_cast<std::uint8_t>(character), style_index);
-            } else {
-                put_host_cell(line_row, col, text.substr(at, length),
-                              static_cast<char32_t>(character), style_index);
-            }
-            at += length;
-            continue;
+    const int cols = line_cols();
+    // The code page's text before the name goes as one run of cells, as do the blanks after
+    // the text.
+    const std::string_view codes = text.substr(0, std::min(line.name_begin, text.size()))
+                                       .substr(0, static_cast<std::size_t>(cols));
+    put_text_cells(line_row, 0, codes, style_index);
+    std::size_t at = codes.size();
+    int col = static_cast<int>(codes.size());
+    for (; col < cols && at < text.size(); ++col) {
+        wchar_t character = 0;
+        const std::size_t length = next_host_character(text.substr(at), character);
+        if (character < 0x80) {
+            put_cell(line_row, col, static_cast<std::uint8_t>(character), style_index);
+        } else {
+            put_host_cell(line_row, col, text.substr(at, length), static_cast<char32_t>(character),
+                          style_index);
         }
-        put_cell(line_row, col, static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '),
-                 style_index);
-        at += at < text.size() ? 1 : 0;
+        at += length;
     }
+    static constexpr std::array<char, DRAWN_COLS> BLANKS = [] {
+        std::array<char, DRAWN_COLS> blanks{};
+        blanks.fill(' ');
+        return blanks;
+    }();
+    put_text_cells(line_row, col,
+                   std::string_view(BLANKS.data(), static_cast<std::size_t>(cols - col)),
+                   style_index);
 }
 
 // Finds where the value panel goes now and makes its picture, in the information line's style
