@@ -21,9 +21,17 @@
 
 namespace {
 
-// Powers of ten 10^(2^i): any power up to 10^511 is a product of some of them.
-constexpr std::array<long double, 9> POWER_STEPS = {1e1L,  1e2L,  1e4L,   1e8L,  1e16L,
-                                                    1e32L, 1e64L, 1e128L, 1e256L};
+// Powers of ten 10^(2^i): any power up to 10^511 is a product of some of them. Each beside 1,
+// so that a bit of the power picks its factor without a branch (a product by 1 is exact).
+constexpr std::array<std::array<long double, 2>, 9> POWER_STEPS = {{{1, 1e1L},
+                                                                    {1, 1e2L},
+                                                                    {1, 1e4L},
+                                                                    {1, 1e8L},
+                                                                    {1, 1e16L},
+                                                                    {1, 1e32L},
+                                                                    {1, 1e64L},
+                                                                    {1, 1e128L},
+                                                                    {1, 1e256L}}};
 // How far a scaled-back result may lie from the exact one, relative: scaled() rounds at most
 // eleven times by half a unit of 2^-64 (5.4e-20), and so does the scaling back; three times that,
 // to spare.
@@ -35,9 +43,7 @@ long double scaled(long double x, int k) {
     long double power = 1;
     auto steps = static_cast<unsigned>(k < 0 ? -k : k);
     for (std::size_t step = 0; steps != 0; ++step, steps >>= 1) {
-        if ((steps & 1) != 0) {
-            power *= POWER_STEPS[step];
-        }
+        power *= POWER_STEPS[step][steps & 1];
     }
     return k < 0 ? x / power : x * power;
 }
@@ -59,10 +65,11 @@ struct Digits {
 
 // The power of ten of x > 0 (10^e <= x < 10^(e + 1)), from an estimate at most one off.
 int decimal_exponent(long double x, int estimate) {
-    if (scaled(x, -estimate) < 1) {
+    const long double mantissa = scaled(x, -estimate);
+    if (mantissa < 1) {
         return estimate - 1;
     }
-    return scaled(x, -estimate) >= 10 ? estimate + 1 : estimate;
+    return mantissa >= 10 ? estimate + 1 : estimate;
 }
 
 // The digits of x > 0 rounded to `count` of them.
