@@ -68,6 +68,21 @@ constexpr std::string_view WIDEST_BYTE_TEXT = "byte 255 = 0xFF 'x'";
     return text;
 }
 
+// The length of offset_text(offset), without making it.
+[[gnu::hot]] int offset_text_size(std::int64_t offset) {
+    int hex = 1;
+    for (auto rest = static_cast<std::uint64_t>(offset); rest >= 16; rest >>= 4) {
+        ++hex;
+    }
+    int decimal = offset < 0 ? 2 : 1;
+    for (auto rest = offset < 0 ? 0 - static_cast<std::uint64_t>(offset)
+                                : static_cast<std::uint64_t>(offset);
+         rest >= 10; rest /= 10) {
+        ++decimal;
+    }
+    return static_cast<int>(std::string_view("offset 0x = ").size()) + hex + decimal;
+}
+
 // What is said about the byte under the cursor at a file position.
 std::string byte_text(const EditState& state, std::int64_t position) {
     if (position > state.disk_length) {
@@ -123,10 +138,8 @@ const std::string& shown_name(const EditState& state) {
     line.parts.push_back(offset_text(offset_of(position)));
     // The offset, the place and the byte as wide as their widest texts on this page.
     line.widths.resize(line.parts.size(), 0);
-    line.widths.back() = static_cast<int>(
-        offset_text(
-            std::min<std::int64_t>(std::int64_t{state.page} * SCREEN_CELLS, LARGEST_LENGTH) - 1)
-            .size());
+    line.widths.back() = offset_text_size(
+        std::min<std::int64_t>(std::int64_t{state.page} * SCREEN_CELLS, LARGEST_LENGTH) - 1);
     line.wide_drop_part = static_cast<int>(line.parts.size());
     std::string& place = line.parts.emplace_back("page ");
     append_decimal(place, state.page);
