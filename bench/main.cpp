@@ -352,6 +352,19 @@ bool prepare_context(const Options& options, BenchContext& context) {
 
 } // namespace
 
+// Prints the report, writes it where --out says, removes the work folder unless it is kept;
+// the program's exit status.
+int finish_run(const std::string& report, const Options& options, const BenchContext& context) {
+    std::cout << report;
+    if (!options.out.empty()) {
+        std::ofstream(options.out) << report;
+    }
+    if (!options.keep) {
+        remove_folder(context.folder);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Options options;
     BenchContext context;
@@ -365,14 +378,7 @@ int main(int argc, char** argv) {
     }
     if (options.only_navigation) {
         const std::string report = run_navigation_measures(programs, context, options);
-        std::cout << report;
-        if (!options.out.empty()) {
-            std::ofstream(options.out) << report;
-        }
-        if (!options.keep) {
-            remove_folder(context.folder);
-        }
-        return 0;
+        return finish_run(report, options, context);
     }
     programs.push_back(floor_program(absolute_path(options.floor), context.keys, false));
     programs.push_back(floor_program(absolute_path(options.floor), context.keys, true));
@@ -389,14 +395,7 @@ int main(int argc, char** argv) {
         }
         const std::string report =
             options.only_panel ? panel_report(results) : paired_report(results);
-        std::cout << report;
-        if (!options.out.empty()) {
-            std::ofstream(options.out) << report;
-        }
-        if (!options.keep) {
-            remove_folder(context.folder);
-        }
-        return 0;
+        return finish_run(report, options, context);
     }
     run_terminal_measures(programs, context, options, results);
     run_paired_measures(programs, context, options, results);
@@ -415,12 +414,5 @@ int main(int argc, char** argv) {
     if (options.navigation) {
         report += run_navigation_measures(programs, context, options);
     }
-    std::cout << report;
-    if (!options.out.empty()) {
-        std::ofstream(options.out) << report;
-    }
-    if (!options.keep) {
-        remove_folder(context.folder);
-    }
-    return 0;
+    return finish_run(report, options, context);
 }
